@@ -10,8 +10,8 @@ packages=(
   libbenchmark-dev
   # run: fonts for the pages and the window
   fonts-dejavu-core
-  # test: virtual display, synthetic input, certificates, fuzzing
-  xvfb xauth xdotool openssl clang libclang-rt-14-dev
+  # test: virtual display with a window manager, synthetic input, certificates, fuzzing
+  xvfb xauth openbox x11-utils xdotool openssl clang libclang-rt-14-dev
 )
 
 missing=()

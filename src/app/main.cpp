@@ -12,6 +12,7 @@
 #include "preferences_dialog/preferences_frm.h"
 #include "qt_dialogs.h"
 #include "text_viewer/simple_text_viewer_frm.h"
+#include "tools/browser_tools.h"
 
 #include <QApplication>
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
 
         rx42::TVelkoBrowserFrm::Startup startup;
         startup.bind_and_read_settings = &rx42::bind_trading_and_read_settings;
+        startup.bind_browser_tools = &rx42::bind_browser_tools;
         auto* form = new rx42::TVelkoBrowserFrm(*rx42::GlobalCEFApp, dialogs, startup);
         window_dialogs.set_owner(form);
         QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -15,11 +16,37 @@ QWidget* QtDialogs::owner() const
     return QApplication::activeWindow();
 }
 
+namespace {
+
+// One OK button, the application title as caption; the text as plain text (a path or a settings
+// value holding markup is shown as typed).
+int show_box(QWidget* owner, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+}  // namespace
+
 void QtDialogs::message_box(const QString& text)
 {
-    // Plain: no icon, one OK button, the application title as caption.
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, owner());
-    box.exec();
+    show_box(owner(), QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
+
+void QtDialogs::information_box(const QString& text)
+{
+    show_box(owner(), QMessageBox::Information, text, QMessageBox::Ok);
+}
+
+bool QtDialogs::question_box(const QString& text)
+{
+    return show_box(owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtDialogs::set_clipboard_text(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }
 
 QStringList QtDialogs::name_filters(const QString& filter)
@@ -72,7 +99,7 @@ QString QtDialogs::save_file_name(const SaveRequest& request)
     return save_state_.file_name;
 }
 
-QString QtDialogs::open_file_name(const QString& filter)
+Dialogs::OpenAnswer QtDialogs::open_file(const QString& filter)
 {
     QFileDialog dialog(owner());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -82,7 +109,7 @@ QString QtDialogs::open_file_name(const QString& filter)
         dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return OpenAnswer{dialog.selectedFiles().constFirst(), qMax(0, int(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 QString QtDialogs::input_box(const QString& caption, const QString& prompt, const QString& default_text)

@@ -18,9 +18,12 @@ public:
     void set_owner(QWidget* owner) { owner_ = owner; }
 
     void message_box(const QString& text) override;
+    void information_box(const QString& text) override;
+    bool question_box(const QString& text) override;
     QString save_file_name(const SaveRequest& request) override;
-    QString open_file_name(const QString& filter) override;
+    OpenAnswer open_file(const QString& filter) override;
     QString input_box(const QString& caption, const QString& prompt, const QString& default_text) override;
+    void set_clipboard_text(const QString& text) override;
 
     // A filter in the "Text files (*.txt)|*.TXT" form (description, bar, patterns separated by
     // ";", further pairs after another bar) as a Qt name filter list. Patterns match without

@@ -111,6 +111,8 @@ void TVelkoBrowserFrm::FormCreate()
         navigation_entries.clear();
     }
     ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    if (startup_.bind_browser_tools)
+        startup_.bind_browser_tools(*this);
     // The trading automation and the settings file (window geometry first, then every other
     // setting), bound by the program's start-up.
     if (startup_.bind_and_read_settings)
@@ -263,8 +265,8 @@ void TVelkoBrowserFrm::window_message(const WindowMessage& message)
         Chromium1.set_focus(true);
         break;
     default:
-        if (on_window_message)
-            on_window_message(message);
+        if (const auto handler = window_message_handlers.find(message.msg()); handler != window_message_handlers.end())
+            handler->second(message);
         break;
     }
 }

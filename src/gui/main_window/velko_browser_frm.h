@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace rx42 {
@@ -53,6 +54,9 @@ public:
         // file (window geometry, then every other setting). An error it raises is shown by the
         // application error handler; the window is still created and shown.
         std::function<void(TVelkoBrowserFrm& form)> bind_and_read_settings;
+        // Runs in FormCreate before bind_and_read_settings: binds the browser shell's tools
+        // (context menu, window messages, tools menu, downloads, connection preferences).
+        std::function<void(TVelkoBrowserFrm& form)> bind_browser_tools;
     };
 
     TVelkoBrowserFrm(BrowserRuntime& runtime, Dialogs& dialogs, Startup startup = {}, QWidget* parent = nullptr);
@@ -98,8 +102,10 @@ public:
     std::function<void(const QString& message)> on_console_message;
     // Page source or text delivered by the browser (context-menu commands).
     std::function<void(const QString& aText)> on_text_result_available;
-    // Window messages 0x8103 to 0x810D (the browser tools' commands), on the window thread.
-    std::function<void(const WindowMessage& message)> on_window_message;
+    // Handlers of the window messages 0x8103 to 0x810D (the browser tools' commands), by message
+    // number, on the window thread; each tool group registers the messages it handles. A message
+    // without a handler is dropped.
+    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers;
 
     // Panel 1 of StatusBar1, unless the window is closing.
     void show_status_text(const QString& text);

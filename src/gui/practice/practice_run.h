@@ -31,14 +31,21 @@ extern const char* const kPracticeDefaultUrl;
 // `error` is set.
 std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QString& error);
 
-// Message boxes as lines on standard error (no one is there to press OK); file and input dialogs
-// answer as if cancelled.
+// Message boxes as lines on standard error (no one is there to press OK); questions are answered
+// No; file and input dialogs answer as if cancelled; the clipboard is left alone.
 class ConsoleDialogs final : public Dialogs {
 public:
     void message_box(const QString& text) override;
+    void information_box(const QString& text) override { message_box(text); }
+    bool question_box(const QString& text) override
+    {
+        message_box(text);
+        return false;
+    }
     QString save_file_name(const SaveRequest&) override { return {}; }
-    QString open_file_name(const QString&) override { return {}; }
+    OpenAnswer open_file(const QString&) override { return {}; }
     QString input_box(const QString&, const QString&, const QString&) override { return {}; }
+    void set_clipboard_text(const QString&) override {}
 };
 
 class PracticeRun final : public QObject {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace rx42 {
+
+class TVelkoBrowserFrm;
+
+// The start-up hook of the browser shell's tools (TVelkoBrowserFrm::Startup::bind_browser_tools):
+// binds each group of tools to the main window. Every group lives in a file of its own in this
+// folder and has a bind function of its own, called from here.
+void bind_browser_tools(TVelkoBrowserFrm& form);
+
+}  // namespace rx42
