@@ -442,9 +442,13 @@ void MainWindowTest::resize_places_the_browser_panel()
     auto form = make_form();
     form->show();
     const int top = form->ui.CEFWindowParent1->y();
-    form->resize(900, 700);
+    // The window's height with its frame counts (the offscreen platform draws a frame too).
+    form->set_width(900);
+    form->set_height(700);
+    QVERIFY(form->frameGeometry().height() > form->geometry().height());
     QCOMPARE(form->ui.CEFWindowParent1->geometry(), QRect(10, top, form->ui.PageControl1->width() - 40, 700 - top - 100));
-    form->resize(1200, 650);
+    form->set_width(1200);
+    form->set_height(650);
     QCOMPARE(form->ui.CEFWindowParent1->geometry(), QRect(10, top, form->ui.PageControl1->width() - 40, 650 - top - 100));
 }
 
