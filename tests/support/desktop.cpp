@@ -108,6 +108,35 @@ bool wait_until_framed(const QWidget* window, int timeout_ms)
         timeout_ms);
 }
 
+QSet<qint64> processes_with_windows()
+{
+    QSet<qint64> pids;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return pids;
+    const char name[] = "_NET_WM_PID";
+    const auto atom = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+    if (!atom)
+        return pids;
+    QList<xcb_window_t> pending;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem; xcb_screen_next(&roots))
+        pending.append(roots.data->root);
+    while (!pending.isEmpty()) {
+        const xcb_window_t window = pending.takeLast();
+        const auto pid = owned(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4)
+            pids.insert(*static_cast<const quint32*>(xcb_get_property_value(pid.get())));
+        const auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            pending.append(children[i]);
+    }
+    return pids;
+}
+
 QString save_screenshot(const QString& name)
 {
     QScreen* screen = QGuiApplication::primaryScreen();

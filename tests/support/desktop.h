@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -25,6 +26,10 @@ QMargins frame_extents(const QWidget* window);
 // Waits until the window is shown in its frame: mapped, reparented by the window manager, its
 // frame extents announced, and Qt's idea of the frame equal to the X server's.
 bool wait_until_framed(const QWidget* window, int timeout_ms = 15000);
+
+// The processes that own a window on the display, by the process id each window carries
+// (_NET_WM_PID), framed or not, shown or hidden.
+QSet<qint64> processes_with_windows();
 
 // Saves a screenshot of the whole screen as <name>.png in the working folder and returns its
 // path (empty when it could not be taken). Call it where a desktop test fails, so that the
