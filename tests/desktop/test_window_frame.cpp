@@ -113,11 +113,6 @@ void WindowFrameTest::init()
 
 void WindowFrameTest::cleanup()
 {
-    if (QTest::currentTestFailed())
-        qWarning("screenshot: %s",
-                 qPrintable(desktop::save_screenshot(QStringLiteral("test_window_frame-%1-%2")
-                                                         .arg(QLatin1String(QTest::currentTestFunction()),
-                                                              QLatin1String(QTest::currentDataTag())))));
     set_error_presenter({});
     QFile::remove(path_);
 }
@@ -186,9 +181,18 @@ void WindowFrameTest::outer_geometry_round_trips()
         QCOMPARE(file.write(contents), contents.size());
     }
 
+    // A failed check leaves a picture of the screen as it was then.
+    const auto failed = [] {
+        if (!QTest::currentTestFailed())
+            return false;
+        qWarning("screenshot: %s", qPrintable(desktop::save_screenshot(
+                                       QStringLiteral("test_window_frame-%1").arg(QLatin1String(QTest::currentDataTag())))));
+        return true;
+    };
+
     auto form = make_form();
     show_at(*form, outer);
-    if (QTest::currentTestFailed())
+    if (failed())
         return;
     save_and_close(form);
     if (QTest::currentTestFailed())
@@ -198,7 +202,7 @@ void WindowFrameTest::outer_geometry_round_trips()
 
     form = make_form();
     show_at(*form, outer);
-    if (QTest::currentTestFailed())
+    if (failed())
         return;
     save_and_close(form);
     QCOMPARE(read_bytes(path_), saved);

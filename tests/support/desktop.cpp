@@ -56,7 +56,13 @@ bool viewable(xcb_connection_t* c, xcb_window_t window)
 
 bool available()
 {
-    return connection() != nullptr && qEnvironmentVariableIsSet("RX42_TEST_DESKTOP");
+    // A window manager is the client that redirects the root window's structure requests.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 QRect frame_on_screen(const QWidget* window)

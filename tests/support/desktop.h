@@ -12,7 +12,8 @@ class QWidget;
 
 namespace rx42::testing::desktop {
 
-// The test runs on an X display with a window manager (a DESKTOP test).
+// The test runs on an X display with a window manager (a DESKTOP test, or by hand through
+// with_openbox.sh).
 bool available();
 
 // The outer rectangle of a top-level window on the screen as the X server has it: the window
@@ -32,8 +33,8 @@ bool wait_until_framed(const QWidget* window, int timeout_ms = 15000);
 QSet<qint64> processes_with_windows();
 
 // Saves a screenshot of the whole screen as <name>.png in the working folder and returns its
-// path (empty when it could not be taken). Call it where a desktop test fails, so that the
-// picture shows what a user would have seen.
+// path (empty when it could not be taken). Call it where a desktop test fails, while its windows
+// are still up, so that the picture shows what a user would have seen.
 QString save_screenshot(const QString& name);
 
 }  // namespace rx42::testing::desktop
