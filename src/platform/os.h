@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -49,5 +50,20 @@ void release_runtime_log();
 // QMargins() when the window gets no frame (no window manager, offscreen); nullopt when the frame
 // cannot be known before the window is shown (a window manager that does not answer).
 std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms);
+
+// Resident memory in bytes (the working set) of this process and of every process below it
+// (children, their children, ...) whose executable has the file name of this process's
+// executable or one of `other_executables`, compared without regard to case. A process whose
+// figure cannot be read is left out.
+quint64 process_tree_resident_bytes(const QStringList& other_executables = {});
+
+// The system's physical memory: total and available bytes and the share in use in percent; 0 for
+// each figure the system does not give.
+struct PhysicalMemory {
+    quint64 total_bytes = 0;
+    quint64 available_bytes = 0;
+    int load_percent = 0;
+};
+PhysicalMemory physical_memory();
 
 }  // namespace rx42::os

@@ -362,6 +362,92 @@ std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms)
                     qRound(frame->bottom() / ratio));
 }
 
+namespace {
+
+// The executable of a process, by its file name: the link /proc/<pid>/exe names it, with
+// " (deleted)" appended once the file has been replaced (a new build while the program runs).
+QString executable_name(const QString& pid)
+{
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QLatin1String deleted(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return QFileInfo(target).fileName();
+}
+
+// Resident bytes of a process from /proc/<pid>/statm (the second field, in pages); -1 when it
+// cannot be read.
+qint64 resident_bytes(const QString& pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    bool number = false;
+    const qint64 pages = fields.size() > 1 ? fields.at(1).toLongLong(&number) : 0;
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    return number && page_size > 0 ? pages * page_size : -1;
+}
+
+}  // namespace
+
+quint64 process_tree_resident_bytes(const QStringList& other_executables)
+{
+    const QString self = QString::number(::getpid());
+    QStringList names{executable_name(QStringLiteral("self"))};
+    for (const QString& executable : other_executables)
+        names << QFileInfo(executable).fileName();
+    names.removeAll(QString());
+
+    QHash<qint64, QVector<qint64>> children;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number)
+            continue;
+        const qint64 parent = parent_of(pid);
+        if (parent > 0)
+            children[parent].append(id);
+    }
+    quint64 total = quint64(qMax<qint64>(0, resident_bytes(self)));
+    QVector<qint64> pending = children.value(self.toLongLong());
+    while (!pending.isEmpty()) {
+        const qint64 id = pending.takeLast();
+        pending += children.value(id);
+        const QString pid = QString::number(id);
+        const QString name = executable_name(pid);
+        if (name.isEmpty() || !names.contains(name, Qt::CaseInsensitive))
+            continue;
+        const qint64 bytes = resident_bytes(pid);
+        if (bytes > 0)
+            total += quint64(bytes);
+    }
+    return total;
+}
+
+PhysicalMemory physical_memory()
+{
+    PhysicalMemory memory;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return memory;
+    // Lines like "MemTotal:       16303080 kB".
+    const auto kilobytes = [](const QByteArray& line) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        return fields.size() > 1 ? fields.at(1).toULongLong() * 1024 : 0;
+    };
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemTotal:"))
+            memory.total_bytes = kilobytes(line);
+        else if (line.startsWith("MemAvailable:"))
+            memory.available_bytes = kilobytes(line);
+    }
+    if (memory.total_bytes > 0 && memory.available_bytes <= memory.total_bytes)
+        memory.load_percent = int((memory.total_bytes - memory.available_bytes) * 100 / memory.total_bytes);
+    return memory;
+}
+
 }  // namespace rx42::os
 
 // Time zone lookups of the runtime's sandboxed sub-processes. A sandboxed renderer cannot read the
