@@ -254,7 +254,8 @@ public:
     void download_image(const QString& url);
     // Sends key events to the browser as the keyboard does, in order. A raw key down followed by
     // the character event of the same key is delivered as one key press with its text, which
-    // the runtime splits into the same two events.
+    // the runtime splits into the same two events. The runtime drops input while it still holds
+    // back the first paint of a new page (up to 500 ms after the load, when the page shows no text).
     void send_key_events(const QVector<KeyEvent>& events);
     // Makes the cookie store write its pending changes to disk now. False when that cannot be
     // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true

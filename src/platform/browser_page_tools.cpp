@@ -163,7 +163,8 @@ void BrowserComponent::send_key_events(const QVector<KeyEvent>& events)
     if (!initialized() || !b->view)
         return;
     // Key events reach the page through the view's focus proxy, the widget the runtime renders
-    // into; the page takes them whether or not the window has the focus.
+    // into; the page takes them whether or not the view has the keyboard focus, which stays where
+    // it is.
     QPointer<QWidget> target = b->view->focusProxy() ? b->view->focusProxy() : b->view.data();
     const auto send = [&target](QEvent::Type type, const KeyEvent& event, const QString& text) {
         if (!target)
