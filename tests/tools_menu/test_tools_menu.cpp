@@ -167,7 +167,6 @@ private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
     bool show_with_browser(TVelkoBrowserFrm& form);
     bool show_page(TVelkoBrowserFrm& form, const QString& path);
-    void trigger(QAction* item) { item->trigger(); }
 
     std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<QTemporaryDir> folder_;
@@ -266,14 +265,16 @@ void ToolsMenuTest::without_a_browser()
     // the memory figures still appear, the other tools do nothing.
     auto form = make_form();
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("localhost"); };
-    trigger(form->ui.Flushcookies1);
+    form->ui.Flushcookies1->trigger();
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("There was a problem flushing the cookies.")});
-    trigger(form->ui.Memoryinfo1);
+    form->ui.Memoryinfo1->trigger();
     QCOMPARE(dialogs_.information.size(), 1);
-    trigger(form->ui.Inczoom1);
+    form->ui.Inczoom1->trigger();
     QCOMPARE(form->Chromium1.zoom_step(), BrowserComponent::kDefaultZoomStep);
-    trigger(form->ui.Resolvehost1);
-    trigger(form->ui.Simulatekeyboardpresses1);
+    form->ui.Resolvehost1->trigger();
+    // The menu is used from the options tab, behind which the page is hidden.
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
+    form->ui.Simulatekeyboardpresses1->trigger();
     QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
 }
@@ -287,12 +288,12 @@ void ToolsMenuTest::devtools_item_follows_the_panel()
     QMenu* menu = form->ui.PopupMenu1;
     emit menu->aboutToShow();
     QCOMPARE(form->ui.DevTools1->text(), QStringLiteral("Show DevTools"));
-    trigger(form->ui.DevTools1);
+    form->ui.DevTools1->trigger();
     QVERIFY(!form->ui.DevTools->isHidden());
     QVERIFY(form->Chromium1.dev_tools_shown());
     emit menu->aboutToShow();
     QCOMPARE(form->ui.DevTools1->text(), QStringLiteral("Hide DevTools"));
-    trigger(form->ui.DevTools1);
+    form->ui.DevTools1->trigger();
     QVERIFY(form->ui.DevTools->isHidden());
     QVERIFY(!form->Chromium1.dev_tools_shown());
 }
@@ -313,7 +314,7 @@ void ToolsMenuTest::local_files_open_by_their_file_address()
         dialogs_.answer_open = [&](const QString& filter) {
             return filter == QLatin1String("Any file (*.*)|*.*") ? Dialogs::OpenAnswer{path, 0} : Dialogs::OpenAnswer{};
         };
-        trigger(form->ui.Openfile1);
+        form->ui.Openfile1->trigger();
         QVERIFY2(wait_until([&]() {
                      return run_script(*form, QStringLiteral("(document.getElementById('which') || {}).textContent"))
                          == QString::fromLatin1(name.toUtf8().toHex());
@@ -351,7 +352,7 @@ void ToolsMenuTest::data_address_follows_the_chosen_filter()
         asked = filter_text;
         return Dialogs::OpenAnswer{path, filter};
     };
-    trigger(form->ui.OpenfilewithaDAT1);
+    form->ui.OpenfilewithaDAT1->trigger();
     QCOMPARE(asked, QStringLiteral("HTML files (*.html)|*.HTML;*.HTM|PDF files (*.pdf)|*.PDF"));
     QVERIFY(wait_until([&]() {
         return form->Chromium1.document_url() != QLatin1String("about:blank")
@@ -388,8 +389,8 @@ void ToolsMenuTest::zoom_steps()
     QCOMPARE(form->Chromium1.zoom_step(), 6);
     for (int i = 0; i < clicks.size(); ++i) {
         const QChar click = clicks.at(i);
-        trigger(click == QLatin1Char('+') ? form->ui.Inczoom1
-                                          : click == QLatin1Char('-') ? form->ui.Deczoom1 : form->ui.Resetzoom1);
+        (click == QLatin1Char('+') ? form->ui.Inczoom1 : click == QLatin1Char('-') ? form->ui.Deczoom1 : form->ui.Resetzoom1)
+            ->trigger();
         QCOMPARE(BrowserComponent::kZoomSteps[size_t(form->Chromium1.zoom_step())], percentages.at(i));
         QCOMPARE(qRound(page->zoomFactor() * 100), percentages.at(i));
     }
@@ -423,7 +424,7 @@ void ToolsMenuTest::resolve_host()
         asked << caption << prompt << default_text;
         return answer;
     };
-    trigger(form->ui.Resolvehost1);
+    form->ui.Resolvehost1->trigger();
     QCOMPARE(asked, (QStringList{QStringLiteral("Resolve host"), QStringLiteral("URL :"), QLatin1String(ToolsMenu::kDefaultResolveUrl)}));
     QVERIFY(wait_until([&]() { return !dialogs_.messages.isEmpty(); }));
     QCOMPARE(dialogs_.messages.size(), 1);
@@ -431,7 +432,7 @@ void ToolsMenuTest::resolve_host()
 
     // Cancelled: nothing.
     dialogs_.answer_input = {};
-    trigger(form->ui.Resolvehost1);
+    form->ui.Resolvehost1->trigger();
     QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
 }
@@ -475,7 +476,7 @@ void ToolsMenuTest::image_download()
     };
     const QString target = folder_->filePath(QStringLiteral("saved.png"));
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return target; };
-    trigger(form->ui.Downloadimage1);
+    form->ui.Downloadimage1->trigger();
     QCOMPARE(asked, (QStringList{QStringLiteral("Download Image"), QStringLiteral("URL:"), QLatin1String(ToolsMenu::kDefaultImageUrl)}));
     QVERIFY(wait_until([&]() { return finished == 1; }));
     QCOMPARE(server_->requests(path), 1);
@@ -512,7 +513,9 @@ void ToolsMenuTest::keys_reach_the_focused_field()
     QVERIFY(show_page(*form, QStringLiteral("/form")));
     QCOMPARE(run_script(*form, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id")),
              QStringLiteral("field"));
-    trigger(form->ui.Simulatekeyboardpresses1);
+    // The menu is used from the options tab, behind which the page is hidden.
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
+    form->ui.Simulatekeyboardpresses1->trigger();
     QVERIFY(wait_until([&]() { return run_script(*form, QStringLiteral("document.getElementById('field').value")) == QLatin1String("QWERTY"); }));
     // Eighteen events: down, press, up for each key.
     QStringList expected;
@@ -544,7 +547,7 @@ void ToolsMenuTest::print_opens_the_preview()
         }
     });
     watch.start(50);
-    trigger(form->ui.Print1);
+    form->ui.Print1->trigger();
     const bool closed = wait_until([&]() { return shown; }, 60000);
     watch.stop();
     runtime.set_enable_print_preview(preview);
@@ -569,7 +572,7 @@ void ToolsMenuTest::print_to_pdf()
     QVERIFY(show_page(*form, QStringLiteral("/doc")));
     const QString target = folder_->filePath(file);
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return target; };
-    trigger(form->ui.PrintinPDF1);
+    form->ui.PrintinPDF1->trigger();
     QCOMPARE(dialogs_.save_requests.size(), 1);
     QCOMPARE(dialogs_.save_requests.constFirst().filter, QStringLiteral("PDF files (*.pdf)|*.PDF"));
     QCOMPARE(dialogs_.save_requests.constFirst().default_suffix, QStringLiteral("pdf"));
@@ -598,7 +601,7 @@ void ToolsMenuTest::cookie_flush_writes_the_store()
     disconnect(connection);
     QVERIFY(!read_file(store).contains(name));
 
-    trigger(form->ui.Flushcookies1);
+    form->ui.Flushcookies1->trigger();
     QVERIFY(wait_until([&]() { return !dialogs_.messages.isEmpty(); }));
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("The cookies were flushed successfully")});
     QVERIFY(read_file(store).contains(name));
@@ -611,7 +614,7 @@ void ToolsMenuTest::memory_figures_count_every_runtime_process()
     QVERIFY(show_with_browser(*form));
     QVERIFY(show_page(*form, QStringLiteral("/page")));
 
-    trigger(form->ui.Memoryinfo1);
+    form->ui.Memoryinfo1->trigger();
     QCOMPARE(dialogs_.information.size(), 1);
     const QRegularExpression lines(QStringLiteral("^Total memory used by this application : (\\d+) Mb\\r\\n"
                                                   "Total system memory : (\\d+) Mb\\r\\n"
