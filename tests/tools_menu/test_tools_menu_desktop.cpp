@@ -2,11 +2,11 @@
 // itself wherever the main window stands.
 
 #include "browser_runtime.h"
+#include "desktop.h"
 #include "main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "tools/browser_tools.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,25 +15,32 @@
 
 using namespace rx42;
 using rx42::testing::TestDialogs;
-
-namespace {
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
-
-}  // namespace
+namespace desktop = rx42::testing::desktop;
 
 class ToolsMenuDesktopTest : public QObject {
     Q_OBJECT
 private slots:
     void menu_opens_under_the_button();
+
+private:
+    void open_menu_at(TVelkoBrowserFrm& form, const QPoint& place, QPoint& corner);
 };
+
+// Moves the window's frame to `place`, clicks "?" and checks where the menu appears on the screen.
+void ToolsMenuDesktopTest::open_menu_at(TVelkoBrowserFrm& form, const QPoint& place, QPoint& corner)
+{
+    QPushButton* button = form.ui.ConfigBtn;
+    QMenu* menu = form.ui.PopupMenu1;
+    form.move(place);
+    QVERIFY(QTest::qWaitFor([&] { return desktop::frame_on_screen(&form).topLeft() == place; }));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
+    // Its top-left corner at the button's bottom-left corner, on the screen.
+    corner = button->mapToGlobal(QPoint(0, button->height()));
+    QCOMPARE(desktop::frame_on_screen(menu).topLeft(), corner);
+    menu->hide();
+    QVERIFY(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+}
 
 void ToolsMenuDesktopTest::menu_opens_under_the_button()
 {
@@ -46,23 +53,19 @@ void ToolsMenuDesktopTest::menu_opens_under_the_button()
     form.ui.PageControl1->setCurrentWidget(form.ui.TabSheet2);
     form.resize(900, 600);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QPushButton* button = form.ui.ConfigBtn;
-    QMenu* menu = form.ui.PopupMenu1;
+    QVERIFY(desktop::wait_until_framed(&form));
+
     QList<QPoint> corners;
     for (const QPoint& place : {QPoint(20, 20), QPoint(300, 330)}) {
-        form.move(place);
-        QVERIFY(wait_until([&]() { return form.frameGeometry().topLeft() == place; }));
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(wait_until([&]() { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
-        // The corner on the screen: the button's bottom-left corner.
-        const QPoint corner = button->mapToGlobal(QPoint(0, button->height()));
-        QCOMPARE(menu->windowHandle()->framePosition(), corner);
-        QCOMPARE(menu->geometry().topLeft(), corner);
+        QPoint corner;
+        open_menu_at(form, place, corner);
+        if (QTest::currentTestFailed()) {
+            qWarning("screenshot: %s", qPrintable(desktop::save_screenshot(QStringLiteral("test_tools_menu_desktop"))));
+            return;
+        }
         corners << corner;
-        menu->hide();
-        QVERIFY(wait_until([&]() { return !menu->isVisible(); }));
     }
+    // The window moved, and the menu with it.
     QCOMPARE(corners.at(1) - corners.at(0), QPoint(280, 310));
 }
 
