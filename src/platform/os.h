@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,5 +37,17 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
 // Gives standard error back and writes out what is still buffered. Safe to call when nothing
 // was captured.
 void release_runtime_log();
+
+// Handing data to a program started with exec_program without a command line, the environment
+// or a file on disk: a file in memory that the program inherits and reads by its number.
+// Returns the file's number, -1 on failure.
+int memory_file(const QByteArray& contents);
+// Reads such a file from its start and closes it. False (and nothing read) when `fd` is not a
+// file or holds more than `max_bytes`.
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes);
+void close_memory_file(int fd);
+// Replaces the running process with `program` started with `arguments`; its environment and the
+// files it inherits stay. Returns only when that fails, with the reason.
+QString exec_program(const QString& program, const QStringList& arguments);
 
 }  // namespace rx42::os

@@ -14,10 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -251,6 +255,72 @@ void release_runtime_log()
     std::unique_lock<std::mutex> wait(c.reader->lock);
     c.reader->done_signal.wait_for(wait, std::chrono::milliseconds(200), [&] { return c.reader->done; });
     c.reader.reset();
+}
+
+int memory_file(const QByteArray& contents)
+{
+    // No close-on-exec: the program that exec_program starts inherits it.
+    const int fd = int(::syscall(SYS_memfd_create, "rx42-handover", 0));
+    if (fd < 0)
+        return -1;
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    return fd;
+}
+
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes)
+{
+    contents.clear();
+    struct stat info {};
+    // Only a file in memory or on disk: a terminal or a pipe given by mistake would block.
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > max_bytes) {
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+        return false;
+    }
+    contents.resize(qsizetype(info.st_size));
+    qint64 done = 0;
+    while (done < info.st_size) {
+        const ssize_t n = ::pread(fd, contents.data() + done, size_t(info.st_size - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    contents.truncate(qsizetype(done));
+    return done == info.st_size;
+}
+
+void close_memory_file(int fd)
+{
+    if (fd > STDERR_FILENO)
+        ::close(fd);
+}
+
+QString exec_program(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(argv.front(), argv.data());
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 }  // namespace rx42::os
