@@ -1,12 +1,15 @@
 #include "tools/browser_tools.h"
 
 #include "main_window/velko_browser_frm.h"
+#include "tools/connection_tools.h"
+#include "tools/download_tools.h"
 
 namespace rx42 {
 
 void bind_browser_tools(TVelkoBrowserFrm& form)
 {
-    (void)form;
+    bind_download_tools(form);
+    bind_connection_tools(form);
 }
 
 }  // namespace rx42
