@@ -11,6 +11,7 @@
 #include <QAuthenticator>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
@@ -25,6 +26,27 @@ bool DownloadItem::operator==(const DownloadItem& other) const
 }
 
 namespace {
+
+// Why a download failed. Qt WebEngine 6.4 names only the reasons of its own list and calls every
+// other reason of the runtime a cancel by the user (a server that sends less than it announced,
+// for one).
+QString interrupt_reason_text(const QWebEngineDownloadRequest& request)
+{
+    switch (int(request.interruptReason())) {
+    case 15: return QStringLiteral("The file is the same as its source");
+    case 31: return QStringLiteral("The server cannot resume the download");
+    case 32: return QStringLiteral("The file changed on the server");
+    case 38: return QStringLiteral("The server sent less than it announced");
+    case 39: return QStringLiteral("The server redirected the download to another site");
+    case 41: return QStringLiteral("The browser was shut down");
+    case 50: return QStringLiteral("The browser crashed");
+    default: break;
+    }
+    const QMetaEnum known = QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>();
+    if (!known.valueToKey(int(request.interruptReason())))
+        return QStringLiteral("Unknown reason (%1)").arg(int(request.interruptReason()));
+    return request.interruptReasonString();
+}
 
 DownloadItem download_item(const QWebEngineDownloadRequest& request)
 {
@@ -45,7 +67,7 @@ DownloadItem download_item(const QWebEngineDownloadRequest& request)
         break;
     case QWebEngineDownloadRequest::DownloadInterrupted:
         item.interrupted = true;
-        item.interrupt_reason = request.interruptReasonString();
+        item.interrupt_reason = interrupt_reason_text(request);
         break;
     }
     item.received_bytes = request.receivedBytes();
@@ -57,9 +79,14 @@ DownloadItem download_item(const QWebEngineDownloadRequest& request)
     return item;
 }
 
-bool settled(QWebEngineDownloadRequest::DownloadState state)
+// The download will not change any more. The runtime reports an interruption only once it has
+// given up resuming the download.
+bool settled(const QWebEngineDownloadRequest& request)
 {
-    return state == QWebEngineDownloadRequest::DownloadCompleted || state == QWebEngineDownloadRequest::DownloadCancelled;
+    const QWebEngineDownloadRequest::DownloadState state = request.state();
+    return state == QWebEngineDownloadRequest::DownloadInterrupted
+        || ((state == QWebEngineDownloadRequest::DownloadCompleted || state == QWebEngineDownloadRequest::DownloadCancelled)
+            && request.isFinished());
 }
 
 }  // namespace
@@ -115,7 +142,7 @@ void BrowserComponent::download_changed(BrowserId browser, QWebEngineDownloadReq
     const auto last = downloads_reported_.constFind(item.id);
     if (last != downloads_reported_.constEnd() && *last == item)
         return;
-    const bool done = settled(request->state()) && request->isFinished();
+    const bool done = settled(*request);
     if (done)
         downloads_reported_.remove(item.id);
     else
@@ -125,8 +152,11 @@ void BrowserComponent::download_changed(BrowserId browser, QWebEngineDownloadReq
             on_download_updated(browser, item);
     });
     if (done) {
-        // A robot runs for days: a finished download's record goes (its file stays).
         request->disconnect(this);
+        // A download that failed leaves no partial file behind.
+        if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+            request->cancel();
+        // A robot runs for days: a finished download's record goes (its file stays).
         request->deleteLater();
     }
 }

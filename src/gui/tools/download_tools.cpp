@@ -160,30 +160,29 @@ void DownloadTools::Chromium1BeforeDownload(BrowserId browser, const DownloadIte
 {
     if (!form_.Chromium1.is_same_browser(browser) || !downloadItem.IsValid())
         return;  // a pop-up's download is not carried out
+    if (const auto resumed = targets_.constFind(downloadItem.id); resumed != targets_.constEnd()) {
+        callback.Continue(*resumed, false);
+        return;
+    }
     const QString name = download_file_name(suggestedName);
     const QString folder = downloads_folder();
     if (folder.isEmpty()) {
         form_.show_status_text(name + QStringLiteral(" failed: no documents or downloads folder to save it in"));
         return;
     }
-    const QString path = free_download_path(folder, name, [this](const QString& candidate) {
+    const QList<QString> under_way = targets_.values();
+    const QString path = free_download_path(folder, name, [&under_way](const QString& candidate) {
         const QFileInfo file(candidate);
-        return file.exists() || file.isSymLink() || targets_.contains(candidate);
+        return file.exists() || file.isSymLink() || under_way.contains(candidate);
     });
-    targets_.insert(path, downloadItem.id);
+    targets_.insert(downloadItem.id, path);
     callback.Continue(path, false);
 }
 
 void DownloadTools::Chromium1DownloadUpdated(BrowserId browser, const DownloadItem& downloadItem)
 {
-    if (downloadItem.complete || downloadItem.canceled) {
-        for (auto it = targets_.begin(); it != targets_.end();) {
-            if (it.value() == downloadItem.id)
-                it = targets_.erase(it);
-            else
-                ++it;
-        }
-    }
+    if (downloadItem.complete || downloadItem.canceled)
+        targets_.remove(downloadItem.id);
     if (!form_.Chromium1.is_same_browser(browser))
         return;
     const QString text = download_status_text(downloadItem);

@@ -49,8 +49,9 @@ public:
 
 private:
     TVelkoBrowserFrm& form_;
-    // Targets of the downloads under way, so that two of the same name never share a file.
-    QHash<QString, quint32> targets_;
+    // Targets of the downloads under way, so that two of the same name never share a file, and
+    // a download the runtime resumes after a break keeps its file.
+    QHash<quint32, QString> targets_;
 };
 
 // Binds the download handlers to the window's browser (bind_browser_tools).
