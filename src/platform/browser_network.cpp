@@ -284,15 +284,21 @@ void BrowserComponent::apply_pending_preferences()
 void BrowserComponent::proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator,
                                             const QString& host)
 {
-    // Declined: the authenticator is left without credentials. Only fixed servers are answered.
-    if (!authenticator || connection_.proxy_type != ConnectionSettings::proxy_fixed_servers || credentials_refused_)
+    if (!authenticator)
         return;
+    // Declined: a null authenticator cancels the request for credentials (one left without
+    // them would be sent, refused and asked for again). Only fixed servers are answered.
+    if (connection_.proxy_type != ConnectionSettings::proxy_fixed_servers || credentials_refused_) {
+        *authenticator = QAuthenticator();
+        return;
+    }
     // Asked again for the same request: the proxy refused the answer. Answering again would only
     // repeat it (the runtime gives up after many rounds).
     const QString challenge = host + QLatin1Char(' ') + url.toString();
     if (connection_.proxy_username.isEmpty() || credentials_answered_.contains(challenge)) {
         credentials_refused_ = true;
         credentials_answered_.clear();
+        *authenticator = QAuthenticator();
         post([this, browser, host]() {
             if (on_proxy_credentials_refused)
                 on_proxy_credentials_refused(browser, host);

@@ -135,7 +135,7 @@ ProxyPlan proxy_plan(const ConnectionSettings& settings)
     switch (settings.proxy_type) {
     case ConnectionSettings::proxy_direct:
         plan.route = ProxyPlan::application_proxy;
-        plan.scheme = ConnectionSettings::proxy_direct;
+        plan.scheme = ProxyPlan::kDirect;
         break;
     case ConnectionSettings::proxy_auto_detect:
         plan.switches << QStringLiteral("--proxy-auto-detect");

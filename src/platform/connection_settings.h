@@ -53,8 +53,9 @@ struct ProxyPlan {
         start_up,           // the runtime's start-up configuration: `switches` (none: the system's)
     };
     Route route = start_up;
-    // application_proxy: 0 direct, else scheme_http or scheme_socks5 with host and port.
-    int scheme = -1;
+    // application_proxy: kDirect (no proxy), or scheme_http or scheme_socks5 with host and port.
+    static constexpr int kDirect = -1;
+    int scheme = kDirect;
     QString host;
     int port = 0;
     // start_up: the runtime's start-up switches that give this proxy; empty for the system's.

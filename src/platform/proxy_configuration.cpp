@@ -40,7 +40,9 @@ ProxyConfiguration::ProxyConfiguration(QWebEngineProfile* profile, const QString
     , start_up_switches_(start_up_switches)
 {
     // Bound, never listening: a connection to it is refused at once, and no other program can
-    // take the port while it is held.
+    // take the port while it is held. The socket itself never goes through a proxy (binding
+    // would fail with one).
+    closed_port_.setProxy(QNetworkProxy::NoProxy);
     closed_port_.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
     if (profile_) {
         connect(profile_, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* request) {
@@ -63,6 +65,7 @@ bool ProxyConfiguration::can_apply(const ProxyPlan& plan) const
 
 bool ProxyConfiguration::apply(const ProxyPlan& plan)
 {
+
     if (!can_apply(plan))
         return false;
     select(plan);
@@ -72,6 +75,7 @@ bool ProxyConfiguration::apply(const ProxyPlan& plan)
 
 void ProxyConfiguration::probe()
 {
+
     if (!profile_ || closed_port_.state() != QAbstractSocket::BoundState)
         return;
     if (!probe_page_)
@@ -90,6 +94,7 @@ void ProxyConfiguration::probe()
     });
     poll.start(5);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+
 }
 
 }  // namespace rx42

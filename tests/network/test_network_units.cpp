@@ -176,7 +176,7 @@ void NetworkUnitsTest::proxy_plans_data()
     enum { direct, autodetect, system, fixed, pac };
     enum { http, socks4, socks5 };
     const QString server = QStringLiteral("10.0.0.1");
-    QTest::newRow("direct") << int(direct) << int(socks5) << server << "a.example" << "" << application(0);
+    QTest::newRow("direct") << int(direct) << int(socks5) << server << "a.example" << "" << application(ProxyPlan::kDirect);
     QTest::newRow("auto-detect") << int(autodetect) << int(http) << server << "" << "" << start_up({"--proxy-auto-detect"});
     QTest::newRow("system") << int(system) << int(socks4) << server << "a.example" << "" << start_up({});
     QTest::newRow("fixed HTTP") << int(fixed) << int(http) << server << "" << "" << application(http, server, 1080);

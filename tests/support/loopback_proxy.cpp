@@ -109,9 +109,13 @@ void LoopbackProxy::incomingConnection(qintptr descriptor)
                               + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 continue;
             }
-            const QByteArray body = "<html><head><title>via " + name().toLatin1() + "</title></head><body>"
-                + request.request_line.toLatin1() + "</body></html>";
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nContent-Length: "
+            // Pages carry an image, so that a page load makes a request of its own too.
+            const bool image = request.request_line.contains(QLatin1String("/image"));
+            const QByteArray body = image ? QByteArray("GIF89a")
+                                          : "<html><head><title>via " + name().toLatin1() + "</title></head><body>"
+                    + request.request_line.toLatin1() + "<img src=\"/image\"></body></html>";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(image ? "image/gif" : "text/html")
+                          + "\r\nCache-Control: no-store\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
             return;

@@ -10,7 +10,8 @@ namespace rx42::testing {
 // A proxy on loopback for browser tests that answers every request itself, so that a test can
 // ask for a host name that is not loopback (Chromium never sends loopback through a proxy) and
 // see the request arrive: an HTTP proxy (optionally asking for Basic credentials with 407), a
-// SOCKS4 or a SOCKS5 proxy (no login). The page it answers is titled "via <kind>".
+// SOCKS4 or a SOCKS5 proxy (no login). The page it answers is titled "via <kind>" and shows an
+// image, "/image" of the same host.
 class LoopbackProxy final : public QTcpServer {
 public:
     enum Kind { http, socks4, socks5 };
