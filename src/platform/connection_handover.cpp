@@ -130,7 +130,7 @@ QString restart_program(const QString& program, const QStringList& arguments)
     // Standard error goes back to the terminal the program was started from: the new program
     // captures the runtime's log itself.
     os::release_runtime_log();
-    const QString error = os::exec_program(program, with_settings);
+    const QString error = os::exec_program(program, with_settings, fd);
     os::close_memory_file(fd);
     return error;
 }

@@ -46,8 +46,9 @@ int memory_file(const QByteArray& contents);
 // file or holds more than `max_bytes`.
 bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes);
 void close_memory_file(int fd);
-// Replaces the running process with `program` started with `arguments`; its environment and the
-// files it inherits stay. Returns only when that fails, with the reason.
-QString exec_program(const QString& program, const QStringList& arguments);
+// Replaces the running process with `program` started with `arguments` and the same environment.
+// It inherits standard input, output and error and `keep_fd` (-1: none); every other open file
+// is closed. Returns only when that fails, with the reason.
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd);
 
 }  // namespace rx42::os

@@ -18,8 +18,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -308,8 +310,24 @@ void close_memory_file(int fd)
         ::close(fd);
 }
 
-QString exec_program(const QString& program, const QStringList& arguments)
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd)
 {
+    // The new program inherits only standard input and output and `keep_fd`. The runtime leaves
+    // files and sockets open across exec (its sub-processes would live on, holding the other end
+    // of theirs).
+    if (DIR* open_files = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(open_files);
+        while (const dirent* entry = ::readdir(open_files)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == keep_fd || fd == own)
+                continue;
+            const int flags = ::fcntl(int(fd), F_GETFD);
+            if (flags >= 0)
+                ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+        ::closedir(open_files);
+    }
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,10 +33,11 @@ namespace {
 const QByteArray kPassword = "rx42-secret-password";
 const QByteArray kHeaderValue = "rx42-secret-header-value";
 
-// The process that restarts into the program: `rx42 case port url`.
+// The process that restarts into the program: `rx42 case detail url marker`. It holds the marker
+// file open without close-on-exec, as the runtime holds its files and sockets.
 int restart_into(int argc, char** argv)
 {
-    if (argc < 6)
+    if (argc < 7 || ::open(argv[6], O_RDONLY) < 0)
         return 2;
     const QString program = QString::fromLocal8Bit(argv[2]);
     const QString kind = QString::fromLatin1(argv[3]);
@@ -160,7 +164,12 @@ bool ProgramRestartTest::run(const QString& kind, const QString& detail, const Q
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setWorkingDirectory(folder_.path());
     connect(&process_, &QProcess::readyRead, this, [this]() { output_ += process_.readAll(); }, Qt::UniqueConnection);
-    process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--restart-into"), program_, kind, detail, url});
+    QFile marker(folder_.filePath(QStringLiteral("marker")));
+    if (!marker.open(QIODevice::WriteOnly))
+        return false;
+    marker.close();
+    process_.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--restart-into"), program_, kind, detail, url, marker.fileName()});
     if (!process_.waitForStarted())
         return false;
     return wait_until([&]() { return arrived() || process_.state() == QProcess::NotRunning; }) && arrived();
@@ -173,6 +182,11 @@ void ProgramRestartTest::check_no_secret_leaked()
     const QByteArray command_line = read_proc(pid, "cmdline");
     QVERIFY2(command_line.startsWith(QFile::encodeName(program_)), command_line.constData());
     QVERIFY(command_line.contains(kConnectionFdSwitch));
+    // It took only its hand-over along, which it has read and closed: no file of the process before.
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System | QDir::Files)) {
+        QVERIFY2(!fd.symLinkTarget().endsWith(QLatin1String("/marker")), qPrintable(fd.filePath()));
+        QVERIFY2(!fd.symLinkTarget().contains(QLatin1String("memfd:rx42")), qPrintable(fd.filePath()));
+    }
     // Every process of the program: the browser process and the runtime's sub-processes.
     int checked = 0;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
