@@ -130,6 +130,9 @@ QString restart_program(const QString& program, const QStringList& arguments)
     // Standard error goes back to the terminal the program was started from: the new program
     // captures the runtime's log itself.
     os::release_runtime_log();
+    // The runtime's sub-processes that linger after its shutdown end now; once the process is
+    // replaced nobody would collect them.
+    os::end_child_processes(2000);
     const QString error = os::exec_program(program, with_settings, fd);
     os::close_memory_file(fd);
     return error;

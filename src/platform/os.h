@@ -46,6 +46,9 @@ int memory_file(const QByteArray& contents);
 // file or holds more than `max_bytes`.
 bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes);
 void close_memory_file(int fd);
+// Ends the processes this one started and collects them: SIGTERM, then SIGKILL for those still
+// running after `timeout_ms`.
+void end_child_processes(int timeout_ms);
 // Replaces the running process with `program` started with `arguments` and the same environment.
 // It inherits standard input, output and error and `keep_fd` (-1: none); every other open file
 // is closed. Returns only when that fails, with the reason.

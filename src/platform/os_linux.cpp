@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rx42::os {
@@ -302,6 +303,31 @@ bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes)
     ::close(fd);
     contents.truncate(qsizetype(done));
     return done == info.st_size;
+}
+
+void end_child_processes(int timeout_ms)
+{
+    QVector<pid_t> children;
+    const qint64 self = qint64(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (number && parent_of(pid) == self)
+            children.append(pid_t(id));
+    }
+    for (const pid_t child : children)
+        ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (const pid_t child : children) {
+        while (::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 }
 
 void close_memory_file(int fd)

@@ -33,12 +33,17 @@ namespace {
 const QByteArray kPassword = "rx42-secret-password";
 const QByteArray kHeaderValue = "rx42-secret-header-value";
 
-// The process that restarts into the program: `rx42 case detail url marker`. It holds the marker
-// file open without close-on-exec, as the runtime holds its files and sockets.
+// The process that restarts into the program: `rx42 case detail url marker`. Like the program
+// after its runtime has shut down, it holds a file open without close-on-exec (the marker) and
+// has a sub-process still running.
 int restart_into(int argc, char** argv)
 {
     if (argc < 7 || ::open(argv[6], O_RDONLY) < 0)
         return 2;
+    if (::fork() == 0) {
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(1);
+    }
     const QString program = QString::fromLocal8Bit(argv[2]);
     const QString kind = QString::fromLatin1(argv[3]);
     const QString detail = QString::fromLatin1(argv[4]);
@@ -186,6 +191,12 @@ void ProgramRestartTest::check_no_secret_leaked()
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System | QDir::Files)) {
         QVERIFY2(!fd.symLinkTarget().endsWith(QLatin1String("/marker")), qPrintable(fd.filePath()));
         QVERIFY2(!fd.symLinkTarget().contains(QLatin1String("memfd:rx42")), qPrintable(fd.filePath()));
+    }
+    // The sub-process of the process before is gone, and collected.
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray status = read_proc(entry.toLongLong(), "status");
+        if (status.contains("\nPPid:\t" + QByteArray::number(pid) + "\n"))
+            QVERIFY2(read_proc(entry.toLongLong(), "cmdline").startsWith(QFile::encodeName(program_)), status.constData());
     }
     // Every process of the program: the browser process and the runtime's sub-processes.
     int checked = 0;
