@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+class QWindow;
 
 // The few calls that differ between operating systems. os_linux.cpp implements them here; a
 // Windows build adds os_windows.cpp with the same functions.
@@ -37,6 +41,15 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
 // Gives standard error back and writes out what is still buffered. Safe to call when nothing
 // was captured.
 void release_runtime_log();
+
+// The frame (title bar and borders) the desktop will put around the top-level `window`, known
+// before the window is first shown, so that it can be mapped at its outer size without a visible
+// jump. `window` must have its native window and must not be shown yet. Asks the window manager
+// where the frame is drawn by another process (X11: _NET_REQUEST_FRAME_EXTENTS, waiting at most
+// `timeout_ms` for the answer); the margins are in the window's device-independent pixels.
+// QMargins() when the window gets no frame (no window manager, offscreen); nullopt when the frame
+// cannot be known before the window is shown (a window manager that does not answer).
+std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms);
 
 // Handing data to a program started with exec_program without a command line, the environment
 // or a file on disk: a file in memory that the program inherits and reads by its number.
