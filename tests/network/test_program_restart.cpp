@@ -122,6 +122,7 @@ private:
 
 void ProgramRestartTest::initTestCase()
 {
+    connect(&process_, &QProcess::readyRead, this, [this]() { output_ += process_.readAll(); });
     QVERIFY(folder_.isValid());
     program_ = folder_.filePath(QStringLiteral("bin/rx42"));
     QVERIFY(QDir().mkpath(folder_.filePath(QStringLiteral("bin"))));
@@ -168,7 +169,6 @@ bool ProgramRestartTest::run(const QString& kind, const QString& detail, const Q
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setWorkingDirectory(folder_.path());
-    connect(&process_, &QProcess::readyRead, this, [this]() { output_ += process_.readAll(); }, Qt::UniqueConnection);
     QFile marker(folder_.filePath(QStringLiteral("marker")));
     if (!marker.open(QIODevice::WriteOnly))
         return false;
@@ -264,10 +264,15 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
                     [&]() { return http_->requests_for(QStringLiteral("GET http://rx42-test.example/p2p")) > 0; }));
         QCOMPARE(server_->requests("/proxy.pac"), 1);
     } else {
-        // The runtime looks for the script at http://wpad/wpad.dat.
-        QVERIFY(run(kind, QString(), remote, "MAP wpad 127.0.0.1:" + QByteArray::number(port),
+        // The runtime looks for the script at http://wpad/wpad.dat. It gives up when the name does
+        // not resolve at once (a busy machine) and looks again later: the page, from this machine,
+        // keeps asking for an image of the remote host until the proxy sees it.
+        server_->set_page("/retry", "<html><body><script>var n = 0; setInterval(function () {"
+                                    " new Image().src = 'http://rx42-test.example/p2p?' + (++n); }, 500);</script></body></html>");
+        QVERIFY(run(kind, QString(), server_->url(QStringLiteral("/retry")).toString(),
+                    "MAP wpad 127.0.0.1:" + QByteArray::number(port),
                     [&]() { return http_->requests_for(QStringLiteral("GET http://rx42-test.example/p2p")) > 0; }));
-        QCOMPARE(server_->requests("/wpad.dat"), 1);
+        QVERIFY(server_->requests("/wpad.dat") >= 1);
     }
     check_no_secret_leaked();
 }
