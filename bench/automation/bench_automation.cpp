@@ -17,6 +17,8 @@ namespace {
 class NullPage final : public Page {
 public:
     void execute_in_main_frame(const QString&) override {}
+    void execute_for_answer(const QString&) override {}
+    void execute_as_typed(const QString&) override {}
 };
 
 const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));

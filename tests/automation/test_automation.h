@@ -28,7 +28,12 @@ class ScriptChannelTest : public QObject {
 private slots:
     void routing_data();
     void routing();
-    void first_message_is_the_answer();
+    void first_answer_serves_every_waiting_flag();
+    void no_reading_answers_every_waiting_flag();
+    void failing_reads_never_buy_data();
+    void failing_reads_never_buy();
+    void long_answers_are_shown_by_their_head_data();
+    void long_answers_are_shown_by_their_head();
     void debugging_script_is_sent_unchanged_and_answers_a_flag();
     void text_result_is_discarded();
     void html_capture_data();
@@ -51,6 +56,8 @@ private slots:
     void stop_during_rotation();
     void purchase_chain_after_passing_check_data();
     void purchase_chain_after_passing_check();
+    void stop_clears_no_expectation_flag();
+    void step_pressed_twice_while_the_cycle_runs();
 };
 
 class CurrencyRotationTest : public QObject {

@@ -1,5 +1,6 @@
 #include "test_automation.h"
 
+#include "automation/price_check.h"
 #include "automation_rig.h"
 #include "common/cp1251.h"
 
@@ -64,7 +65,7 @@ void ScriptChannelTest::routing()
             && !rig.robot.wait_html);
 }
 
-void ScriptChannelTest::first_message_is_the_answer()
+void ScriptChannelTest::first_answer_serves_every_waiting_flag()
 {
     AutomationRig rig;
     rig.offer("ETH", "96,00", "95,00", "12");
@@ -76,12 +77,118 @@ void ScriptChannelTest::first_message_is_the_answer()
     rig.clock.advance(100);
     QCOMPARE(rig.messages(), QStringList{"Фейк-контроль - 12"});
     QCOMPARE(rig.ui.e_cell_price.text(), QString("12"));
+}
 
-    // Page noise arriving before the answer is taken as the answer.
-    rig.page.emit_noise("cookie banner shown");
-    rig.robot.btn_cell_price2Click();
-    rig.clock.advance(100);
-    QCOMPARE(rig.ui.e_cell_price.text(), QString("cookie banner shown"));
+// A reading script whose element is missing answers no reading: every waiting flag takes it, each
+// consumer says so in the protocol, and none of them can lead to a purchase.
+void ScriptChannelTest::no_reading_answers_every_waiting_flag()
+{
+    AutomationRig rig;
+    rig.ui.e_cell_price.set_text("96,00");
+    rig.ui.e_buy_price.set_text("95,00");
+    rig.ui.e_porog.set_text("0,50");
+    rig.ui.Memo_html.set_text("<p>old</p>");
+    rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_cell_price = rig.robot.wait_html = true;
+
+    rig.robot.Chromium1ScriptAnswer(PageAnswer{QString(), true});
+
+    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - нет данных",
+                                          "Проверка цен невозможна - нет данных: покупка",
+                                          "Цена продажи - нет данных", "HTML страницы - нет данных"}));
+    QVERIFY(rig.robot.fake_found);
+    QCOMPARE(rig.ui.e_cell_price.text(), QString());
+    QCOMPARE(rig.ui.e_buy_price.text(), QString());
+    QCOMPARE(rig.ui.Memo_html.text(), QString());
+    QVERIFY(!rig.robot.wait_orders && !rig.robot.wait_buy_price && !rig.robot.wait_cell_price
+            && !rig.robot.wait_html);
+    QVERIFY(!rig.robot.timers.Timer_buy.enabled());
+
+    // With no flag waiting it changes nothing.
+    rig.robot.Chromium1ScriptAnswer(PageAnswer{QString(), true});
+    QCOMPARE(rig.messages().size(), 4);
+}
+
+void ScriptChannelTest::failing_reads_never_buy_data()
+{
+    QTest::addColumn<QString>("missing");  // the element the page lacks on its buy side
+    QTest::addColumn<QStringList>("buy_side_lines");
+
+    QTest::newRow("order count") << "order count"
+                                 << QStringList{"Фейк-контроль - нет данных",
+                                                "Проверяем цены - продажа=96,00 покупка=95,00"};
+    QTest::newRow("price") << "price"
+                           << QStringList{"Фейк-контроль - 15", "Проверка цен невозможна - нет данных: покупка"};
+}
+
+// The cycle on a page whose buy side lacks an element, with a spread wide enough to buy: the read
+// answers no reading in its turn, the next answer goes where it belongs, and nothing is bought.
+void ScriptChannelTest::failing_reads_never_buy()
+{
+    QFETCH(QString, missing);
+    QFETCH(QStringList, buy_side_lines);
+
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.ui.chbx_autobuy.set_checked(true);
+    rig.ui.e_porog.set_text("0,50");
+    rig.page.set_price("ETH", ScriptedPage::View::Sell, "96,00");
+    rig.page.set_order_count("ETH", ScriptedPage::View::Sell, "12");
+    if (missing != "price")
+        rig.page.set_price("ETH", ScriptedPage::View::Buy, "95,00");
+    if (missing != "order count")
+        rig.page.set_order_count("ETH", ScriptedPage::View::Buy, "15");
+    rig.robot.timers.timer_cell_price.set_interval(2000);  // after the view switch
+
+    rig.robot.btn_cell_priceClick();  // sell side first, then the cycle goes round
+    rig.clock.advance(30000);
+
+    const QStringList lines = rig.messages();
+    QVERIFY(rig.page.clicks().contains("view switch"));
+    QVERIFY2(!rig.page.clicks().contains("offer buy"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter("запускаем покупку").isEmpty());
+    // Sell side, buy side, sell side again: each answer where it belongs.
+    QCOMPARE(lines.mid(0, 4), QStringList{"Фейк-контроль - 12"} + buy_side_lines + QStringList{"Фейк-контроль - 12"});
+    QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
+}
+
+void ScriptChannelTest::long_answers_are_shown_by_their_head_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("head");  // what the price boxes and the protocol show
+
+    const QString blanks(kLongestReading, u' ');
+    QTest::newRow("a price padded beyond the longest reading")
+        << "95,00" + blanks << "95,00" + blanks.left(kQuotedHead - 5) + "…";
+    QTest::newRow("megabytes of digits") << QString(5 << 20, u'7') << QString(kQuotedHead, u'7') + "…";
+    QTest::newRow("characters outside the code page in the head")
+        << "цена ✓" + QString(kLongestReading, u'x') << "цена ?" + QString(kQuotedHead - 6, u'x') + "…";
+}
+
+// An answer too long to be a price or a count is no number, whatever it holds; only its head is
+// shown, and the HTML capture keeps all of it without a copy of its own.
+void ScriptChannelTest::long_answers_are_shown_by_their_head()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, head);
+
+    AutomationRig rig;
+    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_cell_price.set_text("9600,00");
+    rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_html = true;
+    rig.robot.Chromium1ConsoleMessage(answer);
+
+    QCOMPARE(rig.ui.e_buy_price.text(), head);
+    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - " + head,
+                                          "Проверка цен невозможна - не число: покупка=" + head}));
+    QVERIFY(!rig.robot.fake_found);
+    QVERIFY(!rig.robot.timers.Timer_buy.enabled());
+    QCOMPARE(rig.ui.Memo_html.text(), through_cp1251(answer));
+    if (through_cp1251(answer) == answer)
+        QCOMPARE(rig.ui.Memo_html.text().constData(), answer.constData());
+
+    rig.robot.wait_cell_price = true;
+    rig.robot.Chromium1ConsoleMessage(answer);
+    QCOMPARE(rig.ui.e_cell_price.text(), head);
 }
 
 void ScriptChannelTest::debugging_script_is_sent_unchanged_and_answers_a_flag()
@@ -97,6 +204,7 @@ void ScriptChannelTest::debugging_script_is_sent_unchanged_and_answers_a_flag()
 
     QCOMPARE(rig.ui.e_script.text(), script);
     QCOMPARE(rig.page.received_names(), QStringList{"custom"});
+    QVERIFY(!rig.page.received().first().reading);
     QCOMPARE(rig.ui.e_cell_price.text(), QString("1"));
     QVERIFY(!rig.robot.wait_cell_price);
 }

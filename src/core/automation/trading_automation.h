@@ -43,7 +43,7 @@ public:
     // --- State owned by the window ---------------------------------------------------------
 
     // Expectation flags: set by a step right after its script is handed to the page, cleared by
-    // the first console message that arrives while they are set.
+    // the first answer of the page that arrives while they are set (see Page for what answers).
     bool wait_orders = false;
     bool wait_buy_price = false;
     bool wait_cell_price = false;
@@ -58,12 +58,19 @@ public:
 
     // --- Script channel ---------------------------------------------------------------------
 
-    // Runs a script text in the main frame of the page; asynchronous, no result.
+    // Runs one of the robot's click scripts in the main frame of the page; asynchronous, nothing
+    // comes back.
     void run_page_script(const QString& code);
+    // Runs one of the robot's reading scripts; exactly one answer comes back for it (Page).
+    void run_reading_script(const QString& code);
     // Called with every script handed to the page, after it was handed over (the headless
     // practice run watches for the confirming purchase click).
     std::function<void(const QString& code)> on_script_sent;
-    // One console message of the page, on the window thread, one at a time in arrival order.
+    // One answer of the page, on the window thread, one at a time in arrival order: a text goes
+    // to Chromium1ConsoleMessage, no reading through the same routing with nothing read.
+    void Chromium1ScriptAnswer(const PageAnswer& answer);
+    // A text answer (what a reading script logged, a line the debugging script wrote), routed by
+    // the expectation flags.
     void Chromium1ConsoleMessage(const QString& message);
     // Page source or text delivered for the context menu's commands: discarded.
     void Chromium1TextResultAvailable(const QString& aText);
@@ -113,9 +120,13 @@ public:
     Protocol& protocol() { return protocol_; }
 
 private:
-    // Consumers of the console routing.
+    // The console routing: each waiting flag in turn takes the answer; nullptr is no reading.
+    void route_answer(const QString* message);
+    // Consumers of the console routing. `answer` is the reading as routed (reading_of_answer).
     void fake_control(const QString& answer);
+    void fake_control_without_reading();
     void buy_price_check(const QString& answer);
+    void buy_price_check_without_reading();
     void start_purchase(const QString& sell_digits, const QString& buy_digits, const QString& threshold_digits);
     void play_sound();
     // One currency change; raises HandlerError when curr_index is outside LstCurr.
