@@ -32,6 +32,9 @@ private slots:
     void no_reading_answers_every_waiting_flag();
     void failing_reads_never_buy_data();
     void failing_reads_never_buy();
+    void an_order_count_is_no_price_data();
+    void an_order_count_is_no_price();
+    void answers_later_than_the_price_step_never_buy();
     void long_answers_are_shown_by_their_head_data();
     void long_answers_are_shown_by_their_head();
     void debugging_script_is_sent_unchanged_and_answers_a_flag();

@@ -151,6 +151,66 @@ void ScriptChannelTest::failing_reads_never_buy()
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
 }
 
+void ScriptChannelTest::an_order_count_is_no_price_data()
+{
+    QTest::addColumn<QStringList>("answers");  // "<flags set>|<answer>", in order
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("buy-side flag beside the count")
+        << QStringList{"orders buy|5"}
+        << QStringList{"Фейк-контроль - 5", "Проверка цен невозможна - ответ фейк-контроля: покупка=5"};
+    QTest::newRow("sell-side box holding a count")
+        << QStringList{"orders cell|12000", "buy|95,80"}
+        << QStringList{"Фейк-контроль - 12000", "Проверка цен невозможна - ответ фейк-контроля: продажа=12000"};
+    QTest::newRow("a sell-side price read after it")
+        << QStringList{"orders cell|12000", "cell|96,00", "buy|95,00"}
+        << QStringList{"Фейк-контроль - 12000", "Проверяем цены - продажа=96,00 покупка=95,00",
+                       "9600-9500>050,запускаем покупку! "};
+}
+
+// One answer serves every waiting flag, and the one the fake control takes is the order count's:
+// a price box may show it, but no purchase is decided on it.
+void ScriptChannelTest::an_order_count_is_no_price()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, lines);
+
+    AutomationRig rig;
+    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_cell_price.set_text("96,00");
+    for (const QString& answer : answers) {
+        const QStringList flags = answer.section('|', 0, 0).split(' ');
+        rig.robot.wait_orders = flags.contains("orders");
+        rig.robot.wait_buy_price = flags.contains("buy");
+        rig.robot.wait_cell_price = flags.contains("cell");
+        rig.robot.Chromium1ConsoleMessage(answer.section('|', 1));
+    }
+
+    QCOMPARE(rig.messages(), lines);
+    QCOMPARE(rig.robot.timers.Timer_buy.enabled(), lines.last().endsWith("покупку! "));
+}
+
+// A page answering later than the 300 ms of the price step: each order count finds the price flag
+// set beside its own, and the cycle goes round without a purchase, although the counts taken for
+// prices (sell 15, buy 12) would pass the check.
+void ScriptChannelTest::answers_later_than_the_price_step_never_buy()
+{
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.ui.chbx_autobuy.set_checked(true);
+    rig.ui.e_porog.set_text("0,01");
+    rig.offer("ETH", "96,00", "95,00", "12", "15");
+    rig.page.set_latency(400);
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(60000);
+
+    QVERIFY(!rig.page.clicks().contains("offer buy"));
+    const QStringList lines = rig.messages();
+    QVERIFY(lines.filter("запускаем покупку").isEmpty());
+    QVERIFY2(lines.contains("Проверка цен невозможна - ответ фейк-контроля: покупка=12"), qPrintable(lines.join('\n')));
+}
+
 void ScriptChannelTest::long_answers_are_shown_by_their_head_data()
 {
     QTest::addColumn<QString>("answer");
@@ -174,7 +234,9 @@ void ScriptChannelTest::long_answers_are_shown_by_their_head()
     AutomationRig rig;
     rig.ui.e_porog.set_text("0,50");
     rig.ui.e_cell_price.set_text("9600,00");
-    rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_html = true;
+    rig.robot.wait_orders = rig.robot.wait_html = true;
+    rig.robot.Chromium1ConsoleMessage(answer);
+    rig.robot.wait_buy_price = true;
     rig.robot.Chromium1ConsoleMessage(answer);
 
     QCOMPARE(rig.ui.e_buy_price.text(), head);

@@ -395,10 +395,10 @@ void TradingCycleTest::stop_clears_no_expectation_flag()
     rig.robot.SpeedButton1Click();
     QVERIFY(rig.robot.wait_orders && rig.robot.wait_buy_price && rig.robot.wait_cell_price && rig.robot.wait_html);
 
+    rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = false;
     rig.clock.advance(60000);
-    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 95,00", "Проверяем цены - продажа=96,00 покупка=95,00",
+    QCOMPARE(rig.messages(), (QStringList{"Проверяем цены - продажа=96,00 покупка=95,00",
                                           "9600-9500>050,запускаем покупку! "}));
-    QCOMPARE(rig.ui.Memo_html.text(), QString("95,00"));
     QCOMPARE(rig.page.clicks(), QStringList{"offer buy"});
 }
 

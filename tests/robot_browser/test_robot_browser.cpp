@@ -513,25 +513,34 @@ void RobotBrowserTest::cycle_does_not_buy_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("setup");  // run in the page once it is loaded
 
     QTest::newRow("spread equal to the threshold")
         << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40"
-        << "Проверяем цены - продажа=9550.00 покупка=9500.00";
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00" << "";
     QTest::newRow("spread below the threshold")
         << "?sell_ETH=9520.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40"
-        << "Проверяем цены - продажа=9520.00 покупка=9500.00";
+        << "Проверяем цены - продажа=9520.00 покупка=9500.00" << "";
     QTest::newRow("fake offer: buy-side count inside the band")
         << "?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=20"
-        << "Проверяем цены - продажа=9600.50 покупка=9500.00";
+        << "Проверяем цены - продажа=9600.50 покупка=9500.00" << "";
     // Once the empty answer never came, and the next order count was taken for the buy-side
     // price: 9600-5>5000, a purchase.
     QTest::newRow("empty buy-side price") << "?sell=96.00&buy=&orders_sell=5&orders_buy=5"
-                                          << "Проверка цен невозможна - не число: покупка=";
-    QTest::newRow("no offer to read") << "?offers=0" << "Проверка цен невозможна - нет данных: покупка";
+                                          << "Проверка цен невозможна - не число: покупка=" << "";
+    QTest::newRow("no offer to read") << "?offers=0" << "Проверка цен невозможна - нет данных: покупка" << "";
     // Lines of the page with a number in them would make a spread of 955000-1.
     QTest::newRow("page noise with numbers")
         << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40&noise=20&noise_text=1"
-        << "Проверяем цены - продажа=9550.00 покупка=9500.00";
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00" << "";
+    // The order count takes 500 ms to read, longer than the 300 ms before the price read: each
+    // count answer finds the price flag set beside its own. Taken for prices, the counts would
+    // make a spread of 99999-40.
+    QTest::newRow("page answering later than the price step")
+        << "?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=99999&orders_buy_ETH=40"
+        << "Проверка цен невозможна - ответ фейк-контроля: покупка=40"
+        << "Object.defineProperty(document.querySelector('.offer .orders'), 'innerText', {get: function () {"
+           " var end = Date.now() + 500; while (Date.now() < end) {} return this.textContent; }}); 'slow'";
 }
 
 // The cycle goes round twice without a purchase click; a purchase started by the first check
@@ -540,9 +549,12 @@ void RobotBrowserTest::cycle_does_not_buy()
 {
     QFETCH(QString, query);
     QFETCH(QString, check);
+    QFETCH(QString, setup);
 
     Rig r;
     QVERIFY(r.open(query));
+    if (!setup.isEmpty())
+        QCOMPARE(r.evaluate(setup).toString(), QStringLiteral("slow"));
     r.short_delays();
     r.ui.e_porog.set_text(QStringLiteral("50,00"));
     r.ui.chbx_auto.set_checked(true);

@@ -44,6 +44,11 @@ void TradingAutomation::route_answer(const QString* message)
     // A price or a count is a short text: a long answer is taken by its head only, so a page
     // answering with megabytes is never copied whole into a price box or the protocol.
     const QString reading = message ? reading_of_answer(*message) : QString();
+    // An answer the fake control takes is the order count's: the count script went out before
+    // the price script of its step, and scripts answer in their order. When a page answers later
+    // than the price step's delay, a price flag waits beside it: the price box shows the count
+    // as before, but no purchase is ever decided on it.
+    const bool count_answer = wait_orders && message;
     if (wait_orders) {
         wait_orders = false;
         if (message)
@@ -53,13 +58,14 @@ void TradingAutomation::route_answer(const QString* message)
     }
     if (wait_buy_price) {
         if (message)
-            buy_price_check(reading);
+            buy_price_check(reading, count_answer);
         else
             buy_price_check_without_reading();
         wait_buy_price = false;
     }
     if (wait_cell_price) {
         ui_.e_cell_price->set_text(reading);
+        cell_price_is_count_ = count_answer;
         if (!message)
             writelog(QStringLiteral("Цена продажи - нет данных"));
         wait_cell_price = false;

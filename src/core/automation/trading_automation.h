@@ -125,7 +125,8 @@ private:
     // Consumers of the console routing. `answer` is the reading as routed (reading_of_answer).
     void fake_control(const QString& answer);
     void fake_control_without_reading();
-    void buy_price_check(const QString& answer);
+    // count_answer: the fake control took the same answer.
+    void buy_price_check(const QString& answer, bool count_answer);
     void buy_price_check_without_reading();
     void start_purchase(const QString& sell_digits, const QString& buy_digits, const QString& threshold_digits);
     void play_sound();
@@ -133,6 +134,9 @@ private:
     void change_currency();
     void save_captured_html(const QString& path);
     void wire_timers();
+
+    // e_cell_price holds an answer the fake control took: an order count, no sell-side price.
+    bool cell_price_is_count_ = false;
 
     Page& page_;
     const TradingControls ui_;
