@@ -1,7 +1,7 @@
 // The trading robot on the real browser: TradingAutomation drives the practice P2P page through
 // the browser component, on real timers. What the page shows comes back into the controls, what
 // the robot clicks is what the page records (read through runJavaScript's result callback, never
-// through the console, which is the robot's own channel).
+// through the console, whose lines of the debugging script answer the robot).
 
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
