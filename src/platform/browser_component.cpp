@@ -652,28 +652,29 @@ void BrowserComponent::execute_in_main_frame(const QString& code)
     run_script(code, false);
 }
 
-void BrowserComponent::execute_for_answer(const QString& code)
+quint64 BrowserComponent::execute_for_answer(const QString& code)
 {
     if (!initialized()) {
         // The step that sent it waits for an answer: before the browser exists nothing can read
         // the page. A browser being closed takes the robot with it: nothing answers then.
+        const quint64 script = ++last_script_;
         if (!closed_)
-            post_answer(0, PageAnswer{QString(), true});
-        return;
+            post_answer(0, PageAnswer{QString(), true, script});
+        return script;
     }
-    run_script(code, true);
+    return run_script(code, true);
 }
 
-void BrowserComponent::run_script(const QString& code, bool answers)
+quint64 BrowserComponent::run_script(const QString& code, bool answers)
 {
     if (!initialized())
-        return;
+        return 0;
     // One source URL for all of them: the engine compiles a text it has seen before only once.
     const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
     const quint64 script = ++last_script_;
     if (!answers) {
         current()->page->runJavaScript(text, QWebEngineScript::MainWorld);
-        return;
+        return script;
     }
     awaited_.emplace(script, current_);
     const QPointer<BrowserComponent> self(this);
@@ -681,6 +682,7 @@ void BrowserComponent::run_script(const QString& code, bool answers)
         if (self && !self->destroying_)
             self->script_finished(script, result);
     });
+    return script;
 }
 
 void BrowserComponent::execute_as_typed(const QString& code)
@@ -705,15 +707,16 @@ void BrowserComponent::script_finished(quint64 script, const QVariant& result)
     // one that logged an empty text.
     const QVariantList outcome = result.toList();
     const bool ran_through = outcome.size() == 2 && outcome.at(0).typeId() == QMetaType::Bool && outcome.at(0).toBool();
-    post_answer(browser, ran_through ? PageAnswer{outcome.at(1).toString(), false} : PageAnswer{QString(), true});
+    post_answer(browser, ran_through ? PageAnswer{outcome.at(1).toString(), false, script}
+                                     : PageAnswer{QString(), true, script});
 }
 
 void BrowserComponent::answer_scripts_before(quint64 script)
 {
     while (!awaited_.empty() && awaited_.begin()->first < script) {
-        const BrowserId lost = awaited_.begin()->second;
+        const auto [lost, browser] = *awaited_.begin();
         awaited_.erase(awaited_.begin());
-        post_answer(lost, PageAnswer{QString(), true});
+        post_answer(browser, PageAnswer{QString(), true, lost});
     }
 }
 

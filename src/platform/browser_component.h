@@ -165,8 +165,8 @@ public:
     // The robot's own scripts (execute_in_main_frame, execute_for_answer) run inside try/catch,
     // so that an error in them never reaches the console, with a stand-in for console.log that
     // keeps what they log; their completion value carries what they logged and whether they ran
-    // through. So a reading script answers exactly once: the text it logged (an empty one too),
-    // or no reading when it failed. Scripts run in the order handed over, so a later answer means
+    // through. So a reading script answers exactly once, with its number: the text it logged (an
+    // empty one too), or no reading when it failed. Scripts run in the order handed over, so a later answer means
     // that an earlier reading script still unanswered never will be (its document went away
     // before it ran): it answers no reading first. A reading script asked for before the browser
     // exists answers no reading at once; once the browser is being closed nothing answers.
@@ -180,7 +180,7 @@ public:
     // Answers come through on_script_answer; every console line of the pages, ours or not, also
     // comes through on_console_message.
     void execute_in_main_frame(const QString& code) override;
-    void execute_for_answer(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
     void execute_as_typed(const QString& code) override;
     // Runs `code` in `frame`. The main frame runs it like execute_in_main_frame; a sub-frame of
     // the main frame's origin runs it in the component's own script world (the page's objects
@@ -302,7 +302,7 @@ private:
     // Scripts of the robot and the debugging script: the run, the answers.
     QString typed_source_prefix() const;
     std::optional<quint64> typed_script_of_source(const QString& source) const;
-    void run_script(const QString& code, bool answers);
+    quint64 run_script(const QString& code, bool answers);
     void script_finished(quint64 script, const QVariant& result);
     void answer_scripts_before(quint64 script);
     void post_answer(BrowserId browser, const PageAnswer& answer);

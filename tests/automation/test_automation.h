@@ -28,13 +28,12 @@ class ScriptChannelTest : public QObject {
 private slots:
     void routing_data();
     void routing();
-    void first_answer_serves_every_waiting_flag();
-    void no_reading_answers_every_waiting_flag();
+    void each_reading_answers_the_flag_of_its_step();
+    void no_reading_answers_the_flag_of_its_step_data();
+    void no_reading_answers_the_flag_of_its_step();
     void failing_reads_never_buy_data();
     void failing_reads_never_buy();
-    void an_order_count_is_no_price_data();
-    void an_order_count_is_no_price();
-    void answers_later_than_the_price_step_never_buy();
+    void answers_later_than_the_price_step_go_to_their_own_flags();
     void long_answers_are_shown_by_their_head_data();
     void long_answers_are_shown_by_their_head();
     void debugging_script_is_sent_unchanged_and_answers_a_flag();

@@ -65,47 +65,72 @@ void ScriptChannelTest::routing()
             && !rig.robot.wait_html);
 }
 
-void ScriptChannelTest::first_answer_serves_every_waiting_flag()
+// Both reads of the sell side sent before either answer: each answer goes to the flag its own
+// step set, although both flags wait when the order count comes back.
+void ScriptChannelTest::each_reading_answers_the_flag_of_its_step()
 {
     AutomationRig rig;
     rig.offer("ETH", "96,00", "95,00", "12");
 
-    // Both reads sent before either answer: the order count serves both flags, the price that
-    // follows finds none and is dropped.
     rig.robot.btn_cell_priceClick();
     rig.robot.btn_cell_price2Click();
+    QVERIFY(rig.robot.wait_orders && rig.robot.wait_cell_price);
     rig.clock.advance(100);
     QCOMPARE(rig.messages(), QStringList{"Фейк-контроль - 12"});
-    QCOMPARE(rig.ui.e_cell_price.text(), QString("12"));
+    QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
+    QVERIFY(!rig.robot.wait_orders && !rig.robot.wait_cell_price);
 }
 
-// A reading script whose element is missing answers no reading: every waiting flag takes it, each
-// consumer says so in the protocol, and none of them can lead to a purchase.
-void ScriptChannelTest::no_reading_answers_every_waiting_flag()
+void ScriptChannelTest::no_reading_answers_the_flag_of_its_step_data()
 {
-    AutomationRig rig;
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("flag");  // the flag the step sets
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("order count") << "btn_cell_priceClick" << "orders" << "Фейк-контроль - нет данных";
+    QTest::newRow("sell-side price") << "btn_cell_price2Click" << "cell" << "Цена продажи - нет данных";
+    QTest::newRow("buy-side price") << "btn_buy_price2Click" << "buy"
+                                    << "Проверка цен невозможна - нет данных: покупка";
+    QTest::newRow("page HTML") << "btn2Click" << "html" << "HTML страницы - нет данных";
+}
+
+// A reading script that fails in the page (its element missing) answers no reading: its flag
+// takes it, the consumer says so in the protocol and keeps nothing that could lead to a
+// purchase; the other flags keep waiting.
+void ScriptChannelTest::no_reading_answers_the_flag_of_its_step()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, flag);
+    QFETCH(QString, line);
+
+    AutomationRig rig;  // the page shows no offer and has no HTML
+    rig.page.set_html(std::nullopt);
     rig.ui.e_cell_price.set_text("96,00");
     rig.ui.e_buy_price.set_text("95,00");
     rig.ui.e_porog.set_text("0,50");
     rig.ui.Memo_html.set_text("<p>old</p>");
     rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_cell_price = rig.robot.wait_html = true;
 
-    rig.robot.Chromium1ScriptAnswer(PageAnswer{QString(), true});
+    if (step == "btn_cell_priceClick")
+        rig.robot.btn_cell_priceClick();
+    else if (step == "btn_cell_price2Click")
+        rig.robot.btn_cell_price2Click();
+    else if (step == "btn_buy_price2Click")
+        rig.robot.btn_buy_price2Click();
+    else
+        rig.robot.btn2Click();
+    rig.clock.advance(100);
 
-    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - нет данных",
-                                          "Проверка цен невозможна - нет данных: покупка",
-                                          "Цена продажи - нет данных", "HTML страницы - нет данных"}));
-    QVERIFY(rig.robot.fake_found);
-    QCOMPARE(rig.ui.e_cell_price.text(), QString());
-    QCOMPARE(rig.ui.e_buy_price.text(), QString());
-    QCOMPARE(rig.ui.Memo_html.text(), QString());
-    QVERIFY(!rig.robot.wait_orders && !rig.robot.wait_buy_price && !rig.robot.wait_cell_price
-            && !rig.robot.wait_html);
+    QCOMPARE(rig.messages(), QStringList{line});
+    QCOMPARE(rig.robot.fake_found, flag == "orders");
+    QCOMPARE(rig.ui.e_cell_price.text(), flag == "cell" ? QString() : QString("96,00"));
+    QCOMPARE(rig.ui.e_buy_price.text(), flag == "buy" ? QString() : QString("95,00"));
+    QCOMPARE(rig.ui.Memo_html.text(), flag == "html" ? QString() : QString("<p>old</p>"));
+    QCOMPARE(rig.robot.wait_orders, flag != "orders");
+    QCOMPARE(rig.robot.wait_buy_price, flag != "buy");
+    QCOMPARE(rig.robot.wait_cell_price, flag != "cell");
+    QCOMPARE(rig.robot.wait_html, flag != "html");
     QVERIFY(!rig.robot.timers.Timer_buy.enabled());
-
-    // With no flag waiting it changes nothing.
-    rig.robot.Chromium1ScriptAnswer(PageAnswer{QString(), true});
-    QCOMPARE(rig.messages().size(), 4);
 }
 
 void ScriptChannelTest::failing_reads_never_buy_data()
@@ -151,64 +176,28 @@ void ScriptChannelTest::failing_reads_never_buy()
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
 }
 
-void ScriptChannelTest::an_order_count_is_no_price_data()
-{
-    QTest::addColumn<QStringList>("answers");  // "<flags set>|<answer>", in order
-    QTest::addColumn<QStringList>("lines");
-
-    QTest::newRow("buy-side flag beside the count")
-        << QStringList{"orders buy|5"}
-        << QStringList{"Фейк-контроль - 5", "Проверка цен невозможна - ответ фейк-контроля: покупка=5"};
-    QTest::newRow("sell-side box holding a count")
-        << QStringList{"orders cell|12000", "buy|95,80"}
-        << QStringList{"Фейк-контроль - 12000", "Проверка цен невозможна - ответ фейк-контроля: продажа=12000"};
-    QTest::newRow("a sell-side price read after it")
-        << QStringList{"orders cell|12000", "cell|96,00", "buy|95,00"}
-        << QStringList{"Фейк-контроль - 12000", "Проверяем цены - продажа=96,00 покупка=95,00",
-                       "9600-9500>050,запускаем покупку! "};
-}
-
-// One answer serves every waiting flag, and the one the fake control takes is the order count's:
-// a price box may show it, but no purchase is decided on it.
-void ScriptChannelTest::an_order_count_is_no_price()
-{
-    QFETCH(QStringList, answers);
-    QFETCH(QStringList, lines);
-
-    AutomationRig rig;
-    rig.ui.e_porog.set_text("0,50");
-    rig.ui.e_cell_price.set_text("96,00");
-    for (const QString& answer : answers) {
-        const QStringList flags = answer.section('|', 0, 0).split(' ');
-        rig.robot.wait_orders = flags.contains("orders");
-        rig.robot.wait_buy_price = flags.contains("buy");
-        rig.robot.wait_cell_price = flags.contains("cell");
-        rig.robot.Chromium1ConsoleMessage(answer.section('|', 1));
-    }
-
-    QCOMPARE(rig.messages(), lines);
-    QCOMPARE(rig.robot.timers.Timer_buy.enabled(), lines.last().endsWith("покупку! "));
-}
-
-// A page answering later than the 300 ms of the price step: each order count finds the price flag
-// set beside its own, and the cycle goes round without a purchase, although the counts taken for
-// prices (sell 15, buy 12) would pass the check.
-void ScriptChannelTest::answers_later_than_the_price_step_never_buy()
+// A page answering later than the 300 ms between a side's order count and its price read: each
+// count comes back while the price flag waits beside its own. The counts taken for prices
+// (sell 99999, buy 40) would buy; the prices themselves (96,00 and 95,50 with a threshold of 0,50)
+// do not.
+void ScriptChannelTest::answers_later_than_the_price_step_go_to_their_own_flags()
 {
     AutomationRig rig;
     rig.ui.chbx_auto.set_checked(true);
     rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,01");
-    rig.offer("ETH", "96,00", "95,00", "12", "15");
+    rig.ui.e_porog.set_text("0,50");
+    rig.tick({"ETH"});  // the cycle begins on the sell side
+    rig.offer("ETH", "96,00", "95,50", "99999", "40");
     rig.page.set_latency(400);
 
     rig.robot.btn_searchClick();
     rig.clock.advance(60000);
 
-    QVERIFY(!rig.page.clicks().contains("offer buy"));
     const QStringList lines = rig.messages();
+    QVERIFY2(!rig.page.clicks().contains("offer buy"), qPrintable(lines.join('\n')));
     QVERIFY(lines.filter("запускаем покупку").isEmpty());
-    QVERIFY2(lines.contains("Проверка цен невозможна - ответ фейк-контроля: покупка=12"), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.mid(2, 3), (QStringList{"Фейк-контроль - 99999", "Фейк-контроль - 40",
+                                          "Проверяем цены - продажа=96,00 покупка=95,50"}));
 }
 
 void ScriptChannelTest::long_answers_are_shown_by_their_head_data()

@@ -537,8 +537,8 @@ void RobotBrowserTest::cycle_does_not_buy_data()
     // count answer finds the price flag set beside its own. Taken for prices, the counts would
     // make a spread of 99999-40.
     QTest::newRow("page answering later than the price step")
-        << "?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=99999&orders_buy_ETH=40"
-        << "Проверка цен невозможна - ответ фейк-контроля: покупка=40"
+        << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=99999&orders_buy_ETH=40"
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00"
         << "Object.defineProperty(document.querySelector('.offer .orders'), 'innerText', {get: function () {"
            " var end = Date.now() + 500; while (Date.now() < end) {} return this.textContent; }}); 'slow'";
 }

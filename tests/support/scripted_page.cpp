@@ -71,9 +71,9 @@ void ScriptedPage::execute_in_main_frame(const QString& code)
     hand_over(code, Kind::click);
 }
 
-void ScriptedPage::execute_for_answer(const QString& code)
+quint64 ScriptedPage::execute_for_answer(const QString& code)
 {
-    hand_over(code, Kind::reading);
+    return hand_over(code, Kind::reading);
 }
 
 void ScriptedPage::execute_as_typed(const QString& code)
@@ -81,15 +81,17 @@ void ScriptedPage::execute_as_typed(const QString& code)
     hand_over(code, Kind::typed);
 }
 
-void ScriptedPage::hand_over(const QString& code, Kind kind)
+quint64 ScriptedPage::hand_over(const QString& code, Kind kind)
 {
     const QString name = name_of(code);
+    const quint64 script = ++last_script_;
     received_.append({scheduler_.now_ms(), name, kind == Kind::reading});
     // The script runs later, in the page.
-    scheduler_.call_after(latency_ms_, [this, name, code, kind] { run(name, code, kind); });
+    scheduler_.call_after(latency_ms_, [this, name, code, kind, script] { run(name, code, kind, script); });
+    return script;
 }
 
-void ScriptedPage::run(const QString& name, const QString& code, Kind kind)
+void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quint64 script)
 {
     const QString here = key(currency_, view_);
     std::optional<QString> text;  // what a reading script logs; none when it fails
@@ -116,15 +118,15 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind)
     // A reading script answers what it logged, or no reading; the debugging script's line
     // answers (the console shows no empty line); a click script answers nothing.
     if (kind == Kind::reading)
-        answer(text);
+        answer(text, script);
     else if (kind == Kind::typed && text && !text->isEmpty())
-        answer(text);
+        answer(text, 0);
 }
 
-void ScriptedPage::answer(const std::optional<QString>& text)
+void ScriptedPage::answer(const std::optional<QString>& text, quint64 script)
 {
     if (on_answer)
-        on_answer(text ? PageAnswer{*text, false} : PageAnswer{QString(), true});
+        on_answer(text ? PageAnswer{*text, false, script} : PageAnswer{QString(), true, script});
 }
 
 }  // namespace rx42::testing

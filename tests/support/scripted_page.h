@@ -39,7 +39,8 @@ public:
     // missing: the script fails and answers no reading.
     void set_price(const QString& currency, View view, const QString& text);
     void set_order_count(const QString& currency, View view, const QString& text);
-    void set_html(const QString& html) { html_ = html; }
+    // The page's HTML; none: the HTML script fails.
+    void set_html(const std::optional<QString>& html) { html_ = html; }
     // The console line a debugging script writes.
     void set_script_answer(const QString& code, const QString& answer) { custom_answers_.insert(code, answer); }
 
@@ -58,15 +59,15 @@ public:
     void clear_log();
 
     void execute_in_main_frame(const QString& code) override;
-    void execute_for_answer(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
     void execute_as_typed(const QString& code) override;
 
 private:
     enum class Kind { click, reading, typed };
     QString name_of(const QString& code) const;
-    void hand_over(const QString& code, Kind kind);
-    void run(const QString& name, const QString& code, Kind kind);
-    void answer(const std::optional<QString>& text);
+    quint64 hand_over(const QString& code, Kind kind);
+    void run(const QString& name, const QString& code, Kind kind, quint64 script);
+    void answer(const std::optional<QString>& text, quint64 script);
     static QString key(const QString& currency, View view);
 
     Scheduler& scheduler_;
@@ -76,10 +77,11 @@ private:
     QStringList currencies_;
     QHash<QString, QString> prices_;
     QHash<QString, QString> order_counts_;
-    QString html_;
+    std::optional<QString> html_ = QString();
     QHash<QString, QString> custom_answers_;
     QVector<Received> received_;
     QStringList clicks_;
+    quint64 last_script_ = 0;
 };
 
 }  // namespace rx42::testing

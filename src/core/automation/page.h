@@ -12,6 +12,9 @@ struct PageAnswer {
     // The reading script failed in the page (an element missing), or its answer was lost: nothing
     // was read. `text` is empty then.
     bool no_reading = false;
+    // The reading script answered, by the number execute_for_answer gave it; 0 for a line of the
+    // debugging script.
+    quint64 script = 0;
 };
 
 // The page the robot drives. The real browser (platform BrowserComponent) and the scripted test
@@ -32,8 +35,9 @@ public:
     // console. Nothing comes back.
     virtual void execute_in_main_frame(const QString& code) = 0;
     // One of the robot's reading scripts, whose last statement logs its answer with console.log.
-    // It fails silently like a click script, answering no reading.
-    virtual void execute_for_answer(const QString& code) = 0;
+    // It fails silently like a click script, answering no reading. Returns the script's number
+    // (never 0, never given twice), which its answer carries.
+    virtual quint64 execute_for_answer(const QString& code) = 0;
     // The debugging script, exactly as typed: its top-level declarations stay for later scripts,
     // its errors (a syntax error too) reach the console, and every console line it writes comes
     // back as an answer.

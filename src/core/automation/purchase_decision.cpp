@@ -13,14 +13,14 @@ namespace rx42 {
 
 void TradingAutomation::btn_buy_priceClick()
 {
-    run_reading_script(page_scripts::order_count_script());
+    run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff2.enable();
 }
 
 void TradingAutomation::btn_cell_priceClick()
 {
-    run_reading_script(page_scripts::order_count_script());
+    run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff1.enable();
 }
@@ -41,7 +41,7 @@ void TradingAutomation::fake_control_without_reading()
     writelog(QStringLiteral("Фейк-контроль - нет данных"));
 }
 
-void TradingAutomation::buy_price_check(const QString& answer, bool count_answer)
+void TradingAutomation::buy_price_check(const QString& answer)
 {
     ui_.e_buy_price->set_text(answer);
 
@@ -59,17 +59,9 @@ void TradingAutomation::buy_price_check(const QString& answer, bool count_answer
     const QString buy_text = trim_blanks(ui_.e_buy_price->text());
     if (buy_text.isEmpty())
         return unreadable(QStringLiteral("покупка"), buy_text);
-    // An order count is no price, whichever box shows it.
-    const auto count_not_price = [this](const QString& name, const QString& shown) {
-        writelog(QStringLiteral("Проверка цен невозможна - ответ фейк-контроля: ") + name + u'=' + shown);
-    };
-    if (count_answer)
-        return count_not_price(QStringLiteral("покупка"), buy_text);
     const QString sell_text = trim_blanks(ui_.e_cell_price->text());
     if (sell_text.isEmpty())
         return;
-    if (cell_price_is_count_)
-        return count_not_price(QStringLiteral("продажа"), sell_text);
 
     const QString buy_digits = tomycurr(buy_text);
     const QString sell_digits = tomycurr(sell_text);

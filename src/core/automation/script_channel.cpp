@@ -17,60 +17,64 @@ void TradingAutomation::run_page_script(const QString& code)
         on_script_sent(code);
 }
 
-void TradingAutomation::run_reading_script(const QString& code)
+void TradingAutomation::run_reading_script(const QString& code, Flag flag)
 {
-    page_.execute_for_answer(code);
+    readings_[page_.execute_for_answer(code)] = flag;
     if (on_script_sent)
         on_script_sent(code);
 }
 
 void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
 {
-    if (answer.no_reading)
-        route_answer(nullptr);
-    else
+    if (answer.script == 0) {
         Chromium1ConsoleMessage(answer.text);
+        return;
+    }
+    // A reading answers the flag its step set, and no other: when the page answers later than
+    // the 300 ms between a side's order count and its price read, the count's answer finds the
+    // price flag set beside its own, and must not be taken for a price.
+    const auto reading = readings_.find(answer.script);
+    if (reading == readings_.end())
+        return;
+    const Flag flag = reading->second;
+    readings_.erase(reading);
+    route_answer(answer.no_reading ? nullptr : &answer.text, flag);
 }
 
 void TradingAutomation::Chromium1ConsoleMessage(const QString& message)
 {
-    route_answer(&message);
+    route_answer(&message, std::nullopt);
 }
 
-void TradingAutomation::route_answer(const QString* message)
+void TradingAutomation::route_answer(const QString* message, std::optional<Flag> only)
 {
-    // One answer serves every flag that waits for it: the flags are the whole protocol, nothing
-    // tells which step an answer belongs to. Only scripts of ours answer (Page).
+    // The flags are tested in their order and one answer serves every flag that waits for it and
+    // may take it. Only scripts of ours answer (Page).
     // A price or a count is a short text: a long answer is taken by its head only, so a page
     // answering with megabytes is never copied whole into a price box or the protocol.
     const QString reading = message ? reading_of_answer(*message) : QString();
-    // An answer the fake control takes is the order count's: the count script went out before
-    // the price script of its step, and scripts answer in their order. When a page answers later
-    // than the price step's delay, a price flag waits beside it: the price box shows the count
-    // as before, but no purchase is ever decided on it.
-    const bool count_answer = wait_orders && message;
-    if (wait_orders) {
+    const auto takes = [only](bool waiting, Flag flag) { return waiting && (!only || *only == flag); };
+    if (takes(wait_orders, Flag::wait_orders)) {
         wait_orders = false;
         if (message)
             fake_control(reading);
         else
             fake_control_without_reading();
     }
-    if (wait_buy_price) {
+    if (takes(wait_buy_price, Flag::wait_buy_price)) {
         if (message)
-            buy_price_check(reading, count_answer);
+            buy_price_check(reading);
         else
             buy_price_check_without_reading();
         wait_buy_price = false;
     }
-    if (wait_cell_price) {
+    if (takes(wait_cell_price, Flag::wait_cell_price)) {
         ui_.e_cell_price->set_text(reading);
-        cell_price_is_count_ = count_answer;
         if (!message)
             writelog(QStringLiteral("Цена продажи - нет данных"));
         wait_cell_price = false;
     }
-    if (wait_html) {
+    if (takes(wait_html, Flag::wait_html)) {
         wait_html = false;
         if (message) {
             // The capture keeps the whole page, however long.
@@ -89,7 +93,7 @@ void TradingAutomation::Chromium1TextResultAvailable(const QString& aText)
 
 void TradingAutomation::btn2Click()
 {
-    run_reading_script(page_scripts::page_html_script());
+    run_reading_script(page_scripts::page_html_script(), Flag::wait_html);
     wait_html = true;
     // The shared save dialog is shown as the last use left it. The window keeps handling
     // console messages while it is open, so the answer may already be in Memo_html when the
