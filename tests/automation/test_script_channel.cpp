@@ -11,6 +11,7 @@
 using namespace rx42;
 using namespace rx42::testing;
 
+// A line of the debugging script serves every flag that waits, in the flags' order.
 void ScriptChannelTest::routing_data()
 {
     QTest::addColumn<QStringList>("flags");
@@ -22,7 +23,7 @@ void ScriptChannelTest::routing_data()
 
     QTest::newRow("no flag: ignored") << QStringList{} << "42" << QStringList{} << "old sell" << "old buy"
                                       << "old html";
-    QTest::newRow("order count and sell price take the same message")
+    QTest::newRow("order count and sell price take the same line")
         << QStringList{"orders", "cell"} << "42" << QStringList{"Фейк-контроль - 42"} << "42" << "old buy"
         << "old html";
     QTest::newRow("all four take it")
