@@ -4,6 +4,7 @@
 #include "browser_runtime.h"
 #include "common/handler_guard.h"
 #include "frame_reports.h"
+#include "inspection_channel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -96,11 +97,14 @@ QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
 BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
+    , inspection_(std::make_unique<InspectionChannel>(runtime))
 {
+    wire_inspection();
 }
 
 BrowserComponent::~BrowserComponent()
 {
+    inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
     if (devtools_view_) {
         if (Browser* b = current(); b && b->page)
@@ -143,6 +147,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
     pending_ = browser.id;
     view->setPage(page);
     panel->set_child_window(view);
+    inspection_->attach(page);
 
     const BrowserId id = browser.id;
     post([this, id]() {
@@ -361,6 +366,8 @@ void BrowserComponent::browser_gone(BrowserId id)
         popup->released = true;
         popup->deleteLater();
     }
+    if (id == current_ || id == pending_)
+        inspection_->detach();
     if (devtools_view_ && id == current_)
         delete devtools_view_;
     browsers_.erase(it);
@@ -607,6 +614,12 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
         return;
     if (frame.is_main) {
         b->page->runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
+        return;
+    }
+    // A frame the inspection channel found runs it there, of whatever origin.
+    if (!frame.id.isEmpty()) {
+        if (b->id == current_)
+            evaluate_in_frame(frame.id, with_script_url(code, script_url), {});
         return;
     }
     static const QString walk = QStringLiteral(

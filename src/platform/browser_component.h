@@ -1,6 +1,8 @@
 #pragma once
 
 #include "automation/page.h"
+#include "browser_preferences.h"
+#include "resource_headers.h"
 
 #include <QHash>
 #include <QImage>
@@ -30,6 +32,7 @@ namespace rx42 {
 
 class BrowserPanel;
 class BrowserRuntime;
+class InspectionChannel;
 
 // Identifier of one browser of a component (the component's own browser or a pop-up window the
 // page opened); 0 is no browser. Identifiers are never reused within a process.
@@ -44,6 +47,10 @@ struct FrameInfo {
     BrowserId browser = 0;
     // Position in the frame tree: "" the main frame, "0.2" the third child of the first child.
     QString path;
+    // The runtime's id of the frame (from the inspection channel) and the frame's number, stable
+    // for the frame's lifetime and never given to another frame; empty and 0 when not known.
+    QString id;
+    qint64 identifier = 0;
 
     bool IsValid() const { return valid; }
     bool IsMain() const { return is_main; }
@@ -185,17 +192,17 @@ public:
     void set_zoom_level(double level);
     double zoom_pct() const;
 
-    // Frames of the component's browser as last reported: count (0 without a browser), names and
-    // identifiers in frame-tree order. Identifiers stay with a frame position for the browser's
-    // life. False without a browser (identifiers also when `expected` is 0).
-    int frame_count() const;
-    bool frame_names(QStringList& names) const;
-    bool frame_identifiers(int expected, QVector<qint64>& identifiers) const;
+    // The frames of the component's browser as they are now, in frame-tree order (the main frame
+    // first), with names, URLs, ids and numbers. `done` is called once on the window thread;
+    // false, with no frames, without a browser or without the inspection channel.
+    using FramesHandler = std::function<void(bool ok, const QVector<FrameInfo>& frames)>;
+    void request_frames(FramesHandler done);
     // Asks for the HTML source or the text of the frame named `frame_name` (empty: the main
-    // frame); it arrives through on_text_result_available. Sub-frames of another origin than
-    // the main frame's deliver nothing.
-    void retrieve_html(const QString& frame_name = {});
-    void retrieve_text(const QString& frame_name = {});
+    // frame; otherwise the first frame of that name in frame-tree order); it arrives through
+    // on_text_result_available, or `done` when given. Nothing arrives when there is no such
+    // frame (without the inspection channel: no such frame of the main frame's origin).
+    void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
+    void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
 
     // Prints the page to a PDF file; on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
@@ -206,6 +213,17 @@ public:
     void visit_navigation_entries(bool current_only);
     // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
     void execute_task(int task_id, int delay_ms);
+    // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h);
+    // on_prefs_available follows with the result. Nothing happens for an empty name or without a
+    // browser.
+    void save_preferences(const QString& file_path);
+    // The connection values as the preferences file shows them, from whoever holds them;
+    // without it the file shows the defaults.
+    std::function<ConnectionReport()> connection_report;
+
+    // The DevTools protocol of the component's browser (inspection_channel.h), for the platform
+    // layer's tools; it follows the component's current browser.
+    InspectionChannel& inspection() const { return *inspection_; }
 
     // --- Events ------------------------------------------------------------------------------
 
@@ -242,6 +260,13 @@ public:
     // Returns true to go on visiting.
     std::function<bool(const QString& url, bool current, int index, int total)> on_navigation_visitor_result_available;
     std::function<void(int aTaskID)> on_execute_task;
+    std::function<void(bool aResultOK)> on_prefs_available;
+    // The latest request and response of the current browser's main frame: the document, its
+    // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
+    // through the inspection channel. A request or response is raised again when its raw
+    // headers arrive after it (resource_headers.h).
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)> on_before_resource_load;
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)> on_resource_response;
 
     // The Qt page of a browser, for tests and for the platform layer's own tools.
     QWebEnginePage* page_of(BrowserId browser) const;
@@ -277,8 +302,15 @@ private:
     void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
-    void retrieve(const QString& frame_name, bool html);
+    void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
+    // The inspection channel's side (browser_inspection.cpp).
+    void wire_inspection();
+    QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
+    qint64 frame_number(const QString& frame_id);
+    void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
+    void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
+    void inspect_element_at(const QPoint& point);
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
@@ -292,6 +324,11 @@ private:
     bool webrtc_nonproxied_udp_ = true;
     QPointer<QWebEngineView> devtools_view_;
     QPointer<BrowserPanel> devtools_panel_;
+    std::unique_ptr<InspectionChannel> inspection_;
+    std::unique_ptr<ResourceHeaderTracker> resource_headers_;
+    QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
+    qint64 last_frame_number_ = 0;
+    QString last_target_id_;  // of the page the header hooks follow
 
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
