@@ -4,6 +4,7 @@
 
 #include "browser_component_p.h"
 
+#include "frame_reports.h"
 #include "inspection_channel.h"
 
 #include <QJsonArray>
@@ -54,6 +55,8 @@ void BrowserComponent::wire_inspection()
             if (initialized() && on_resource_response)
                 on_resource_response(current_, main_frame_now(), response);
         });
+    // The frame reporter's reports are the program's, not the page's requests.
+    resource_headers_->ignore_scheme(QString::fromLatin1(FrameReportHandler::kScheme));
     channel.on_ready = [this]() {
         // Re-attached to the same page (the developer tools opened or closed): the requests under
         // way are still the same.

@@ -1,6 +1,7 @@
 #include "resource_headers.h"
 
 #include <QJsonValue>
+#include <QUrl>
 
 namespace rx42 {
 
@@ -64,9 +65,10 @@ void ResourceHeaderTracker::request_will_be_sent(const QJsonObject& params)
     const QString id = text(params, "requestId");
     const QJsonObject request = object(params, "request");
     Entry& e = entry(id);
-    e.main = !main_frame_.isEmpty() && text(params, "frameId") == main_frame_;
     e.seen = true;
     e.url = text(request, "url");
+    e.main = !main_frame_.isEmpty() && text(params, "frameId") == main_frame_
+        && (ignored_scheme_.isEmpty() || QUrl(e.url).scheme() != ignored_scheme_);
     ResourceHeaders report{e.url, {}};
     if (e.pending_request.known) {
         report.headers = header_lines(e.pending_request.headers);
@@ -102,9 +104,11 @@ void ResourceHeaderTracker::response_received(const QJsonObject& params)
     const QString id = text(params, "requestId");
     const QJsonObject response = object(params, "response");
     Entry& e = entry(id);
-    const bool main = e.seen ? e.main : (!main_frame_.isEmpty() && text(params, "frameId") == main_frame_);
     e.responded = true;
     e.response_url = text(response, "url");
+    const bool main = e.seen ? e.main
+                             : (!main_frame_.isEmpty() && text(params, "frameId") == main_frame_
+                                && (ignored_scheme_.isEmpty() || QUrl(e.response_url).scheme() != ignored_scheme_));
     e.response_status = response.value(QLatin1String("status")).toInt();
     ResourceHeaders report{e.response_url, {}};
     if (e.pending_response.known && e.pending_response.status == e.response_status) {

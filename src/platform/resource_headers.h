@@ -35,6 +35,9 @@ public:
 
     // The main frame's id (the inspected page's target id); requests of other frames are left out.
     void set_main_frame(const QString& frame_id) { main_frame_ = frame_id; }
+    // Requests of this scheme are the program's own (the frame reporter's), not the page's: they
+    // are left out.
+    void ignore_scheme(const QString& scheme) { ignored_scheme_ = scheme; }
     // Forgets every request (a new page is inspected).
     void reset();
 
@@ -75,6 +78,7 @@ private:
     Report on_request_;
     Report on_response_;
     QString main_frame_;
+    QString ignored_scheme_;
     QHash<QString, Entry> entries_;
     std::deque<QString> order_;
     QString last_request_;
