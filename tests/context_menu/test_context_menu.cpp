@@ -160,6 +160,7 @@ private slots:
     void files_status_and_history();
     void scripts_run_in_the_clicked_frame_and_not_in_a_gone_one();
     void developer_tools_inspect_the_element_under_the_pointer();
+    void without_the_inspection_channel();
     void header_lines_data();
     void header_lines();
     void zoom_texts_data();
@@ -191,6 +192,7 @@ void ContextMenuTest::init()
 
 void ContextMenuTest::cleanup()
 {
+    InspectionChannel::set_front_end_names(InspectionChannel::FrontEndNames{});
     set_error_presenter({});
     server_.reset();
     QCOMPARE(errors_, QStringList{});
@@ -436,6 +438,39 @@ void ContextMenuTest::developer_tools_inspect_the_element_under_the_pointer()
     }));
     post_window_message(w.form.get(), MSG_HIDE_DEVTOOLS);
     QVERIFY(wait_until([&]() { return w.form->ui.DevTools->isHidden(); }));
+}
+
+void ContextMenuTest::without_the_inspection_channel()
+{
+    // A runtime whose developer tools lack what the channel relies on.
+    InspectionChannel::FrontEndNames names;
+    names.api = QStringLiteral("NoSuchDevToolsAPI");
+    InspectionChannel::set_front_end_names(names);
+    Window w;
+    w.form->show();
+    QVERIFY(wait_until([&]() { return w.browser().initialized() && !w.browser().inspection().available(); }));
+    w.browser().load_url(server_->url("/").toString());
+    QVERIFY(wait_until([&]() { return w.form->ui.StatusBar1->panel_text(0) == "Finished" && w.browser().document_url() != "about:blank"; }));
+    InspectionChannel::set_front_end_names(InspectionChannel::FrontEndNames{});
+
+    // The frame lists leave the clipboard alone; the header report shows its fixed lines.
+    w.choose(QStringLiteral("Copy HTML frame identifiers to clipboard"));
+    w.choose(QStringLiteral("Copy HTML frame names to clipboard"));
+    w.choose(QStringLiteral("Show server headers"));
+    QVERIFY(wait_until([&]() { return w.viewer_texts.size() == 1; }));
+    const QString rule(26, QLatin1Char('-'));
+    QCOMPARE(w.viewer_texts.last().split(QLatin1Char('\n')),
+             (QStringList{rule, "Request headers : ", rule, "", rule, "Response headers : ", rule}));
+    QVERIFY(w.dialogs.clipboard.isEmpty());
+    // The rest goes on: the HTML, the developer tools.
+    w.choose(QStringLiteral("Copy HTML to clipboard"));
+    QVERIFY(wait_until([&]() { return w.dialogs.clipboard.size() == 1; }));
+    // Which of the two frames was clicked is not known: the script runs in neither.
+    w.choose(QStringLiteral("Modify HTML document"), QPoint(100, 20));
+    QTest::qWait(300);
+    QCOMPARE(w.page_value(QStringLiteral("String(document.querySelectorAll('style').length)")), QStringLiteral("0"));
+    w.choose(QStringLiteral("Show DevTools"), QPoint(40, 20));
+    QVERIFY(wait_until([&]() { return !w.form->ui.DevTools->isHidden() && w.browser().dev_tools_shown(); }));
 }
 
 void ContextMenuTest::header_lines_data()
