@@ -7,8 +7,9 @@
 //
 // Per run it prints the PSS of the whole process tree (this process and every sub-process of the
 // runtime) once the practice page has settled, the CPU time the tree used while the page stood
-// idle for S seconds, and how much the tree's PSS grew while a loopback page made N requests from
-// script (the channel follows each through its Network events). Then the medians per variant and
+// idle for S seconds, and how much the tree's PSS grew, and the machine's shared memory rose at
+// its highest, while a loopback page made N requests from script, reading each answer (the
+// channel follows each through its Network events). Then the medians per variant and
 // their differences. --by-process lists every process of the tree with its role and PSS before and
 // after the requests, on standard error. Headless it needs QT_QPA_PLATFORM=offscreen and, as root,
 // QTWEBENGINE_DISABLE_SANDBOX=1; both are set here when they are unset. Linux only (/proc).
@@ -159,6 +160,21 @@ void print_tree(const char* when)
     }
 }
 
+// The machine's shared memory (/proc/meminfo "Shmem"), in kB. The runtime moves data between its
+// processes through shared memory (data pipes, large messages) that no process needs to have
+// mapped, so the PSS of the tree does not show it.
+long system_shmem_kb()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("Shmem:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
 // CPU time (user and system) the tree has used, in milliseconds.
 double tree_cpu_ms()
 {
@@ -220,7 +236,8 @@ int measure(const Options& options, const QString& cache)
             // Eight requests at a time, as a page that polls several feeds does.
             server.set_page("/poll", QStringLiteral("<html><body><script>var sent = 0, done = 0; function next() {"
                                                     " if (sent >= %1) { if (done >= %1) document.title = 'done'; return; }"
-                                                    " fetch('/data?' + sent++).then(step, step); }"
+                                                    " fetch('/data?' + sent++).then(function (r) { return r.text(); })"
+                                                    ".then(step, step); }"
                                                     " function step() { done++; next(); }"
                                                     " for (var i = 0; i < 8; i++) next();</script></body></html>")
                                          .arg(options.requests)
@@ -231,12 +248,19 @@ int measure(const Options& options, const QString& cache)
             const long before = tree_pss_kb();
             if (options.by_process)
                 print_tree("before");
+            // The highest shared memory while the requests run, above its level before them.
+            const long shmem_before = system_shmem_kb();
+            long shmem_peak = shmem_before;
+            QTimer sample;
+            QObject::connect(&sample, &QTimer::timeout, [&]() { shmem_peak = std::max(shmem_peak, system_shmem_kb()); });
+            sample.start(100);
             component.load_url(server.url(QStringLiteral("/poll")).toString());
             if (wait_until([&]() { return title == QLatin1String("done"); }, 600000)) {
                 pass_time(2000);
+                sample.stop();
                 if (options.by_process)
                     print_tree("after");
-                std::printf("%ld %.1f %ld\n", pss, cpu, tree_pss_kb() - before);
+                std::printf("%ld %.1f %ld %ld\n", pss, cpu, tree_pss_kb() - before, shmem_peak - shmem_before);
                 status = 0;
             }
         }
@@ -277,8 +301,8 @@ int main(int argc, char** argv)
 
     std::printf("# %d rounds; idle %d s; %d script requests; Qt WebEngine %s\n", options.rounds, options.idle_seconds,
                 options.requests, qVersion());
-    std::printf("%-8s %12s %14s %16s\n", "channel", "tree_PSS_kB", "idle_CPU_ms", "PSS_growth_kB");
-    std::vector<double> pss[2], cpu[2], growth[2];
+    std::printf("%-8s %12s %14s %16s %16s\n", "channel", "tree_PSS_kB", "idle_CPU_ms", "PSS_growth_kB", "Shmem_peak_kB");
+    std::vector<double> pss[2], cpu[2], growth[2], shmem[2];
     for (int round = 0; round < options.rounds; ++round) {
         for (int variant = 0; variant < 2; ++variant) {
             const QString mode = variant ? QStringLiteral("on") : QStringLiteral("off");
@@ -298,15 +322,19 @@ int main(int argc, char** argv)
             pss[variant].push_back(values.value(0).toDouble());
             cpu[variant].push_back(values.value(1).toDouble());
             growth[variant].push_back(values.value(2).toDouble());
-            std::printf("%-8s %12.0f %14.1f %16.0f\n", qPrintable(mode), pss[variant].back(), cpu[variant].back(),
-                        growth[variant].back());
+            shmem[variant].push_back(values.value(3).toDouble());
+            std::printf("%-8s %12.0f %14.1f %16.0f %16.0f\n", qPrintable(mode), pss[variant].back(), cpu[variant].back(),
+                        growth[variant].back(), shmem[variant].back());
             std::fflush(stdout);
         }
     }
-    std::printf("median off: PSS %.0f kB, idle CPU %.1f ms, growth %.0f kB\n", median(pss[0]), median(cpu[0]), median(growth[0]));
-    std::printf("median on:  PSS %.0f kB, idle CPU %.1f ms, growth %.0f kB\n", median(pss[1]), median(cpu[1]), median(growth[1]));
-    std::printf("channel adds: PSS %+.0f kB, idle CPU %+.1f ms over %d s, growth %+.0f kB over %d requests\n",
+    for (int variant = 0; variant < 2; ++variant) {
+        std::printf("median %-3s: PSS %.0f kB, idle CPU %.1f ms, growth %.0f kB, Shmem peak %.0f kB\n", variant ? "on" : "off",
+                    median(pss[variant]), median(cpu[variant]), median(growth[variant]), median(shmem[variant]));
+    }
+    std::printf("channel adds: PSS %+.0f kB, idle CPU %+.1f ms over %d s, growth %+.0f kB and Shmem peak %+.0f kB over %d "
+                "requests\n",
                 median(pss[1]) - median(pss[0]), median(cpu[1]) - median(cpu[0]), options.idle_seconds,
-                median(growth[1]) - median(growth[0]), options.requests);
+                median(growth[1]) - median(growth[0]), median(shmem[1]) - median(shmem[0]), options.requests);
     return 0;
 }

@@ -329,6 +329,7 @@ private:
     QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
     qint64 last_frame_number_ = 0;
     QString last_target_id_;  // of the page the header hooks follow
+    int requests_since_renewal_ = 0;
 
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;

@@ -18,6 +18,10 @@ namespace {
 
 using Reply = InspectionChannel::Reply;
 
+// How many requests the Network domain follows before it is renewed (a few hundred kB of the
+// page renderer's memory).
+constexpr int kRequestsPerRenewal = 500;
+
 // The DevTools point of a point of the view: CSS pixels of the main frame's viewport.
 QJsonObject location_params(const QPoint& point, double zoom)
 {
@@ -66,8 +70,14 @@ void BrowserComponent::wire_inspection()
         }
         resource_headers_->set_main_frame(inspection_->target_id());
     };
-    channel.subscribe(QStringLiteral("Network.requestWillBeSent"),
-                      [this](const QJsonObject& params) { resource_headers_->request_will_be_sent(params); });
+    channel.subscribe(QStringLiteral("Network.requestWillBeSent"), [this](const QJsonObject& params) {
+        resource_headers_->request_will_be_sent(params);
+        // The page's renderer keeps a record of every request while the domain is enabled.
+        if (++requests_since_renewal_ >= kRequestsPerRenewal) {
+            requests_since_renewal_ = 0;
+            inspection_->renew_domains();
+        }
+    });
     channel.subscribe(QStringLiteral("Network.requestWillBeSentExtraInfo"),
                       [this](const QJsonObject& params) { resource_headers_->request_extra_info(params); });
     channel.subscribe(QStringLiteral("Network.responseReceived"),

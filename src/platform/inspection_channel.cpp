@@ -625,6 +625,17 @@ void InspectionChannel::enable_domain(const QString& method, const QJsonObject& 
         transmit(next_id_++, method, route_->visible ? visible_params : hidden_params, {});
 }
 
+void InspectionChannel::renew_domains()
+{
+    if (!ready() || !route_ || route_->visible)
+        return;
+    for (const Enable& enable : enables_) {
+        const QString domain = enable.method.section(QLatin1Char('.'), 0, 0);
+        transmit(next_id_++, domain + QStringLiteral(".disable"), {}, {});
+        transmit(next_id_++, enable.method, enable.hidden_params, {});
+    }
+}
+
 // --- The visible developer tools ----------------------------------------------------------------
 
 QWebEnginePage* InspectionChannel::open_front_end(QObject* parent)

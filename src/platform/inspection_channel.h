@@ -107,6 +107,11 @@ public:
     // `visible_params` are used while the visible developer tools carry the channel, so that the
     // channel does not take from them what the user sees there (response bodies, post data).
     void enable_domain(const QString& method, const QJsonObject& hidden_params = {}, const QJsonObject& visible_params = {});
+    // Disables and enables again the domains of enable_domain, back to back, so that the backend
+    // lets go of what it keeps for them (the Network domain keeps a record of every request of the
+    // page until the page navigates, which a page that polls for days never does). Only on the
+    // hidden page, while ready: the visible developer tools keep what they show.
+    void renew_domains();
 
     // Called each time the channel becomes ready (after its domains were enabled), in order with
     // replies and events.

@@ -13,6 +13,7 @@
 #include "fixture_server.h"
 #include "inspection_channel.h"
 #include "os.h"
+#include "resource_headers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,6 +184,7 @@ private slots:
     void leaves_the_page_console_the_log_and_a_debugger_statement_alone();
     void opens_no_listening_socket();
     void without_its_private_names_the_program_goes_on();
+    void header_hooks_follow_the_main_frame_past_the_network_renewals();
 
 private:
     std::unique_ptr<FixtureServer> server_;
@@ -391,6 +393,44 @@ void InspectionChannelTest::without_its_private_names_the_program_goes_on()
     // One line in the log for the process.
     const QByteArray added = runtime_log().mid(log_before.size());
     QCOMPARE(added.count("Inspection channel unavailable"), 1);
+}
+
+void InspectionChannelTest::header_hooks_follow_the_main_frame_past_the_network_renewals()
+{
+    // A page that polls (more requests than the Network domain follows before it is renewed), with
+    // a frame that polls too.
+    server_->set_page("/poller", "<html><body><iframe name=\"f\" src=\"/frame\"></iframe><script>"
+                                 "var n = 0; function next() { if (n >= 700) { document.title = 'polled'; return; }"
+                                 " fetch('/data?' + n++).then(function (r) { return r.text(); }).then(next, next); }"
+                                 " next();</script></body></html>");
+    server_->set_page("/frame", "<html><body><script>setInterval(function () { fetch('/framedata'); }, 30);</script></body></html>");
+    server_->set_page("/data", "{}", "application/json");
+    server_->set_page("/framedata", "{}", "application/json");
+    Browser b;
+    QStringList requests;
+    QStringList responses;
+    b.component.on_before_resource_load = [&](BrowserId, const FrameInfo& frame, const ResourceHeaders& request) {
+        QVERIFY(frame.is_main && frame.id == b.channel().target_id());
+        requests << QUrl(request.url).path();
+    };
+    b.component.on_resource_response = [&](BrowserId, const FrameInfo&, const ResourceHeaders& response) {
+        responses << QUrl(response.url).path();
+    };
+    QString title;
+    b.component.on_title_change = [&](BrowserId, const QString& t) { title = t; };
+    QVERIFY(b.create());
+    QVERIFY(wait_until([&]() { return b.channel().ready(); }));
+    QVERIFY(b.load(server_->url("/poller")));
+    QVERIFY(wait_until([&]() { return title == QLatin1String("polled"); }, 120000));
+    // The frame's requests never count as the main frame's; the main frame's last ones are there.
+    QVERIFY(wait_until([&]() { return requests.count(QStringLiteral("/data")) >= 650; }));
+    QCOMPARE(requests.count(QStringLiteral("/framedata")) + responses.count(QStringLiteral("/framedata")), 0);
+    QVERIFY(requests.contains(QStringLiteral("/poller")));
+    QVERIFY(responses.count(QStringLiteral("/data")) >= 650);
+    // And the next page's.
+    requests.clear();
+    QVERIFY(b.load(server_->url("/page")));
+    QVERIFY(wait_until([&]() { return requests.contains(QStringLiteral("/script.js")); }));
 }
 
 int main(int argc, char** argv)
