@@ -175,8 +175,9 @@ public:
     // --- Developer tools ----------------------------------------------------------------------
 
     // Shows the developer tools of the component's browser in `panel`, filling it. `inspect`:
-    // the element at that point of the view is selected when the runtime can (Qt WebEngine 6.4
-    // can do it only at the position of the last context menu); NO_POINT selects none.
+    // the element at that point of the view is selected once the tools have loaded (through the
+    // inspection channel; without it only at the position of the last context menu, all Qt
+    // WebEngine 6.4 can do); NO_POINT selects none.
     void show_dev_tools(const QPoint& inspect, BrowserPanel* panel);
     // Closes the developer tools shown in `panel`.
     void close_dev_tools(BrowserPanel* panel);

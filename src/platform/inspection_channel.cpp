@@ -310,6 +310,9 @@ void InspectionChannel::detach()
     if (inspected_)
         inspected_->setDevToolsPage(nullptr);
     delete hidden_;
+    // A visible front-end's page goes with its view.
+    visible_ = nullptr;
+    pending_reveal_ = 0;
     inspected_ = nullptr;
     if (state_ != State::unavailable)
         state_ = State::detached;
