@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/page.h"
+#include "connection_settings.h"
 #include "browser_preferences.h"
 #include "resource_headers.h"
 
@@ -9,20 +10,24 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <climits>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
+class QAuthenticator;
 class QIcon;
 class QMenu;
 class QUrlQuery;
 class QWebEngineCertificateError;
+class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
@@ -32,6 +37,8 @@ namespace rx42 {
 
 class BrowserPanel;
 class BrowserRuntime;
+class CustomHeader;
+class CustomHeaderInterceptor;
 class InspectionChannel;
 
 // Identifier of one browser of a component (the component's own browser or a pop-up window the
@@ -87,6 +94,57 @@ public:
 
 private:
     QVector<Item> items_;
+};
+
+// A key event as the runtime takes it: Windows key codes, the runtime's kinds and modifier flags.
+struct KeyEvent {
+    enum Kind { RAWKEYDOWN = 0, KEYDOWN = 1, KEYUP = 2, CHAR = 3 };
+    enum Modifier { SHIFT_DOWN = 1 << 1, CONTROL_DOWN = 1 << 2, ALT_DOWN = 1 << 3 };
+    Kind kind = RAWKEYDOWN;
+    quint32 modifiers = 0;
+    int windows_key_code = 0;
+    int native_key_code = 0;
+    bool is_system_key = false;
+    char16_t character = 0;              // of a character event; 0: the Windows key code is the character
+    char16_t unmodified_character = 0;
+    bool focus_on_editable_field = false;
+};
+
+// A download as the runtime reports it.
+struct DownloadItem {
+    bool valid = false;
+    quint32 id = 0;
+    bool in_progress = false;
+    bool complete = false;
+    bool canceled = false;
+    bool interrupted = false;         // failed; interrupt_reason says why
+    int percent_complete = -1;        // -1 while the total size is not known
+    qint64 received_bytes = 0;
+    qint64 total_bytes = -1;          // -1 unknown
+    QString full_path;                // the target file; empty before the download was continued
+    QString url;
+    QString interrupt_reason;
+
+    bool IsValid() const { return valid; }
+    bool operator==(const DownloadItem& other) const;
+};
+
+// The answer to on_before_download. A download that is not continued is not carried out.
+class BeforeDownloadCallback {
+public:
+    // Saves the download to `download_path` (a full path). The runtime offers no save dialog of
+    // its own: `show_dialog` must be false (a host asks the user itself).
+    void Continue(const QString& download_path, bool show_dialog)
+    {
+        path_ = download_path;
+        continued_ = !show_dialog;
+    }
+    bool continued() const { return continued_ && !path_.isEmpty(); }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool continued_ = false;
 };
 
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
@@ -205,7 +263,8 @@ public:
     void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
     void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
 
-    // Prints the page to a PDF file; on_pdf_print_finished follows.
+    // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
+    // printing or writing fails); on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
     // Copies the view into `bitmap`; false when the browser has no view or it is empty.
     bool take_snapshot(QImage& bitmap) const;
@@ -214,17 +273,83 @@ public:
     void visit_navigation_entries(bool current_only);
     // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
     void execute_task(int task_id, int delay_ms);
-    // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h);
-    // on_prefs_available follows with the result. Nothing happens for an empty name or without a
-    // browser.
+    // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h),
+    // the connection values without their secrets; on_prefs_available follows with the result.
+    // Nothing happens for an empty name or without a browser.
     void save_preferences(const QString& file_path);
-    // The connection values as the preferences file shows them, from whoever holds them;
-    // without it the file shows the defaults.
-    std::function<ConnectionReport()> connection_report;
 
     // The DevTools protocol of the component's browser (inspection_channel.h), for the platform
     // layer's tools; it follows the component's current browser.
     InspectionChannel& inspection() const { return *inspection_; }
+
+    // --- Tools of the tools menu (browser_page_tools.cpp, browser_download_image.cpp,
+    // browser_cookies.cpp) ------------------------------------------------------------------------
+
+    // Zoom steps: 16 percentages; the component keeps the current step, 6 (100 %) at first.
+    // Up and down stay within the steps; each then sets the browser's zoom to the percentage of
+    // the step. Nothing happens without a browser.
+    static constexpr std::array<int, 16> kZoomSteps{25, 33, 50, 67, 75, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500};
+    static constexpr int kDefaultZoomStep = 6;
+    int zoom_step() const { return zoom_step_; }
+    void inc_zoom_step();
+    void dec_zoom_step();
+    void reset_zoom_step();
+
+    // Loads `bytes` into the main frame as a document of `mime_type` in `charset`: as a "data:"
+    // address (base64) while the address fits the runtime's limit of 2 MiB, otherwise from the
+    // runtime's local document scheme with the same type, so that a file of any size shows.
+    // Nothing happens for an empty block.
+    void load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset);
+    // Prints the page as the page's own print request does (the print preview when the
+    // runtime's is on).
+    void print();
+    // Resolves the host of `url` (a bare host name is taken as a web address);
+    // on_resolved_host_available follows with 0 and the addresses, or the runtime's error code
+    // (-105 name not resolved, -300 invalid address) and none.
+    void resolve_host(const QString& url);
+    // Downloads the image at `url` through the browser's own network stack (the profile's
+    // proxy, cookies and cache apply); on_download_image_finished follows. A newer download
+    // replaces one still running.
+    void download_image(const QString& url);
+    // Sends key events to the browser as the keyboard does, in order. A raw key down followed by
+    // the character event of the same key is delivered as one key press with its text, which
+    // the runtime splits into the same two events. The runtime drops input while it still holds
+    // back the first paint of a new page (up to 500 ms after the load, when the page shows no text).
+    void send_key_events(const QVector<KeyEvent>& events);
+    // Makes the cookie store write its pending changes to disk now. False when that cannot be
+    // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true
+    // only once the store's file has been written.
+    bool flush_cookies();
+    // --- Connection preferences (browser_network.cpp) -----------------------------------------
+
+    // The component's connection values: at first those the runtime started with
+    // (BrowserRuntime::connection_settings), then as set below.
+    const ConnectionSettings& connection_settings() const { return connection_; }
+    // A changed proxy value marks the preferences as changed: update_preferences applies them,
+    // and otherwise they are applied before the browser's next navigation.
+    void set_proxy_type(int type);
+    void set_proxy_scheme(int scheme);
+    void set_proxy_server(const QString& server);
+    void set_proxy_port(int port);
+    void set_proxy_username(const QString& username);
+    void set_proxy_password(const QString& password);
+    void set_proxy_script_url(const QString& url);
+    void set_proxy_bypass_list(const QString& list);
+    // Kept for the dialog: Qt WebEngine offers no way to change the runtime's connections per
+    // proxy (it keeps ConnectionSettings::kRuntimeConnectionsPerProxy). A value outside 7 to 99
+    // is refused (false) and the old value stays.
+    bool set_max_connections_per_proxy(int value);
+    // The custom header, name and value together; it goes with every request of the browsers
+    // while both are filled, from the next request on. Refused (false, nothing changed) when
+    // either is not valid (connection_settings.h).
+    bool set_custom_header(const QString& name, const QString& value);
+    // The proxy of `settings` can take effect while the program runs; otherwise only a runtime
+    // started with it has it (connection_handover.h).
+    bool proxy_applies_at_run_time(const ConnectionSettings& settings) const;
+    // Applies changed preferences now when the component has a browser: the browsers' next
+    // request takes the proxy. False when the proxy needs a runtime started with it; it is then
+    // not applied and stays marked as changed.
+    bool update_preferences();
 
     // --- Events ------------------------------------------------------------------------------
 
@@ -261,6 +386,22 @@ public:
     // Returns true to go on visiting.
     std::function<bool(const QString& url, bool current, int index, int total)> on_navigation_visitor_result_available;
     std::function<void(int aTaskID)> on_execute_task;
+    std::function<void(int result, const QStringList& resolvedIps)> on_resolved_host_available;
+    // httpStatusCode: 0 when the load failed before an answer; `image` null when there is none or it
+    // has no pixels.
+    std::function<void(const QString& imageUrl, int httpStatusCode, const QImage& image)> on_download_image_finished;
+    std::function<void(bool flushed)> on_cookies_flushed;
+    // A download of one of the component's browsers is about to start; answered at once. Not
+    // continued (the default), it is not carried out.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
+                       BeforeDownloadCallback& callback)>
+        on_before_download;
+    // A continued download changed: progress, completion, cancellation or failure.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
+    // The proxy refused the user name and password it was answered with (or asked for them while
+    // none were set). Its further requests for credentials are declined until the preferences
+    // are applied again, so that a wrong password fails instead of being sent again and again.
+    std::function<void(BrowserId browser, const QString& proxyHost)> on_proxy_credentials_refused;
     std::function<void(bool aResultOK)> on_prefs_available;
     // The latest request and response of the current browser's main frame: the document, its
     // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
@@ -316,6 +457,14 @@ private:
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
 
+    // browser_network.cpp
+    void watch_downloads();
+    void download_requested(QWebEngineDownloadRequest* request);
+    void download_changed(BrowserId browser, QWebEngineDownloadRequest* request);
+    void proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator, const QString& host);
+    void proxy_value_changed();
+    void apply_pending_preferences();
+
     BrowserRuntime& runtime_;
     std::map<BrowserId, std::unique_ptr<Browser>> browsers_;
     BrowserId current_ = 0;    // the component's own browser once created
@@ -325,6 +474,7 @@ private:
     bool webrtc_nonproxied_udp_ = true;
     QPointer<QWebEngineView> devtools_view_;
     QPointer<BrowserPanel> devtools_panel_;
+    int zoom_step_ = kDefaultZoomStep;
     std::unique_ptr<InspectionChannel> inspection_;
     std::unique_ptr<ResourceHeaderTracker> resource_headers_;
     QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
@@ -335,6 +485,16 @@ private:
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
     bool delivering_ = false;
+
+    // browser_network.cpp
+    ConnectionSettings connection_;
+    bool preferences_changed_ = false;
+    std::unique_ptr<CustomHeader> custom_header_;
+    QPointer<CustomHeaderInterceptor> interceptor_;
+    bool watching_downloads_ = false;
+    QHash<quint32, DownloadItem> downloads_reported_;
+    QSet<QString> credentials_answered_;
+    bool credentials_refused_ = false;
 };
 
 }  // namespace rx42

@@ -7,10 +7,8 @@ class QWebEnginePage;
 
 namespace rx42 {
 
-// The connection values of the preferences dialog as the preferences file shows them. Whoever
-// holds the values hands them to the browser component in this form (its connection_report), so
-// that the file never sees the proxy password or the custom header's value: only whether they
-// are set. The defaults are the component's own.
+// The connection values of the preferences dialog as the preferences file shows them: the proxy
+// password and the custom header's value never reach the file, only whether they are set.
 struct ConnectionReport {
     int proxy_type = 2;    // 0 direct, 1 auto-detect, 2 system, 3 fixed servers, 4 PAC script
     int proxy_scheme = 0;  // 0 HTTP, 1 SOCKS4, 2 SOCKS5

@@ -111,8 +111,20 @@ double BrowserComponent::zoom_pct() const
 
 void BrowserComponent::print_to_pdf(const QString& file_path)
 {
-    if (initialized() && !file_path.isEmpty())
-        current()->page->printToPdf(file_path);
+    if (!initialized() || file_path.isEmpty())
+        return;
+    // The runtime hands the document over; it is written here as one step, so that a failure
+    // never leaves a half-written file in place of an older one.
+    const QPointer<BrowserComponent> self(this);
+    current()->page->printToPdf([self, file_path](const QByteArray& pdf) {
+        if (!self)
+            return;
+        const bool ok = !pdf.isEmpty() && write_file_atomically(file_path, pdf);
+        self->post([self, ok]() {
+            if (self->on_pdf_print_finished)
+                self->on_pdf_print_finished(ok);
+        });
+    });
 }
 
 void BrowserComponent::print_requested(BrowserId id)
@@ -189,9 +201,23 @@ void BrowserComponent::save_preferences(const QString& file_path)
     Browser* b = current();
     if (!initialized() || file_path.isEmpty() || !b->page)
         return;
+    // What the file may show of the connection values: whether the secrets are set, not what.
+    const ConnectionSettings& c = connection_;
+    ConnectionReport connection;
+    connection.proxy_type = c.proxy_type;
+    connection.proxy_scheme = c.proxy_scheme;
+    connection.proxy_server = c.proxy_server;
+    connection.proxy_port = c.proxy_port;
+    connection.proxy_username = c.proxy_username;
+    connection.proxy_password_set = !c.proxy_password.isEmpty();
+    connection.proxy_script_url = c.proxy_script_url;
+    connection.proxy_bypass_list = c.proxy_bypass_list;
+    connection.max_connections_per_proxy = c.max_connections_per_proxy;
+    connection.custom_header_name = c.custom_header_name;
+    connection.custom_header_value_set = !c.custom_header_value.isEmpty();
     const QString text = browser_preferences_text(
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
-        connection_report ? connection_report() : ConnectionReport{});
+        connection);
     // Written after the events now due, and reported like the runtime's own asynchronous save.
     QTimer::singleShot(0, this, [this, file_path, text]() {
         const bool ok = write_file_atomically(file_path, text.toUtf8());

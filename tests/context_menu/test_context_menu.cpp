@@ -327,16 +327,11 @@ void ContextMenuTest::files_status_and_history()
     QCOMPARE(image.size(), w.view()->size());
     QCOMPARE(image.pixelColor(150, 250), QColor(0, 255, 0));  // the page's background
 
-    // The preferences file: what the browser uses, without the connection's secrets.
-    w.browser().connection_report = []() {
-        ConnectionReport report;
-        report.proxy_type = 3;
-        report.proxy_server = QStringLiteral("proxy.example");
-        report.proxy_password_set = true;
-        report.custom_header_name = QStringLiteral("X-Test");
-        report.custom_header_value_set = true;
-        return report;
-    };
+    // The preferences file: what the browser uses, without the connection's secrets. (The proxy
+    // stays the system's: a proxy set here would hold for the whole test process.)
+    w.browser().set_proxy_username(QStringLiteral("trader"));
+    w.browser().set_proxy_password(QStringLiteral("pw-s3cr3t"));
+    QVERIFY(w.browser().set_custom_header(QStringLiteral("X-Test"), QStringLiteral("value-s3cr3t")));
     const QString prefs = folder.filePath(QStringLiteral("prefs.txt"));
     w.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return prefs; };
     w.choose(QStringLiteral("Save preferences as..."));
@@ -347,10 +342,11 @@ void ContextMenuTest::files_status_and_history()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(written.readAll());
     for (const char* line : {"[Web settings]\r\n", "JavascriptEnabled: yes\r\n", "Audio muted: no\r\n", "Zoom factor: 1\r\n",
-                             "Proxy type: fixed servers (3)\r\n", "Proxy server: proxy.example\r\n",
+                             "Proxy type: system (2)\r\n", "Proxy user name: trader\r\n",
                              "Proxy password: (set, not shown)\r\n", "Custom header name: X-Test\r\n",
                              "Custom header value: (set, not shown)\r\n"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
+    QVERIFY(!text.contains(QLatin1String("s3cr3t")));
     QVERIFY(text.contains(QStringLiteral("Persistent storage path: ") + rx42::testing::test_runtime()->cache_path()));
     // A file that cannot be written is reported as such.
     w.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return folder.filePath(QStringLiteral("no/such/folder/p.txt")); };

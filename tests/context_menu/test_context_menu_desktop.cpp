@@ -6,6 +6,7 @@
 #include "browser_panel.h"
 #include "browser_test_main.h"
 #include "common/handler_guard.h"
+#include "desktop.h"
 #include "fixture_server.h"
 #include "inspection_channel.h"
 #include "main_window/panel_status_bar.h"
@@ -28,6 +29,7 @@
 using namespace rx42;
 using rx42::testing::FixtureServer;
 using rx42::testing::TestDialogs;
+namespace desktop = rx42::testing::desktop;
 
 namespace {
 
@@ -57,9 +59,22 @@ private slots:
     void right_click_shows_the_block_and_the_headers();
 };
 
+namespace {
+
+// Takes a screenshot when the test has failed, while its windows are still up (declared after them).
+struct ScreenshotOnFailure {
+    ~ScreenshotOnFailure()
+    {
+        if (QTest::currentTestFailed())
+            qWarning("screenshot: %s", qPrintable(desktop::save_screenshot(QStringLiteral("test_context_menu_desktop"))));
+    }
+};
+
+}  // namespace
+
 void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
 {
-    if (qEnvironmentVariable("RX42_TEST_DESKTOP") != QLatin1String("1"))
+    if (!desktop::available())
         QSKIP("needs a desktop: run through CTest (tests/support/with_openbox.sh)");
     QStringList errors;
     set_error_presenter([&](const QString& text) { errors << text; });
@@ -76,8 +91,9 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     startup.bind_browser_tools = &bind_browser_tools;
     TVelkoBrowserFrm form(*rx42::testing::test_runtime(), dialogs, startup);
     form.SimpleTextViewerFrm = new TSimpleTextViewerFrm(&form);
+    const ScreenshotOnFailure screenshot;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(desktop::wait_until_framed(&form));
     QVERIFY(wait_until([&]() { return form.Chromium1.initialized() && form.Chromium1.inspection().ready(); }));
     // Twice, so that the cookie goes with the second load's requests.
     for (const char* address : {"/", "/?again"}) {

@@ -244,17 +244,4 @@ void bind_context_menu_tools(TVelkoBrowserFrm& form)
     handlers[MSG_PREFERENCES_SAVED] = [tools](const WindowMessage& message) { tools->PreferencesSavedMsg(message); };
 }
 
-QString devtools_item_caption(const TVelkoBrowserFrm& form)
-{
-    return form.ui.DevTools->isHidden() ? QStringLiteral("Show DevTools") : QStringLiteral("Hide DevTools");
-}
-
-void DevTools1Click(TVelkoBrowserFrm& form)
-{
-    if (!form.ui.DevTools->isHidden())
-        form.hide_devtools();
-    else
-        form.show_devtools(NO_POINT);
-}
-
 }  // namespace rx42

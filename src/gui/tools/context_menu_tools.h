@@ -101,10 +101,4 @@ private:
 // header hooks to the window (bind_browser_tools calls it).
 void bind_context_menu_tools(TVelkoBrowserFrm& form);
 
-// The tools menu's "DevTools" item: its caption when the menu opens ("Hide DevTools" while the
-// developer tools are shown, else "Show DevTools"), and its click (hides them, or shows them
-// inspecting no element; the keyboard focus stays where it is).
-QString devtools_item_caption(const TVelkoBrowserFrm& form);
-void DevTools1Click(TVelkoBrowserFrm& form);
-
 }  // namespace rx42
