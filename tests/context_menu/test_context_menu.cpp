@@ -243,7 +243,8 @@ void ContextMenuTest::copies_and_reports()
 {
     Window w;
     QVERIFY(w.show_and_load(server_->url("/")));
-    // Loaded again: the cookie goes with the requests now.
+    // Loaded again: the cookie goes with the requests now, and the custom header.
+    QVERIFY(w.browser().set_custom_header(QStringLiteral("X-Trace"), QStringLiteral("abc")));
     QVERIFY(w.show_and_load(server_->url("/?again")));
 
     w.choose(QStringLiteral("Copy HTML to clipboard"));
@@ -302,6 +303,7 @@ void ContextMenuTest::copies_and_reports()
     QVERIFY(report.at(blank + 2).startsWith(QStringLiteral("Response headers : http://127.0.0.1:")));
     QCOMPARE(report.at(blank + 3), rule);
     QVERIFY2(report.contains(QStringLiteral("Cookie=<hidden, 28 bytes>")), qPrintable(report.join('\n')));
+    QVERIFY2(report.contains(QStringLiteral("X-Trace=abc")), qPrintable(report.join('\n')));
     QVERIFY(!w.viewer_texts.last().contains(QLatin1String("s3cr3t")));
     QVERIFY(!w.viewer_texts.last().contains(QLatin1String("localhost")));
     QVERIFY(!w.viewer_texts.last().contains(QLatin1String("rx42frame")));
