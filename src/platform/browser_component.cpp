@@ -5,6 +5,7 @@
 #include "common/handler_guard.h"
 #include "custom_header.h"
 #include "frame_reports.h"
+#include "inspection_channel.h"
 
 #include <QAuthenticator>
 #include <QCloseEvent>
@@ -99,18 +100,21 @@ QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
 BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
+    , inspection_(std::make_unique<InspectionChannel>(runtime))
     , connection_(runtime.connection_settings())
     , custom_header_(std::make_unique<CustomHeader>())
     , script_token_(QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')))
 {
     custom_header_->set(connection_.custom_header_name, connection_.custom_header_value);
     interceptor_ = new CustomHeaderInterceptor(*custom_header_, this);
+    wire_inspection();
 }
 
 BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
+    inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
     if (devtools_view_) {
         if (Browser* b = current(); b && b->page)
@@ -155,6 +159,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
     pending_ = browser.id;
     view->setPage(page);
     panel->set_child_window(view);
+    inspection_->attach(page);
     watch_downloads();
 
     const BrowserId id = browser.id;
@@ -384,6 +389,8 @@ void BrowserComponent::browser_gone(BrowserId id)
         popup->released = true;
         popup->deleteLater();
     }
+    if (id == current_ || id == pending_)
+        inspection_->detach();
     if (devtools_view_ && id == current_)
         delete devtools_view_;
     browsers_.erase(it);
@@ -760,6 +767,12 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
         return;
     if (frame.is_main) {
         b->page->runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
+        return;
+    }
+    // A frame the inspection channel found runs it there, of whatever origin.
+    if (!frame.id.isEmpty()) {
+        if (b->id == current_)
+            evaluate_in_frame(frame.id, with_script_url(code, script_url), {});
         return;
     }
     static const QString walk = QStringLiteral(

@@ -277,14 +277,20 @@ void BrowserComponentTest::frames_report_their_names_and_load_ends()
         if (!f.is_main)
             QVERIFY(f.valid);
     }
+    // The frame list, in frame-tree order, each frame with its own number.
     QStringList names;
-    QVERIFY(h.component.frame_names(names));
+    QSet<qint64> ids;
+    bool listed = false;
+    h.component.request_frames([&](bool ok, const QVector<FrameInfo>& frames) {
+        listed = ok;
+        for (const FrameInfo& frame : frames) {
+            names << frame.name;
+            ids << frame.identifier;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(listed, 15000);
     QCOMPARE(names, (QStringList{"", "O'Neil", "inner", ""}));
-    QCOMPARE(h.component.frame_count(), 4);
-    QVector<qint64> ids;
-    QVERIFY(h.component.frame_identifiers(4, ids));
     QCOMPARE(ids.size(), 4);
-    QVERIFY(!h.component.frame_identifiers(0, ids));
     // Progress runs from 0 to 1.
     QVERIFY(!h.progress.isEmpty());
     QCOMPARE(h.progress.last(), 1.0);
@@ -774,7 +780,8 @@ void BrowserComponentTest::tools_of_the_browser()
     QVERIFY(actions.at(actions.size() - 2)->isSeparator());
     QCOMPARE(actions.last()->text(), QStringLiteral("Take snapshot..."));
     actions.last()->trigger();
-    QCOMPARE(commands, QList<int>{26511});
+    // Raised once the frame under the pointer is known.
+    QTRY_COMPARE(commands, QList<int>{26511});
 
     // Zoom level L is 1.2 to the power L.
     QCOMPARE(h.component.zoom_pct(), 100.0);
