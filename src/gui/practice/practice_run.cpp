@@ -7,7 +7,10 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -44,8 +47,9 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
         } else if (argument == QLatin1String("--practice-timeout")) {
             bool ok = false;
             const int seconds = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
-            if (!ok || seconds <= 0) {
-                error = QStringLiteral("--practice-timeout needs a number of seconds above 0");
+            if (!ok || seconds <= 0 || seconds > kMaxPracticeTimeoutSeconds) {
+                error = QStringLiteral("--practice-timeout needs a number of seconds from 1 to %1")
+                            .arg(kMaxPracticeTimeoutSeconds);
                 return std::nullopt;
             }
             ++i;
@@ -58,8 +62,64 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
     }
     if (options && options->url.isEmpty())
         options->url = QString::fromUtf8(kPracticeDefaultUrl);
+    if (options) {
+        QString why;
+        const QString address = practice_address(options->url, why);
+        if (address.isEmpty()) {
+            error = QStringLiteral("--practice %1: %2. The practice run opens only the built-in practice page "
+                                   "(qrc:/practice/p2p.html), a local file or a loopback address (127.0.0.0/8, ::1, "
+                                   "localhost).")
+                        .arg(options->url, why);
+            return std::nullopt;
+        }
+        options->url = address;
+    }
     arguments = rest;
     return options;
+}
+
+QString practice_address(const QString& given, QString& why)
+{
+    QUrl url(given, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().isEmpty()) {
+        // A path: an existing local file.
+        const QFileInfo file(given);
+        if (!file.isFile()) {
+            why = QStringLiteral("no such file");
+            return {};
+        }
+        url = QUrl::fromLocalFile(file.absoluteFilePath());
+    }
+    if (!url.isValid()) {
+        why = QStringLiteral("not a valid address");
+        return {};
+    }
+    const QString scheme = url.scheme();
+    const QString host = url.host();
+    if (scheme == QLatin1String("qrc")) {
+        if (!host.isEmpty() || url.path() != QLatin1String("/practice/p2p.html")) {
+            why = QStringLiteral("not the built-in practice page");
+            return {};
+        }
+    } else if (scheme == QLatin1String("file")) {
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+            why = QStringLiteral("a file on another machine");
+            return {};
+        }
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (!url.userInfo().isEmpty()) {
+            why = QStringLiteral("an address with a user name");
+            return {};
+        }
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && !QHostAddress(host).isLoopback()) {
+            why = QStringLiteral("%1 is not a loopback address").arg(host);
+            return {};
+        }
+    } else {
+        why = QStringLiteral("%1: addresses are not allowed").arg(scheme);
+        return {};
+    }
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void ConsoleDialogs::message_box(const QString& text)
