@@ -16,9 +16,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QEventLoop;
 class QIcon;
 class QMenu;
+class QUrl;
 class QUrlQuery;
 class QWebEngineCertificateError;
 class QWebEngineLoadingInfo;
@@ -85,6 +89,9 @@ private:
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
 enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 
+// JavaScript dialogs a page opens, numbered as the runtime numbers them.
+enum TCefJsDialogType { JSDIALOGTYPE_ALERT = 0, JSDIALOGTYPE_CONFIRM = 1, JSDIALOGTYPE_PROMPT = 2 };
+
 // The browser component of a window over Qt WebEngine: it creates its browser in a browser
 // panel, navigates it, runs scripts in it, opens pop-up windows for it and reports what the
 // browsers do through the event hooks below.
@@ -98,6 +105,12 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 //
 // Requests made without a browser (before on_after_created, or once closing has begun) do
 // nothing and report nothing.
+//
+// Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
+// thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
+// dialog, and on_close follows only once every such loop has left the stack: a browser is never
+// destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
+// desktop browsers allow; the component's browser takes its pop-ups with it when it closes.
 class BrowserComponent final : public QObject, public Page {
     Q_OBJECT
 public:
@@ -197,6 +210,14 @@ public:
     void retrieve_html(const QString& frame_name = {});
     void retrieve_text(const QString& frame_name = {});
 
+    // Prints the page of `browser` (0: the component's browser) through the print preview (when
+    // the runtime's print preview is on) or the print dialog. One print at a time: a request made
+    // while a print is under way (its dialog open or its pages being made) is dropped. False when
+    // dropped, and for a browser that does not exist or is closing. A page's print request
+    // (window.print()) takes the same way.
+    bool print(BrowserId browser = 0);
+    // A print is under way.
+    bool printing() const { return printing_browser_ != 0; }
     // Prints the page to a PDF file; on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
     // Copies the view into `bitmap`; false when the browser has no view or it is empty.
@@ -233,9 +254,16 @@ public:
     std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
     std::function<void(const QString& aText)> on_text_result_available;
     std::function<void(bool aResultOK)> on_pdf_print_finished;
-    // A page asks to print (window.print()). Without a handler the component shows a print
-    // preview (when the runtime's print preview is on) or the print dialog.
+    // A page asks to print (window.print()). Without a handler the component prints (print()).
     std::function<void(BrowserId browser)> on_print_requested;
+    // A page opens a JavaScript dialog (alert, confirm, prompt). Called at once, while the page
+    // waits for the answer. Setting suppressMessage dismisses the dialog without showing it: an
+    // alert counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it
+    // as the runtime does, modal, until the user answers it or the browser starts to close, which
+    // cancels it.
+    std::function<void(BrowserId browser, const QString& originUrl, TCefJsDialogType dialogType,
+                       const QString& messageText, bool& suppressMessage)>
+        on_jsdialog;
     std::function<void(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model)> on_before_context_menu;
     // Returns true when the command was handled.
     std::function<bool(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, int commandId, int eventFlags)> on_context_menu_command;
@@ -277,6 +305,14 @@ private:
     void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
+    void run_print(BrowserId browser);
+    bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
+                           const QString& default_text, QString* answer);
+    // Cancels the page dialogs and the print dialog of a browser.
+    void cancel_modal_dialogs(BrowserId browser);
+    // Runs `action` now, or once no modal loop of the component is on the stack.
+    void when_settled(std::function<void()> action);
+    void modal_left();
     void retrieve(const QString& frame_name, bool html);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
 
@@ -296,6 +332,16 @@ private:
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
     bool delivering_ = false;
+
+    // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
+    // for them to end.
+    class ModalScope;
+    int modal_depth_ = 0;
+    std::vector<std::pair<BrowserId, QPointer<QWidget>>> modal_dialogs_;
+    std::vector<std::function<void()>> after_modal_;
+    BrowserId printing_browser_ = 0;
+    bool print_cancelled_ = false;
+    QPointer<QEventLoop> print_wait_;
 };
 
 }  // namespace rx42

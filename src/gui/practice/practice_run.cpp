@@ -30,6 +30,23 @@ void print_line(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// The protocol line of a page dialog the practice run dismissed: its kind and a short head of its
+// text on one line (the page chooses the text; it must not make lines of its own).
+QString dismissed_dialog_line(TCefJsDialogType type, const QString& text)
+{
+    static const char* const kinds[] = {"alert", "confirm", "prompt"};
+    constexpr int kHead = 80;
+    QString head = text.left(kHead);
+    for (QChar& c : head) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    if (text.size() > kHead)
+        head += QStringLiteral("...");
+    return QStringLiteral("Окно страницы (%1) закрыто без ответа: %2").arg(QLatin1String(kinds[type]), head);
+}
+
 }  // namespace
 
 std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QString& error)
@@ -142,6 +159,12 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
+    form_->Chromium1.on_jsdialog = [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text,
+                                           bool& suppress) {
+        suppress = true;
+        robot->protocol().writelog(dismissed_dialog_line(type, text));
+    };
     const QString confirm = page_scripts::confirm_purchase_click_script();
     robot->on_script_sent = [this, confirm](const QString& code) {
         if (code == confirm)
