@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <climits>
 #include <deque>
 #include <functional>
@@ -84,6 +85,20 @@ public:
 
 private:
     QVector<Item> items_;
+};
+
+// A key event as the runtime takes it: Windows key codes, the runtime's kinds and modifier flags.
+struct KeyEvent {
+    enum Kind { RAWKEYDOWN = 0, KEYDOWN = 1, KEYUP = 2, CHAR = 3 };
+    enum Modifier { SHIFT_DOWN = 1 << 1, CONTROL_DOWN = 1 << 2, ALT_DOWN = 1 << 3 };
+    Kind kind = RAWKEYDOWN;
+    quint32 modifiers = 0;
+    int windows_key_code = 0;
+    int native_key_code = 0;
+    bool is_system_key = false;
+    char16_t character = 0;              // of a character event; 0: the Windows key code is the character
+    char16_t unmodified_character = 0;
+    bool focus_on_editable_field = false;
 };
 
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
@@ -214,11 +229,12 @@ public:
     // the runtime's print preview is on) or the print dialog. One print at a time: a request made
     // while a print is under way (its dialog open or its pages being made) is dropped. False when
     // dropped, and for a browser that does not exist or is closing. A page's print request
-    // (window.print()) takes the same way.
+    // (window.print()) and the tools menu's "Print" take this one way.
     bool print(BrowserId browser = 0);
     // A print is under way.
     bool printing() const { return printing_browser_ != 0; }
-    // Prints the page to a PDF file; on_pdf_print_finished follows.
+    // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
+    // printing or writing fails); on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
     // Copies the view into `bitmap`; false when the browser has no view or it is empty.
     bool take_snapshot(QImage& bitmap) const;
@@ -227,6 +243,42 @@ public:
     void visit_navigation_entries(bool current_only);
     // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
     void execute_task(int task_id, int delay_ms);
+
+    // --- Tools of the tools menu (browser_page_tools.cpp, browser_download_image.cpp,
+    // browser_cookies.cpp) ------------------------------------------------------------------------
+
+    // Zoom steps: 16 percentages; the component keeps the current step, 6 (100 %) at first.
+    // Up and down stay within the steps; each then sets the browser's zoom to the percentage of
+    // the step. Nothing happens without a browser.
+    static constexpr std::array<int, 16> kZoomSteps{25, 33, 50, 67, 75, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500};
+    static constexpr int kDefaultZoomStep = 6;
+    int zoom_step() const { return zoom_step_; }
+    void inc_zoom_step();
+    void dec_zoom_step();
+    void reset_zoom_step();
+
+    // Loads `bytes` into the main frame as a document of `mime_type` in `charset`: as a "data:"
+    // address (base64) while the address fits the runtime's limit of 2 MiB, otherwise from the
+    // runtime's local document scheme with the same type, so that a file of any size shows.
+    // Nothing happens for an empty block.
+    void load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset);
+    // Resolves the host of `url` (a bare host name is taken as a web address);
+    // on_resolved_host_available follows with 0 and the addresses, or the runtime's error code
+    // (-105 name not resolved, -300 invalid address) and none.
+    void resolve_host(const QString& url);
+    // Downloads the image at `url` through the browser's own network stack (the profile's
+    // proxy, cookies and cache apply); on_download_image_finished follows. A newer download
+    // replaces one still running.
+    void download_image(const QString& url);
+    // Sends key events to the browser as the keyboard does, in order. A raw key down followed by
+    // the character event of the same key is delivered as one key press with its text, which
+    // the runtime splits into the same two events. The runtime drops input while it still holds
+    // back the first paint of a new page (up to 500 ms after the load, when the page shows no text).
+    void send_key_events(const QVector<KeyEvent>& events);
+    // Makes the cookie store write its pending changes to disk now. False when that cannot be
+    // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true
+    // only once the store's file has been written.
+    bool flush_cookies();
 
     // --- Events ------------------------------------------------------------------------------
 
@@ -270,6 +322,11 @@ public:
     // Returns true to go on visiting.
     std::function<bool(const QString& url, bool current, int index, int total)> on_navigation_visitor_result_available;
     std::function<void(int aTaskID)> on_execute_task;
+    std::function<void(int result, const QStringList& resolvedIps)> on_resolved_host_available;
+    // httpStatusCode: 0 when the load failed before an answer; `image` null when there is none or it
+    // has no pixels.
+    std::function<void(const QString& imageUrl, int httpStatusCode, const QImage& image)> on_download_image_finished;
+    std::function<void(bool flushed)> on_cookies_flushed;
 
     // The Qt page of a browser, for tests and for the platform layer's own tools.
     QWebEnginePage* page_of(BrowserId browser) const;
@@ -328,6 +385,7 @@ private:
     bool webrtc_nonproxied_udp_ = true;
     QPointer<QWebEngineView> devtools_view_;
     QPointer<BrowserPanel> devtools_panel_;
+    int zoom_step_ = kDefaultZoomStep;
 
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;

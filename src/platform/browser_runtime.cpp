@@ -1,6 +1,7 @@
 #include "browser_runtime.h"
 
 #include "frame_reports.h"
+#include "local_documents.h"
 #include "os.h"
 #include "qt_dialogs.h"
 #include "runtime_log_lines.h"
@@ -256,6 +257,7 @@ bool BrowserRuntime::start_main_process()
             qAddPostRoutine(release_log_at_exit);
     }
     FrameReportHandler::register_scheme();
+    LocalDocumentHandler::register_scheme();
 
     profile_ = new QWebEngineProfile(QStringLiteral("rx42"));
     const QString cache = cache_path();
@@ -271,6 +273,8 @@ bool BrowserRuntime::start_main_process()
     }
     frame_reports_ = std::make_unique<FrameReportHandler>();
     profile_->installUrlSchemeHandler(FrameReportHandler::kScheme, frame_reports_.get());
+    local_documents_ = std::make_unique<LocalDocumentHandler>();
+    profile_->installUrlSchemeHandler(LocalDocumentHandler::kScheme, local_documents_.get());
     return true;
 }
 

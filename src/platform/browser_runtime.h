@@ -15,6 +15,7 @@ namespace rx42 {
 
 class Dialogs;
 class FrameReportHandler;
+class LocalDocumentHandler;
 
 // The browser runtime of the process (the program keeps its one instance in GlobalCEFApp, see
 // global_runtime.h). One executable plays every role: started by the runtime with a "--type="
@@ -105,6 +106,8 @@ public:
 
     // The runtime's handler of the frame reports (browser_frames.cpp).
     FrameReportHandler* frame_reports() const { return frame_reports_.get(); }
+    // The runtime's handler of documents loaded from memory (local_documents.h).
+    LocalDocumentHandler* local_documents() const { return local_documents_.get(); }
 
 private:
     bool verify_runtime_files(QString& problem) const;
@@ -120,6 +123,7 @@ private:
     QString webrtc_policy_;
     QWebEngineProfile* profile_ = nullptr;
     std::unique_ptr<FrameReportHandler> frame_reports_;
+    std::unique_ptr<LocalDocumentHandler> local_documents_;
     std::mutex log_lock_;
 };
 

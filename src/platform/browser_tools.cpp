@@ -5,6 +5,7 @@
 
 #include "browser_panel.h"
 #include "browser_runtime.h"
+#include "common/atomic_file.h"
 #include "common/handler_guard.h"
 
 #include <QContextMenuEvent>
@@ -114,8 +115,20 @@ double BrowserComponent::zoom_pct() const
 
 void BrowserComponent::print_to_pdf(const QString& file_path)
 {
-    if (initialized() && !file_path.isEmpty())
-        current()->page->printToPdf(file_path);
+    if (!initialized() || file_path.isEmpty())
+        return;
+    // The runtime hands the document over; it is written here as one step, so that a failure
+    // never leaves a half-written file in place of an older one.
+    const QPointer<BrowserComponent> self(this);
+    current()->page->printToPdf([self, file_path](const QByteArray& pdf) {
+        if (!self)
+            return;
+        const bool ok = !pdf.isEmpty() && write_file_atomically(file_path, pdf);
+        self->post([self, ok]() {
+            if (self->on_pdf_print_finished)
+                self->on_pdf_print_finished(ok);
+        });
+    });
 }
 
 void BrowserComponent::print_requested(BrowserId id)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
+
+class QWindow;
 
 // The few calls that differ between operating systems. os_linux.cpp implements them here; a
 // Windows build adds os_windows.cpp with the same functions.
@@ -36,5 +41,29 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
 // Gives standard error back and writes out what is still buffered. Safe to call when nothing
 // was captured.
 void release_runtime_log();
+
+// The frame (title bar and borders) the desktop will put around the top-level `window`, known
+// before the window is first shown, so that it can be mapped at its outer size without a visible
+// jump. `window` must have its native window and must not be shown yet. Asks the window manager
+// where the frame is drawn by another process (X11: _NET_REQUEST_FRAME_EXTENTS, waiting at most
+// `timeout_ms` for the answer); the margins are in the window's device-independent pixels.
+// QMargins() when the window gets no frame (no window manager, offscreen); nullopt when the frame
+// cannot be known before the window is shown (a window manager that does not answer).
+std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms);
+
+// Resident memory in bytes (the working set) of this process and of every process below it
+// (children, their children, ...) whose executable has the file name of this process's
+// executable or one of `other_executables`, compared without regard to case. A process whose
+// figure cannot be read is left out.
+quint64 process_tree_resident_bytes(const QStringList& other_executables = {});
+
+// The system's physical memory: total and available bytes and the share in use in percent; 0 for
+// each figure the system does not give.
+struct PhysicalMemory {
+    quint64 total_bytes = 0;
+    quint64 available_bytes = 0;
+    int load_percent = 0;
+};
+PhysicalMemory physical_memory();
 
 }  // namespace rx42::os

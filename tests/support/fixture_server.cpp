@@ -111,7 +111,9 @@ void FixtureServer::serve(QTcpSocket* socket)
     if (it == pages_.constEnd()) {
         answer = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
     } else {
-        answer = "HTTP/1.1 200 OK\r\nContent-Type: " + it->content_type + "\r\nContent-Length: "
+        const int status = statuses_.value(path, 200);
+        answer = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Status")
+            + "\r\nContent-Type: " + it->content_type + "\r\nContent-Length: "
             + QByteArray::number(it->body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + it->body;
     }
     const int delay = it == pages_.constEnd() ? 0 : it->delay_ms;

@@ -27,6 +27,8 @@ public:
     // A page: its body, content type and how long the answer is held back.
     void set_page(const QString& path, const QByteArray& body, const QByteArray& content_type = "text/html; charset=utf-8",
                   int delay_ms = 0);
+    // The status a page is answered with instead of 200, e.g. 404 with a body of its own.
+    void set_status(const QString& path, int status) { statuses_.insert(path, status); }
     int requests(const QString& path) const { return requests_.value(path); }
 
     // A loopback port on which nobody listens: loads from it are refused.
@@ -49,6 +51,7 @@ private:
 
     QHash<QString, Page> pages_;
     QHash<QString, int> requests_;
+    QHash<QString, int> statuses_;
     QSslCertificate certificate_;
     QSslKey key_;
 };

@@ -133,12 +133,8 @@ void TVelkoBrowserFrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!shown_) {
-        // Before the first show the frame is not known, so the size the window was given (the
-        // designed one or the settings' height and width) is its outer size: take the frame off.
         shown_ = true;
-        const QSize frame = frameGeometry().size() - size();
-        if (!frame.isNull())
-            resize(size() - frame);
+        take_frame_off_the_first_size();
     }
     if (!event->spontaneous() && !changing_border_)
         run_handler([this]() { FormShow(); });

@@ -185,12 +185,18 @@ protected:
 
 private:
     void bind_handlers();
+    void take_frame_off_the_first_size();
+    void frame_may_have_changed();
     void window_message(const WindowMessage& message);
 
     Startup startup_;
     QPointer<BrowserPanel> devtools_panel_;
     bool changing_border_ = false;  // a full-screen change re-shows the window: not a new show
-    bool shown_ = false;  // shown at least once: its frame is known
+    bool shown_ = false;  // shown at least once
+    // Geometry: the outer size still to be taken once the frame is known (invalid: none); the
+    // outer height FormResize last placed the browser panel for.
+    QSize outer_size_pending_;
+    int form_resize_height_ = -1;
 };
 
 }  // namespace rx42
