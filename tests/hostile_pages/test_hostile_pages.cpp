@@ -3,21 +3,16 @@
 // and that the program ends within its timeout and the closing protocol.
 
 #include "fixture_server.h"
+#include "hostile_pages.h"
 #include "program_run.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
-using rx42::testing::FixtureServer;
-using rx42::testing::ProgramRun;
+using namespace rx42::testing;
 
 namespace {
-
-// The practice settings buy when the sell price beats the buy price by more than 50,00; the fake
-// band is 20 to 30 orders.
-const QString kWideSpread = QStringLiteral("sell=250,900.00&buy=250,000.00&orders_sell=140&orders_buy=212");
-const QString kNarrowSpread = QStringLiteral("sell=96.00&buy=95.90&orders_sell=140&orders_buy=212");
 
 // Time the closing protocol and the start may take beyond the timeout, generously.
 constexpr int kClosingAllowanceS = 20;
@@ -54,25 +49,17 @@ void HostilePagesTest::hostile_pages_data()
     QTest::addColumn<QString>("protocol");   // a protocol line starting so must be there
 
     // Readings that are not prices: no purchase.
-    QTest::newRow("empty buy price") << "sell=96.00&buy=&orders_sell=140&orders_buy=212" << "" << 15 << false << "";
-    QTest::newRow("console noise with numbers") << kNarrowSpread + QStringLiteral("&noise=20&noise_text=5") << "" << 15
-                                                << false << "";
-    QTest::newRow("50 MB answer")
-        << kWideSpread
-        << "var huge = '9'.repeat(50 * 1024 * 1024);"
-           "var text = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'innerText');"
-           "Object.defineProperty(HTMLElement.prototype, 'innerText', {configurable: true, set: text.set,"
-           "  get: function () { var t = text.get.call(this); return /^[0-9.,]+$/.test(t) ? huge : t; }});"
-        << 20 << false << "";
+    QTest::newRow("empty buy price") << kEmptyBuyPrice << "" << 15 << false << "";
+    QTest::newRow("console noise with numbers") << kNarrowSpread + kNumberNoise << "" << 15 << false << "";
+    QTest::newRow("50 MB answer") << kWideSpread << kHugeAnswer << 20 << false << "";
 
     // Pages that get in the way of the robot: the readings are good, the purchase is made.
     for (const char* kind : {"alert", "confirm", "prompt"}) {
-        QTest::newRow(kind) << kWideSpread << QStringLiteral("setInterval(function () { %1('99.00'); }, 300);").arg(kind)
-                            << 60 << true << QStringLiteral("Окно страницы (%1) закрыто без ответа: 99.00 ").arg(kind);
+        QTest::newRow(kind) << kWideSpread << dialog_loop(QLatin1String(kind)) << 60 << true
+                            << QStringLiteral("Окно страницы (%1) закрыто без ответа: 99.00 ").arg(kind);
     }
-    QTest::newRow("print loop") << kWideSpread << "setInterval(function () { window.print(); }, 2000);" << 60 << true << "";
-    QTest::newRow("pop-up loop") << kWideSpread << "setInterval(function () { window.open('about:blank'); }, 100);" << 60
-                                 << true << "";
+    QTest::newRow("print loop") << kWideSpread << kPrintLoop << 60 << true << "";
+    QTest::newRow("pop-up loop") << kWideSpread << kPopupLoop << 60 << true << "";
 }
 
 void HostilePagesTest::hostile_pages()
@@ -83,9 +70,7 @@ void HostilePagesTest::hostile_pages()
     QFETCH(bool, purchase);
     QFETCH(QString, protocol);
     const QString path = QStringLiteral("/%1.html").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
-    QByteArray page = practice_page_;
-    page.replace("</body>", "<script>" + script.toUtf8() + "</script></body>");
-    server_.set_page(path, page);
+    server_.set_page(path, with_script(practice_page_, script));
 
     ProgramRun run;
     QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -54,11 +56,20 @@ public:
         process_.waitForStarted(30000);
     }
 
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    // Runs this process's event loop for `ms`.
+    static void wait(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     // Waits until the program has printed `text` on standard output (true) or has ended.
     bool wait_for_output(const QString& text, int limit_ms)
     {
-        while (!output_.contains(text) && process_.state() != QProcess::NotRunning && clock_.elapsed() < limit_ms) {
-            QTest::qWait(20);
+        while (!output_.contains(text) && running() && clock_.elapsed() < limit_ms) {
+            wait(20);
             collect();
         }
         collect();
@@ -69,8 +80,8 @@ public:
     // True when it ended by itself.
     bool wait_for_end(qint64 limit_ms)
     {
-        while (process_.state() != QProcess::NotRunning && clock_.elapsed() < limit_ms) {
-            QTest::qWait(50);
+        while (running() && clock_.elapsed() < limit_ms) {
+            wait(50);
             collect();
         }
         const bool ended = process_.state() == QProcess::NotRunning;
