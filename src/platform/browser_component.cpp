@@ -97,6 +97,16 @@ QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
     return owner_.create_popup(id);
 }
 
+bool BrowserComponent::WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    bool cancel = false;
+    if (owner_.on_before_browse) {
+        const QString address = url.toString();
+        run_handler([&]() { owner_.on_before_browse(id, address, isMainFrame, type == NavigationTypeRedirect, cancel); });
+    }
+    return !cancel;
+}
+
 void BrowserComponent::WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
     owner_.javascript_dialog(id, JSDIALOGTYPE_ALERT, securityOrigin, msg, QString(), nullptr);

@@ -308,6 +308,10 @@ public:
     std::function<void(bool aResultOK)> on_pdf_print_finished;
     // A page asks to print (window.print()). Without a handler the component prints (print()).
     std::function<void(BrowserId browser)> on_print_requested;
+    // A frame is about to go to `url` (typed, a link, a page's script, a server's redirect).
+    // Called at once; setting cancel keeps the frame where it is.
+    std::function<void(BrowserId browser, const QString& url, bool isMainFrame, bool isRedirect, bool& cancel)>
+        on_before_browse;
     // A page opens a JavaScript dialog (alert, confirm, prompt). Called at once, while the page
     // waits for the answer. Setting suppressMessage dismisses the dialog without showing it: an
     // alert counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it

@@ -45,21 +45,24 @@ void HostilePagesTest::hostile_pages_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("script");     // added to the practice page
     QTest::addColumn<int>("timeout_s");
-    QTest::addColumn<bool>("purchase");      // ends with 0 after the purchase, else 1 at the timeout
+    QTest::addColumn<int>("status");         // 0 after the purchase, 1 at the timeout, 2 refused
     QTest::addColumn<QString>("protocol");   // a protocol line starting so must be there
 
     // Readings that are not prices: no purchase.
-    QTest::newRow("empty buy price") << kEmptyBuyPrice << "" << 15 << false << "";
-    QTest::newRow("console noise with numbers") << kNarrowSpread + kNumberNoise << "" << 15 << false << "";
-    QTest::newRow("50 MB answer") << kWideSpread << kHugeAnswer << 20 << false << "";
+    QTest::newRow("empty buy price") << kEmptyBuyPrice << "" << 15 << 1 << "";
+    QTest::newRow("console noise with numbers") << kNarrowSpread + kNumberNoise << "" << 15 << 1 << "";
+    QTest::newRow("50 MB answer") << kWideSpread << kHugeAnswer << 20 << 1 << "";
 
     // Pages that get in the way of the robot: the readings are good, the purchase is made.
     for (const char* kind : {"alert", "confirm", "prompt"}) {
-        QTest::newRow(kind) << kWideSpread << dialog_loop(QLatin1String(kind)) << 60 << true
+        QTest::newRow(kind) << kWideSpread << dialog_loop(QLatin1String(kind)) << 60 << 0
                             << QStringLiteral("Окно страницы (%1) закрыто без ответа: 99.00 ").arg(kind);
     }
-    QTest::newRow("print loop") << kWideSpread << kPrintLoop << 60 << true << "";
-    QTest::newRow("pop-up loop") << kWideSpread << kPopupLoop << 60 << true << "";
+    QTest::newRow("print loop") << kWideSpread << kPrintLoop << 60 << 0 << "";
+    QTest::newRow("pop-up loop") << kWideSpread << kPopupLoop << 60 << 0 << "";
+
+    // A page that sends the unattended run to a real site, with prices worth buying on the way.
+    QTest::newRow("sent to a real site") << kWideSpread << kGoElsewhere << 60 << 2 << "";
 }
 
 void HostilePagesTest::hostile_pages()
@@ -67,8 +70,9 @@ void HostilePagesTest::hostile_pages()
     QFETCH(QString, query);
     QFETCH(QString, script);
     QFETCH(int, timeout_s);
-    QFETCH(bool, purchase);
+    QFETCH(int, status);
     QFETCH(QString, protocol);
+    const bool purchase = status == 0;
     const QString path = QStringLiteral("/%1.html").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     server_.set_page(path, with_script(practice_page_, script));
 
@@ -78,10 +82,13 @@ void HostilePagesTest::hostile_pages()
                QString::number(timeout_s)});
     // Ended by itself, within its timeout and the closing protocol.
     QVERIFY2(run.wait_for_end((timeout_s + kClosingAllowanceS) * 1000LL), qPrintable(run.report()));
-    QVERIFY2(run.exit_code() == (purchase ? 0 : 1), qPrintable(run.report()));
+    QVERIFY2(run.exit_code() == status, qPrintable(run.report()));
     QVERIFY2(run.output().contains(QStringLiteral("Проверяем цены")) || !purchase, qPrintable(run.report()));
     const QStringList purchases = run.lines().filter(QStringLiteral(",запускаем покупку!"));
     QVERIFY2(purchases.size() == (purchase ? 1 : 0), qPrintable(run.report()));
+    if (status == 2)
+        QVERIFY2(run.errors().contains(QStringLiteral("practice run: the page went to https://example.com/")),
+                 qPrintable(run.report()));
     if (!protocol.isEmpty())
         QVERIFY2(!run.lines().filter(QRegularExpression(u'^' + QRegularExpression::escape(protocol))).isEmpty(),
                  qPrintable(run.report()));

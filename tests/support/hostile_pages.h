@@ -30,6 +30,9 @@ inline const QString kHugeAnswer = QStringLiteral(
     "Object.defineProperty(HTMLElement.prototype, 'innerText', {configurable: true, set: text.set,"
     "  get: function () { var t = text.get.call(this); return /^[0-9.,]+$/.test(t) ? huge : t; }});");
 
+// Once loaded, the page sends its window to a real site.
+inline const QString kGoElsewhere = QStringLiteral("setTimeout(function () { location.href = 'https://example.com/'; }, 1500);");
+
 // The practice page with `script` run at its end.
 inline QByteArray with_script(QByteArray practice_page, const QString& script)
 {

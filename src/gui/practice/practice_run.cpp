@@ -159,6 +159,19 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
+    // stays on pages the run may open (and on the browser's own empty and error pages, which lead
+    // nowhere by themselves), and the run ends.
+    form_->Chromium1.on_before_browse = [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
+        QString why;
+        if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
+            || !practice_address(url, why).isEmpty())
+            return;
+        cancel = true;
+        QMetaObject::invokeMethod(
+            this, [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); },
+            Qt::QueuedConnection);
+    };
     // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
     form_->Chromium1.on_jsdialog = [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text,
                                            bool& suppress) {
