@@ -3,8 +3,10 @@
 #include "browser_panel.h"
 #include "browser_runtime.h"
 #include "common/handler_guard.h"
+#include "custom_header.h"
 #include "frame_reports.h"
 
+#include <QAuthenticator>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -128,7 +130,11 @@ bool BrowserComponent::WebPage::javaScriptPrompt(const QUrl& securityOrigin, con
 BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
+    , connection_(runtime.connection_settings())
+    , custom_header_(std::make_unique<CustomHeader>())
 {
+    custom_header_->set(connection_.custom_header_name, connection_.custom_header_value);
+    interceptor_ = new CustomHeaderInterceptor(*custom_header_, this);
 }
 
 BrowserComponent::~BrowserComponent()
@@ -152,6 +158,8 @@ BrowserComponent::~BrowserComponent()
             delete browser->view;
     }
     browsers_.clear();
+    // After the pages it serves.
+    delete interceptor_;
 }
 
 BrowserComponent::Browser* BrowserComponent::find(BrowserId browser) const
@@ -175,6 +183,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
     pending_ = browser.id;
     view->setPage(page);
     panel->set_child_window(view);
+    watch_downloads();
 
     const BrowserId id = browser.id;
     post([this, id]() {
@@ -216,6 +225,8 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     // Per browser Qt WebEngine can only keep WebRTC to the public interface; the stronger
     // policies come from the runtime's start-up switch (BrowserRuntime).
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, webrtc_ip_handling_policy_ != 0);
+    // The custom header goes with every request of every browser of the component.
+    page->setUrlRequestInterceptor(interceptor_);
 
     const BrowserId id = browser.id;
     if (FrameReportHandler* reports = runtime_.frame_reports()) {
@@ -271,6 +282,10 @@ void BrowserComponent::wire(Browser& browser)
         });
     });
     connect(page, &QWebEnginePage::windowCloseRequested, this, [this, id]() { request_close(id); });
+    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this, id](const QUrl& url, QAuthenticator* authenticator, const QString& host) {
+                proxy_authentication(id, url, authenticator, host);
+            });
     connect(page, &QWebEnginePage::printRequested, this, [this, id]() { print_requested(id); });
     connect(page, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool ok) {
         post([this, ok]() {
@@ -650,18 +665,21 @@ void BrowserComponent::console_message(BrowserId id, int level, const QString& m
 
 void BrowserComponent::go_back()
 {
+    apply_pending_preferences();
     if (initialized() && can_go_back())
         current()->page->triggerAction(QWebEnginePage::Back);
 }
 
 void BrowserComponent::go_forward()
 {
+    apply_pending_preferences();
     if (initialized() && can_go_forward())
         current()->page->triggerAction(QWebEnginePage::Forward);
 }
 
 void BrowserComponent::reload()
 {
+    apply_pending_preferences();
     if (initialized())
         current()->page->triggerAction(QWebEnginePage::Reload);
 }
@@ -686,6 +704,7 @@ bool BrowserComponent::can_go_forward() const
 
 void BrowserComponent::load_url(const QString& url)
 {
+    apply_pending_preferences();
     if (initialized())
         current()->page->load(QUrl(url));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "automation/page.h"
+#include "connection_settings.h"
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+class QAuthenticator;
 class QEventLoop;
 class QIcon;
 class QMenu;
 class QUrl;
 class QUrlQuery;
 class QWebEngineCertificateError;
+class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
@@ -35,6 +39,8 @@ namespace rx42 {
 
 class BrowserPanel;
 class BrowserRuntime;
+class CustomHeader;
+class CustomHeaderInterceptor;
 
 // Identifier of one browser of a component (the component's own browser or a pop-up window the
 // page opened); 0 is no browser. Identifiers are never reused within a process.
@@ -99,6 +105,43 @@ struct KeyEvent {
     char16_t character = 0;              // of a character event; 0: the Windows key code is the character
     char16_t unmodified_character = 0;
     bool focus_on_editable_field = false;
+};
+
+// A download as the runtime reports it.
+struct DownloadItem {
+    bool valid = false;
+    quint32 id = 0;
+    bool in_progress = false;
+    bool complete = false;
+    bool canceled = false;
+    bool interrupted = false;         // failed; interrupt_reason says why
+    int percent_complete = -1;        // -1 while the total size is not known
+    qint64 received_bytes = 0;
+    qint64 total_bytes = -1;          // -1 unknown
+    QString full_path;                // the target file; empty before the download was continued
+    QString url;
+    QString interrupt_reason;
+
+    bool IsValid() const { return valid; }
+    bool operator==(const DownloadItem& other) const;
+};
+
+// The answer to on_before_download. A download that is not continued is not carried out.
+class BeforeDownloadCallback {
+public:
+    // Saves the download to `download_path` (a full path). The runtime offers no save dialog of
+    // its own: `show_dialog` must be false (a host asks the user itself).
+    void Continue(const QString& download_path, bool show_dialog)
+    {
+        path_ = download_path;
+        continued_ = !show_dialog;
+    }
+    bool continued() const { return continued_ && !path_.isEmpty(); }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool continued_ = false;
 };
 
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
@@ -279,6 +322,36 @@ public:
     // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true
     // only once the store's file has been written.
     bool flush_cookies();
+    // --- Connection preferences (browser_network.cpp) -----------------------------------------
+
+    // The component's connection values: at first those the runtime started with
+    // (BrowserRuntime::connection_settings), then as set below.
+    const ConnectionSettings& connection_settings() const { return connection_; }
+    // A changed proxy value marks the preferences as changed: update_preferences applies them,
+    // and otherwise they are applied before the browser's next navigation.
+    void set_proxy_type(int type);
+    void set_proxy_scheme(int scheme);
+    void set_proxy_server(const QString& server);
+    void set_proxy_port(int port);
+    void set_proxy_username(const QString& username);
+    void set_proxy_password(const QString& password);
+    void set_proxy_script_url(const QString& url);
+    void set_proxy_bypass_list(const QString& list);
+    // Kept for the dialog: Qt WebEngine offers no way to change the runtime's connections per
+    // proxy (it keeps ConnectionSettings::kRuntimeConnectionsPerProxy). A value outside 7 to 99
+    // is refused (false) and the old value stays.
+    bool set_max_connections_per_proxy(int value);
+    // The custom header, name and value together; it goes with every request of the browsers
+    // while both are filled, from the next request on. Refused (false, nothing changed) when
+    // either is not valid (connection_settings.h).
+    bool set_custom_header(const QString& name, const QString& value);
+    // The proxy of `settings` can take effect while the program runs; otherwise only a runtime
+    // started with it has it (connection_handover.h).
+    bool proxy_applies_at_run_time(const ConnectionSettings& settings) const;
+    // Applies changed preferences now when the component has a browser: the browsers' next
+    // request takes the proxy. False when the proxy needs a runtime started with it; it is then
+    // not applied and stays marked as changed.
+    bool update_preferences();
 
     // --- Events ------------------------------------------------------------------------------
 
@@ -331,6 +404,17 @@ public:
     // has no pixels.
     std::function<void(const QString& imageUrl, int httpStatusCode, const QImage& image)> on_download_image_finished;
     std::function<void(bool flushed)> on_cookies_flushed;
+    // A download of one of the component's browsers is about to start; answered at once. Not
+    // continued (the default), it is not carried out.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
+                       BeforeDownloadCallback& callback)>
+        on_before_download;
+    // A continued download changed: progress, completion, cancellation or failure.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
+    // The proxy refused the user name and password it was answered with (or asked for them while
+    // none were set). Its further requests for credentials are declined until the preferences
+    // are applied again, so that a wrong password fails instead of being sent again and again.
+    std::function<void(BrowserId browser, const QString& proxyHost)> on_proxy_credentials_refused;
 
     // The Qt page of a browser, for tests and for the platform layer's own tools.
     QWebEnginePage* page_of(BrowserId browser) const;
@@ -380,6 +464,14 @@ private:
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
 
+    // browser_network.cpp
+    void watch_downloads();
+    void download_requested(QWebEngineDownloadRequest* request);
+    void download_changed(BrowserId browser, QWebEngineDownloadRequest* request);
+    void proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator, const QString& host);
+    void proxy_value_changed();
+    void apply_pending_preferences();
+
     BrowserRuntime& runtime_;
     std::map<BrowserId, std::unique_ptr<Browser>> browsers_;
     BrowserId current_ = 0;    // the component's own browser once created
@@ -394,6 +486,16 @@ private:
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
     bool delivering_ = false;
+
+    // browser_network.cpp
+    ConnectionSettings connection_;
+    bool preferences_changed_ = false;
+    std::unique_ptr<CustomHeader> custom_header_;
+    QPointer<CustomHeaderInterceptor> interceptor_;
+    bool watching_downloads_ = false;
+    QHash<quint32, DownloadItem> downloads_reported_;
+    QSet<QString> credentials_answered_;
+    bool credentials_refused_ = false;
 
     // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
     // for them to end.

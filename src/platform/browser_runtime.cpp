@@ -3,6 +3,7 @@
 #include "frame_reports.h"
 #include "local_documents.h"
 #include "os.h"
+#include "proxy_configuration.h"
 #include "qt_dialogs.h"
 #include "runtime_log_lines.h"
 
@@ -111,6 +112,7 @@ BrowserRuntime::~BrowserRuntime()
 {
     // Pages are gone by now (the windows were destroyed first); the profile goes before the
     // QApplication.
+    proxy_configuration_.reset();
     delete profile_;
     profile_ = nullptr;
 }
@@ -138,6 +140,9 @@ QStringList BrowserRuntime::runtime_switches() const
     }
     if (!webrtc_policy_.isEmpty())
         switches << QStringLiteral("--force-webrtc-ip-handling-policy=%1").arg(webrtc_policy_);
+    const ProxyPlan proxy = proxy_plan(connection_settings_);
+    if (proxy.route == ProxyPlan::start_up)
+        switches << proxy.switches;
     return switches;
 }
 
@@ -219,8 +224,17 @@ void BrowserRuntime::configure_environment()
     // The runtime refuses to sandbox its sub-processes under root; there it runs without.
     if (os::running_as_root())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QStringList flags = without_remote_debugging(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
-    flags << runtime_switches();
+    // The proxy comes from the connection settings only.
+    QStringList flags;
+    for (const QString& flag : without_remote_debugging(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        if (!is_proxy_switch(flag))
+            flags << flag;
+    }
+    // A restarted program inherits the flags of the one before: each switch once.
+    for (const QString& flag : runtime_switches()) {
+        if (!flags.contains(flag))
+            flags << flag;
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
 }
 
@@ -258,6 +272,8 @@ bool BrowserRuntime::start_main_process()
     }
     FrameReportHandler::register_scheme();
     LocalDocumentHandler::register_scheme();
+    const ProxyPlan proxy = proxy_plan(connection_settings_);
+    ProxyConfiguration::select(proxy);
 
     profile_ = new QWebEngineProfile(QStringLiteral("rx42"));
     const QString cache = cache_path();
@@ -275,6 +291,8 @@ bool BrowserRuntime::start_main_process()
     profile_->installUrlSchemeHandler(FrameReportHandler::kScheme, frame_reports_.get());
     local_documents_ = std::make_unique<LocalDocumentHandler>();
     profile_->installUrlSchemeHandler(LocalDocumentHandler::kScheme, local_documents_.get());
+    proxy_configuration_ = std::make_unique<ProxyConfiguration>(
+        profile_, proxy.route == ProxyPlan::start_up ? proxy.switches : QStringList());
     return true;
 }
 

@@ -65,5 +65,20 @@ struct PhysicalMemory {
     int load_percent = 0;
 };
 PhysicalMemory physical_memory();
+// Handing data to a program started with exec_program without a command line, the environment
+// or a file on disk: a file in memory that the program inherits and reads by its number.
+// Returns the file's number, -1 on failure.
+int memory_file(const QByteArray& contents);
+// Reads such a file from its start and closes it. False (and nothing read) when `fd` is not a
+// file or holds more than `max_bytes`.
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes);
+void close_memory_file(int fd);
+// Ends the processes this one started and collects them: SIGTERM, then SIGKILL for those still
+// running after `timeout_ms`.
+void end_child_processes(int timeout_ms);
+// Replaces the running process with `program` started with `arguments` and the same environment.
+// It inherits standard input, output and error and `keep_fd` (-1: none); every other open file
+// is closed. Returns only when that fails, with the reason.
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd);
 
 }  // namespace rx42::os

@@ -18,12 +18,18 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -449,6 +455,113 @@ PhysicalMemory physical_memory()
     if (memory.total_bytes > 0 && memory.available_bytes <= memory.total_bytes)
         memory.load_percent = int((memory.total_bytes - memory.available_bytes) * 100 / memory.total_bytes);
     return memory;
+}
+
+int memory_file(const QByteArray& contents)
+{
+    // No close-on-exec: the program that exec_program starts inherits it.
+    const int fd = int(::syscall(SYS_memfd_create, "rx42-handover", 0));
+    if (fd < 0)
+        return -1;
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    return fd;
+}
+
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes)
+{
+    contents.clear();
+    struct stat info {};
+    // Only a file in memory or on disk: a terminal or a pipe given by mistake would block.
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > max_bytes) {
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+        return false;
+    }
+    contents.resize(qsizetype(info.st_size));
+    qint64 done = 0;
+    while (done < info.st_size) {
+        const ssize_t n = ::pread(fd, contents.data() + done, size_t(info.st_size - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    contents.truncate(qsizetype(done));
+    return done == info.st_size;
+}
+
+void end_child_processes(int timeout_ms)
+{
+    QVector<pid_t> children;
+    const qint64 self = qint64(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (number && parent_of(pid) == self)
+            children.append(pid_t(id));
+    }
+    for (const pid_t child : children)
+        ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (const pid_t child : children) {
+        while (::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+void close_memory_file(int fd)
+{
+    if (fd > STDERR_FILENO)
+        ::close(fd);
+}
+
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd)
+{
+    // The new program inherits only standard input and output and `keep_fd`. The runtime leaves
+    // files and sockets open across exec (its sub-processes would live on, holding the other end
+    // of theirs).
+    if (DIR* open_files = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(open_files);
+        while (const dirent* entry = ::readdir(open_files)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == keep_fd || fd == own)
+                continue;
+            const int flags = ::fcntl(int(fd), F_GETFD);
+            if (flags >= 0)
+                ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+        ::closedir(open_files);
+    }
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(argv.front(), argv.data());
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 }  // namespace rx42::os

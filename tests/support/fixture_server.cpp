@@ -106,6 +106,7 @@ void FixtureServer::serve(QTcpSocket* socket)
     const QString target = QString::fromLatin1(request.split(' ').value(1));
     const QString path = QUrl(target).path();
     requests_[path] += 1;
+    last_requests_.insert(path, request.left(request.indexOf("\r\n\r\n")));
     const auto it = pages_.constFind(path);
     QByteArray answer;
     if (it == pages_.constEnd()) {

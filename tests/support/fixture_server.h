@@ -30,6 +30,8 @@ public:
     // The status a page is answered with instead of 200, e.g. 404 with a body of its own.
     void set_status(const QString& path, int status) { statuses_.insert(path, status); }
     int requests(const QString& path) const { return requests_.value(path); }
+    // The request line and headers of the last request for `path`.
+    QByteArray last_request(const QString& path) const { return last_requests_.value(path); }
 
     // A loopback port on which nobody listens: loads from it are refused.
     static quint16 refused_port();
@@ -52,6 +54,7 @@ private:
     QHash<QString, Page> pages_;
     QHash<QString, int> requests_;
     QHash<QString, int> statuses_;
+    QHash<QString, QByteArray> last_requests_;
     QSslCertificate certificate_;
     QSslKey key_;
 };

@@ -2,12 +2,16 @@
 
 #include "main_window/velko_browser_frm.h"
 #include "tools/tools_menu.h"
+#include "tools/connection_tools.h"
+#include "tools/download_tools.h"
 
 namespace rx42 {
 
 void bind_browser_tools(TVelkoBrowserFrm& form)
 {
     bind_tools_menu(form);
+    bind_download_tools(form);
+    bind_connection_tools(form);
 }
 
 }  // namespace rx42
