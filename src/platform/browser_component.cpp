@@ -445,7 +445,8 @@ bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, co
 
 void BrowserComponent::cancel_modal_dialogs(BrowserId id)
 {
-    // Rejecting a dialog only asks its loop to end; the list is tidied when a loop is left.
+    // Rejecting a dialog only asks its loop to end; the list is tidied when a loop is left. A
+    // print preview still being made is not shown yet: the print takes the cancel from the flag.
     for (const auto& [browser, dialog] : modal_dialogs_) {
         if (browser == id && dialog)
             QMetaObject::invokeMethod(dialog.data(), "reject");
@@ -468,8 +469,9 @@ void BrowserComponent::when_settled(std::function<void()> action)
 
 void BrowserComponent::modal_left()
 {
+    // Each dialog is deleted once its loop has returned.
     modal_dialogs_.erase(std::remove_if(modal_dialogs_.begin(), modal_dialogs_.end(),
-                                        [](const auto& entry) { return entry.second.isNull() || !entry.second->isVisible(); }),
+                                        [](const auto& entry) { return entry.second.isNull(); }),
                          modal_dialogs_.end());
     if (--modal_depth_ > 0 || after_modal_.empty())
         return;
