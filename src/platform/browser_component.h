@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ class QIcon;
 class QMenu;
 class QUrl;
 class QUrlQuery;
+class QVariant;
 class QWebEngineCertificateError;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
@@ -162,7 +164,8 @@ enum TCefJsDialogType { JSDIALOGTYPE_ALERT = 0, JSDIALOGTYPE_CONFIRM = 1, JSDIAL
 // on_context_menu_command) are called at once, while the runtime waits for the answer.
 //
 // Requests made without a browser (before on_after_created, or once closing has begun) do
-// nothing and report nothing.
+// nothing and report nothing, except an answering script before the browser exists
+// (execute_for_answer).
 //
 // Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
 // thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
@@ -228,9 +231,28 @@ public:
 
     // --- Scripts ----------------------------------------------------------------------------
 
-    // Page: runs `code` in the main frame, where the page's own objects are, with the frame's
-    // URL as script URL. Its console output comes back through on_console_message.
+    // Page: scripts run in the main frame, where the page's own objects are.
+    //
+    // The robot's own scripts (execute_in_main_frame, execute_for_answer) run inside try/catch,
+    // so that an error in them never reaches the console, with a stand-in for console.log that
+    // keeps what they log; their completion value carries what they logged and whether they ran
+    // through. So a reading script answers exactly once, with its number: the text it logged (an
+    // empty one too), or no reading when it failed. Scripts run in the order handed over, so a later answer means
+    // that an earlier reading script still unanswered never will be (its document went away
+    // before it ran): it answers no reading first. A reading script asked for before the browser
+    // exists answers no reading at once; once the browser is being closed nothing answers.
+    //
+    // The debugging script (execute_as_typed) runs as typed, under a source URL of its own
+    // ("rx42-typed-<token>-<n>", the token random per component so that no page writes under it
+    // by chance), which the console names for every line it writes, then or later, its errors
+    // included: those lines answer. A page that wraps console.log makes the console name its
+    // wrapper instead; the debugging script's lines do not answer there.
+    //
+    // Answers come through on_script_answer; every console line of the pages, ours or not, also
+    // comes through on_console_message.
     void execute_in_main_frame(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
+    void execute_as_typed(const QString& code) override;
     // Runs `code` in `frame`. The main frame runs it like execute_in_main_frame; a sub-frame of
     // the main frame's origin runs it in the component's own script world (the page's objects
     // are not visible there, its document is); other sub-frames run nothing.
@@ -376,6 +398,9 @@ public:
     std::function<bool(BrowserId browser, int certError, const QString& requestUrl)> on_certificate_error;
     // Console output of the pages (not of the runtime's own error pages).
     std::function<void(BrowserId browser, int level, const QString& message, const QString& source, int line)> on_console_message;
+    // The robot's answers (see execute_in_main_frame), in arrival order with the other events;
+    // browser 0 for an answer given without a browser.
+    std::function<void(BrowserId browser, const PageAnswer& answer)> on_script_answer;
     std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
     std::function<void(const QString& aText)> on_text_result_available;
     std::function<void(bool aResultOK)> on_pdf_print_finished;
@@ -447,6 +472,13 @@ private:
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
+    // Scripts of the robot and the debugging script: the run, the answers.
+    QString typed_source_prefix() const;
+    std::optional<quint64> typed_script_of_source(const QString& source) const;
+    quint64 run_script(const QString& code, bool answers);
+    void script_finished(quint64 script, const QVariant& result);
+    void answer_scripts_before(quint64 script);
+    void post_answer(BrowserId browser, const PageAnswer& answer);
     void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
@@ -496,6 +528,15 @@ private:
     QHash<quint32, DownloadItem> downloads_reported_;
     QSet<QString> credentials_answered_;
     bool credentials_refused_ = false;
+    bool destroying_ = false;
+
+    // Scripts handed over: the token of their source URLs, the number of the last one, and the
+    // reading scripts still to answer, by number, with their browser.
+    QString script_token_;
+    quint64 last_script_ = 0;
+    std::map<quint64, BrowserId> awaited_;
+    // The component's browser has begun to close: answering scripts get no answer any more.
+    bool closed_ = false;
 
     // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
     // for them to end.
