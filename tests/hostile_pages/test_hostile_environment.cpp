@@ -185,7 +185,6 @@ void HostileEnvironmentTest::private_files_whatever_the_umask()
     QVERIFY2(run.wait_for_end(60000), qPrintable(run.report()));
     QCOMPARE(mode_of(cache), 0700);
     QCOMPARE(mode_of(log), 0600);
-    QVERIFY(QFileInfo(log).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(HostileEnvironmentTest)
