@@ -49,6 +49,17 @@ std::optional<rx42::PracticeOptions> take_practice_options(int& argc, char** arg
     return options;
 }
 
+// The window needs a display: Qt's platform plugin would otherwise end the process with an
+// abort. A platform chosen in QT_QPA_PLATFORM (offscreen, vnc, ...) is taken at its word, except
+// X11 without DISPLAY.
+bool display_available()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return !platform.startsWith("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +84,12 @@ int main(int argc, char** argv)
     if (practice && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!practice && !display_available()) {
+        std::fprintf(stderr, "rx42 needs a display for its window, and none is set (DISPLAY is empty). Start it on "
+                             "a desktop, or run the robot unattended on the built-in practice page, which needs no "
+                             "display: rx42 --practice\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(practice);
     app.setApplicationName(QStringLiteral("rx42"));
@@ -103,7 +120,9 @@ int main(int argc, char** argv)
         startup.bind_browser_tools = &rx42::bind_browser_tools;
         auto* form = new rx42::TVelkoBrowserFrm(*rx42::GlobalCEFApp, dialogs, startup);
         window_dialogs.set_owner(form);
-        QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit, not quit: quit asks every window to close and gives up when one refuses (a page's
+        // pop-up on its way out), and the process would never end.
+        QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         form->SimpleTextViewerFrm = new rx42::TSimpleTextViewerFrm(form);
         form->PreferencesFrm = new rx42::TPreferencesFrm(form);
         form->show();

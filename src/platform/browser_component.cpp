@@ -10,8 +10,14 @@
 #include <QAuthenticator>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <memory>
 #include <QWebEngineCertificateError>
@@ -93,6 +99,32 @@ void BrowserComponent::WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessag
 QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
 {
     return owner_.create_popup(id);
+}
+
+bool BrowserComponent::WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    bool cancel = false;
+    if (owner_.on_before_browse) {
+        const QString address = url.toString();
+        run_handler([&]() { owner_.on_before_browse(id, address, isMainFrame, type == NavigationTypeRedirect, cancel); });
+    }
+    return !cancel;
+}
+
+void BrowserComponent::WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    owner_.javascript_dialog(id, JSDIALOGTYPE_ALERT, securityOrigin, msg, QString(), nullptr);
+}
+
+bool BrowserComponent::WebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    return owner_.javascript_dialog(id, JSDIALOGTYPE_CONFIRM, securityOrigin, msg, QString(), nullptr);
+}
+
+bool BrowserComponent::WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                                 const QString& defaultValue, QString* result)
+{
+    return owner_.javascript_dialog(id, JSDIALOGTYPE_PROMPT, securityOrigin, msg, defaultValue, result);
 }
 
 // --- Life cycle -------------------------------------------------------------------------------
@@ -196,7 +228,9 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // Pop-ups open on a user's gesture only (a click); a page's own window.open() is blocked, as
+    // desktop browsers block it.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Per browser Qt WebEngine can only keep WebRTC to the public interface; the stronger
     // policies come from the runtime's start-up switch (BrowserRuntime).
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, webrtc_ip_handling_policy_ != 0);
@@ -340,14 +374,131 @@ void BrowserComponent::request_close(BrowserId id)
     b->closing = true;
     if (id == current_)
         closed_ = true;
-    post([this, id]() {
-        if (!find(id))
-            return;
-        TCefCloseBrowserAction action = cbaClose;
-        if (on_close)
-            run_handler([&]() { on_close(id, action); });
-        apply_close_action(id, action);
+    // Its dialogs are cancelled; the browser goes once their loops have left the stack.
+    cancel_modal_dialogs(id);
+    when_settled([this, id]() {
+        post([this, id]() {
+            if (!find(id))
+                return;
+            TCefCloseBrowserAction action = cbaClose;
+            if (on_close)
+                run_handler([&]() { on_close(id, action); });
+            apply_close_action(id, action);
+        });
     });
+    // The component's browser takes the pop-ups with it.
+    if (id == current_ || id == pending_) {
+        QVector<BrowserId> popups;
+        for (const auto& [other, browser] : browsers_) {
+            if (browser->popup)
+                popups.append(other);
+        }
+        for (BrowserId popup : popups)
+            request_close(popup);
+    }
+}
+
+// --- Page dialogs -----------------------------------------------------------------------------
+
+bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, const QUrl& origin, const QString& message,
+                                         const QString& default_text, QString* answer)
+{
+    Browser* b = find(id);
+    if (!b || b->closing || !b->view)
+        return false;
+    bool suppress = false;
+    if (on_jsdialog)
+        run_handler([&]() { on_jsdialog(id, origin.toString(), type, message, suppress); });
+    b = find(id);
+    if (suppress || !b || b->closing || !b->view)
+        return false;
+
+    // Shown as the runtime shows it, but as plain text.
+    static const char* const titles[] = {"Javascript Alert - %1", "Javascript Confirm - %1", "Javascript Prompt - %1"};
+    const QString title = QString::fromLatin1(titles[type]).arg(origin.toString());
+    QPointer<QInputDialog> input;
+    QPointer<QMessageBox> box;
+    QPointer<QDialog> dialog;
+    if (type == JSDIALOGTYPE_PROMPT) {
+        input = new QInputDialog(b->view);
+        input->setWindowTitle(title);
+        input->setLabelText(message);
+        input->setTextValue(default_text);
+        for (QLabel* label : input->findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        dialog = input.data();
+    } else {
+        const QMessageBox::StandardButtons buttons =
+            type == JSDIALOGTYPE_CONFIRM ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+        box = new QMessageBox(QMessageBox::Information, title, message, buttons, b->view);
+        box->setTextFormat(Qt::PlainText);
+        dialog = box.data();
+    }
+    modal_dialogs_.emplace_back(id, dialog.data());
+    int result = QDialog::Rejected;
+    {
+        ModalScope scope(*this);
+        result = dialog->exec();
+    }
+    // Gone with its view, or cancelled by the browser's closing: not answered.
+    bool accepted = false;
+    if (dialog) {
+        if (type == JSDIALOGTYPE_PROMPT)
+            accepted = result == QDialog::Accepted;
+        else
+            accepted = type == JSDIALOGTYPE_ALERT || result == QMessageBox::Ok;
+        if (accepted && input && answer)
+            *answer = input->textValue();
+        delete dialog;
+    }
+    return accepted;
+}
+
+void BrowserComponent::cancel_modal_dialogs(BrowserId id)
+{
+    // Rejecting a dialog only asks its loop to end; the list is tidied when a loop is left. A
+    // print preview still being made is not shown yet: the print takes the cancel from the flag.
+    for (const auto& [browser, dialog] : modal_dialogs_) {
+        if (browser == id && dialog)
+            QMetaObject::invokeMethod(dialog.data(), "reject");
+    }
+    if (printing_browser_ == id) {
+        print_cancelled_ = true;
+        if (print_wait_)
+            print_wait_->quit();
+    }
+}
+
+void BrowserComponent::when_settled(std::function<void()> action)
+{
+    if (modal_depth_ == 0) {
+        action();
+        return;
+    }
+    after_modal_.push_back(std::move(action));
+}
+
+void BrowserComponent::modal_left()
+{
+    // Each dialog is deleted once its loop has returned.
+    modal_dialogs_.erase(std::remove_if(modal_dialogs_.begin(), modal_dialogs_.end(),
+                                        [](const auto& entry) { return entry.second.isNull(); }),
+                         modal_dialogs_.end());
+    if (--modal_depth_ > 0 || after_modal_.empty())
+        return;
+    // Run from the event loop, once the frames below the loop (the page waiting for its
+    // answer) have returned too.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            if (modal_depth_ > 0)
+                return;  // another loop began meanwhile; its end runs them
+            std::vector<std::function<void()>> actions;
+            actions.swap(after_modal_);
+            for (auto& action : actions)
+                action();
+        },
+        Qt::QueuedConnection);
 }
 
 void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction action)

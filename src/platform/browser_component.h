@@ -22,10 +22,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAuthenticator;
+class QEventLoop;
 class QIcon;
 class QMenu;
+class QUrl;
 class QUrlQuery;
 class QVariant;
 class QWebEngineCertificateError;
@@ -152,6 +156,9 @@ private:
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
 enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 
+// JavaScript dialogs a page opens, numbered as the runtime numbers them.
+enum TCefJsDialogType { JSDIALOGTYPE_ALERT = 0, JSDIALOGTYPE_CONFIRM = 1, JSDIALOGTYPE_PROMPT = 2 };
+
 // The browser component of a window over Qt WebEngine: it creates its browser in a browser
 // panel, navigates it, runs scripts in it, opens pop-up windows for it and reports what the
 // browsers do through the event hooks below.
@@ -166,6 +173,12 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 // Requests made without a browser (before on_after_created, or once closing has begun) do
 // nothing and report nothing, except an answering script before the browser exists
 // (execute_for_answer).
+//
+// Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
+// thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
+// dialog, and on_close follows only once every such loop has left the stack: a browser is never
+// destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
+// desktop browsers allow; the component's browser takes its pop-ups with it when it closes.
 class BrowserComponent final : public QObject, public Page {
     Q_OBJECT
 public:
@@ -285,6 +298,14 @@ public:
     void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
     void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
 
+    // Prints the page of `browser` (0: the component's browser) through the print preview (when
+    // the runtime's print preview is on) or the print dialog. One print at a time: a request made
+    // while a print is under way (its dialog open or its pages being made) is dropped. False when
+    // dropped, and for a browser that does not exist or is closing. A page's print request
+    // (window.print()) and the tools menu's "Print" take this one way.
+    bool print(BrowserId browser = 0);
+    // A print is under way.
+    bool printing() const { return printing_browser_ != 0; }
     // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
     // printing or writing fails); on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
@@ -322,9 +343,6 @@ public:
     // runtime's local document scheme with the same type, so that a file of any size shows.
     // Nothing happens for an empty block.
     void load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset);
-    // Prints the page as the page's own print request does (the print preview when the
-    // runtime's is on).
-    void print();
     // Resolves the host of `url` (a bare host name is taken as a web address);
     // on_resolved_host_available follows with 0 and the addresses, or the runtime's error code
     // (-105 name not resolved, -300 invalid address) and none.
@@ -402,9 +420,20 @@ public:
     std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
     std::function<void(const QString& aText)> on_text_result_available;
     std::function<void(bool aResultOK)> on_pdf_print_finished;
-    // A page asks to print (window.print()). Without a handler the component shows a print
-    // preview (when the runtime's print preview is on) or the print dialog.
+    // A page asks to print (window.print()). Without a handler the component prints (print()).
     std::function<void(BrowserId browser)> on_print_requested;
+    // A frame is about to go to `url` (typed, a link, a page's script, a server's redirect).
+    // Called at once; setting cancel keeps the frame where it is.
+    std::function<void(BrowserId browser, const QString& url, bool isMainFrame, bool isRedirect, bool& cancel)>
+        on_before_browse;
+    // A page opens a JavaScript dialog (alert, confirm, prompt). Called at once, while the page
+    // waits for the answer. Setting suppressMessage dismisses the dialog without showing it: an
+    // alert counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it
+    // as the runtime does, modal, until the user answers it or the browser starts to close, which
+    // cancels it.
+    std::function<void(BrowserId browser, const QString& originUrl, TCefJsDialogType dialogType,
+                       const QString& messageText, bool& suppressMessage)>
+        on_jsdialog;
     std::function<void(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model)> on_before_context_menu;
     // Returns true when the command was handled.
     std::function<bool(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, int commandId, int eventFlags)> on_context_menu_command;
@@ -476,7 +505,14 @@ private:
     void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
-    void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
+    void run_print(BrowserId browser);
+    bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
+                           const QString& default_text, QString* answer);
+    // Cancels the page dialogs and the print dialog of a browser.
+    void cancel_modal_dialogs(BrowserId browser);
+    // Runs `action` now, or once no modal loop of the component is on the stack.
+    void when_settled(std::function<void()> action);
+    void modal_left();
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
     // The inspection channel's side (browser_inspection.cpp).
     void wire_inspection();
@@ -536,6 +572,16 @@ private:
     std::map<quint64, BrowserId> awaited_;
     // The component's browser has begun to close: answering scripts get no answer any more.
     bool closed_ = false;
+
+    // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
+    // for them to end.
+    class ModalScope;
+    int modal_depth_ = 0;
+    std::vector<std::pair<BrowserId, QPointer<QWidget>>> modal_dialogs_;
+    std::vector<std::function<void()>> after_modal_;
+    BrowserId printing_browser_ = 0;
+    bool print_cancelled_ = false;
+    QPointer<QEventLoop> print_wait_;
 };
 
 }  // namespace rx42

@@ -45,6 +45,11 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
     BrowserComponent& owner_;
@@ -65,6 +70,26 @@ protected:
 
 private:
     BrowserComponent& owner_;
+};
+
+// Counts a modal loop of the component while it is on the stack.
+class BrowserComponent::ModalScope {
+public:
+    explicit ModalScope(BrowserComponent& owner)
+        : owner_(&owner)
+    {
+        ++owner.modal_depth_;
+    }
+    ~ModalScope()
+    {
+        if (owner_)
+            owner_->modal_left();
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    QPointer<BrowserComponent> owner_;
 };
 
 }  // namespace rx42

@@ -1,6 +1,6 @@
-// Tools of the browser component for the tools menu: zoom steps, documents from memory, printing,
-// host resolution and key events. The image download and the cookie flush have files of their
-// own.
+// Tools of the browser component for the tools menu: zoom steps, documents from memory, host
+// resolution and key events. Printing is in browser_tools.cpp; the image download and the cookie
+// flush have files of their own.
 
 #include "browser_component_p.h"
 
@@ -54,7 +54,7 @@ void BrowserComponent::reset_zoom_step()
     current()->page->setZoomFactor(kZoomSteps[size_t(zoom_step_)] / 100.0);
 }
 
-// --- Documents from memory, printing ----------------------------------------------------------
+// --- Documents from memory ---------------------------------------------------------------------
 
 void BrowserComponent::load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset)
 {
@@ -68,12 +68,6 @@ void BrowserComponent::load_data(const QByteArray& bytes, const QString& mime_ty
     }
     const QByteArray content_type = QStringLiteral("%1;charset=%2").arg(mime_type, charset).toLatin1();
     current()->page->load(runtime_.local_documents()->add_document(bytes, content_type));
-}
-
-void BrowserComponent::print()
-{
-    if (initialized())
-        print_requested(current_);
 }
 
 // --- Host resolution --------------------------------------------------------------------------

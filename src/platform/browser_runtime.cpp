@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QWebEngineProfile>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineCore/qtwebenginecoreversion.h>
@@ -42,10 +43,20 @@ QString beside_executable(const QString& path)
     return QDir::cleanPath(executable_folder() + QLatin1Char('/') + path);
 }
 
-// The runtime's switches that open its remote debugging endpoint.
+// The runtime's switches that open its remote debugging endpoint (--remote-debugging-port,
+// --remote-debugging-pipe, ...), however they are spelled: the runtime takes "-" as well as "--"
+// before a switch, and a Windows build takes switches in any case.
 bool is_remote_debugging_switch(const QString& arg)
 {
-    return arg.startsWith(QLatin1String("--remote-debugging"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*--?remote-debugging"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(arg).hasMatch();
+}
+
+// A switch without "=" may be followed by its value as an argument of its own.
+bool takes_separate_value(const QString& arg, const QString& next)
+{
+    return !arg.contains(QLatin1Char('=')) && !next.trimmed().startsWith(QLatin1Char('-'));
 }
 
 const char* severity_name(BrowserRuntime::LogSeverity severity)
@@ -68,6 +79,22 @@ int effective_level(BrowserRuntime::LogSeverity severity)
 void release_log_at_exit()
 {
     os::release_runtime_log();
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The cache folder holds the sites' cookies: for this user only, whatever the umask. A folder
+// left open to others by an earlier version is closed again.
+bool make_private_folder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !QDir().mkpath(info.absolutePath()))
+        return false;
+    if (!info.exists() && !QDir().mkdir(path, kOwnerOnly | QFileDevice::ExeOwner))
+        return false;
+    if (!QFileInfo(path).isDir())
+        return false;
+    return QFile::setPermissions(path, kOwnerOnly | QFileDevice::ExeOwner);
 }
 
 }  // namespace
@@ -154,8 +181,12 @@ void BrowserRuntime::remove_remote_debugging_switches(int& argc, char** argv)
 {
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && is_remote_debugging_switch(QString::fromLocal8Bit(argv[i])))
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && is_remote_debugging_switch(arg)) {
+            if (i + 1 < argc && takes_separate_value(arg, QString::fromLocal8Bit(argv[i + 1])))
+                ++i;
             continue;
+        }
         argv[kept++] = argv[i];
     }
     if (kept < argc)
@@ -193,11 +224,10 @@ void BrowserRuntime::configure_environment()
     // The runtime refuses to sandbox its sub-processes under root; there it runs without.
     if (os::running_as_root())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The proxy comes from the connection settings only.
     QStringList flags;
-    const QStringList given = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& flag : given) {
-        // The proxy comes from the connection settings only.
-        if (!is_remote_debugging_switch(flag) && !is_proxy_switch(flag))
+    for (const QString& flag : without_remote_debugging(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        if (!is_proxy_switch(flag))
             flags << flag;
     }
     // A restarted program inherits the flags of the one before: each switch once.
@@ -206,6 +236,22 @@ void BrowserRuntime::configure_environment()
             flags << flag;
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+}
+
+QStringList BrowserRuntime::without_remote_debugging(const QString& chromium_flags)
+{
+    // Split as the runtime splits the variable: at every blank.
+    const QStringList given = chromium_flags.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList flags;
+    for (int i = 0; i < given.size(); ++i) {
+        if (is_remote_debugging_switch(given.at(i))) {
+            if (i + 1 < given.size() && takes_separate_value(given.at(i), given.at(i + 1)))
+                ++i;
+            continue;
+        }
+        flags << given.at(i);
+    }
+    return flags;
 }
 
 bool BrowserRuntime::start_main_process()
@@ -232,7 +278,7 @@ bool BrowserRuntime::start_main_process()
     profile_ = new QWebEngineProfile(QStringLiteral("rx42"));
     const QString cache = cache_path();
     if (!cache.isEmpty()) {
-        if (!QDir().mkpath(cache)) {
+        if (!make_private_folder(cache)) {
             delete profile_;
             profile_ = nullptr;
             fail(QStringLiteral("The cache folder %1 cannot be created.").arg(QDir::toNativeSeparators(cache)));
@@ -270,7 +316,7 @@ void BrowserRuntime::write_log(LogSeverity severity, const QString& text)
                                 .toUtf8();
     std::lock_guard<std::mutex> guard(log_lock_);
     QFile file(log_file_path());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         file.write(line);
 }
 

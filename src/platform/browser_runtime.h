@@ -50,7 +50,8 @@ public:
 
     // --- Settings: set before start_main_process -------------------------------------------
 
-    // Log file; a relative name lies in the executable's folder. Empty: no log file.
+    // Log file; a relative name lies in the executable's folder. Empty: no log file. It is
+    // readable and writable by this user only.
     void set_log_file(const QString& file) { log_file_ = file; }
     const QString& log_file() const { return log_file_; }
     // Default LOGSEVERITY_DISABLE: nothing is logged.
@@ -58,7 +59,7 @@ public:
     LogSeverity log_severity() const { return log_severity_; }
     // Cache folder (also holds cookies and other persistent data). A relative path is resolved
     // against the executable's folder and normalised; an absolute path is taken as is. Empty:
-    // nothing is stored on disk.
+    // nothing is stored on disk. The folder is made (and kept) accessible to this user only.
     void set_cache(const QString& cache) { cache_ = cache; }
     const QString& cache() const { return cache_; }
     // Print preview: a page's print request opens a preview instead of printing at once.
@@ -90,7 +91,11 @@ public:
     // Removes the switches that would open the runtime's remote debugging endpoint from a
     // command line, before the QApplication sees it: that endpoint lets any local process drive
     // a browser that may be logged in to a trading account.
+    // Any spelling: "-" or "--", any case, the value after "=" or as the next argument.
     static void remove_remote_debugging_switches(int& argc, char** argv);
+    // The runtime's switches of a QTWEBENGINE_CHROMIUM_FLAGS text without the remote debugging
+    // ones.
+    static QStringList without_remote_debugging(const QString& chromium_flags);
 
     // Browser process, once the QApplication exists: verifies the runtime's files and version,
     // configures and initialises the runtime. True: build the windows and run. False: the

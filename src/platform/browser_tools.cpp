@@ -133,34 +133,79 @@ void BrowserComponent::print_requested(BrowserId id)
         post([this, id]() { on_print_requested(id); });
         return;
     }
-    Browser* b = find(id);
-    if (!b || !b->view)
-        return;
-    QPointer<QWebEngineView> view = b->view;
-    const bool preview = runtime_.enable_print_preview();
+    print(id);
+}
+
+bool BrowserComponent::print(BrowserId browser)
+{
+    Browser* b = find(browser ? browser : current_);
+    if (!b || b->closing || !b->view || printing_browser_ != 0)
+        return false;
+    const BrowserId id = b->id;
+    printing_browser_ = id;
     // Shown from the event loop, not from inside the runtime's request.
-    QTimer::singleShot(0, this, [view, preview]() {
-        if (!view)
+    QTimer::singleShot(0, this, [this, id]() { run_print(id); });
+    return true;
+}
+
+void BrowserComponent::run_print(BrowserId id)
+{
+    ModalScope scope(*this);
+    Browser* b = find(id);
+    if (!b || b->closing || !b->view) {
+        printing_browser_ = 0;
+        return;
+    }
+    print_cancelled_ = false;
+    QPointer<QWebEngineView> view = b->view;
+    // The view paints into the printer on a thread of its own until printFinished: the printer
+    // must outlive that, whatever happens to the dialog meanwhile.
+    auto* printer = new QPrinter;
+    // Rasterised pages: enough for paper, and far less memory than the printer's high resolution.
+    printer->setResolution(300);
+    bool unfinished = false;
+    QPointer<QDialog> dialog;
+    const auto paint = [this, &view, &unfinished, &dialog](QPrinter* target) {
+        if (!view || print_cancelled_)
             return;
-        QPrinter printer(QPrinter::HighResolution);
-        const auto print = [&view](QPrinter* target) {
-            // The view prints asynchronously; the dialog needs the pages now.
-            QEventLoop wait;
-            QObject::connect(view, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
-            QObject::connect(view, &QObject::destroyed, &wait, &QEventLoop::quit);
-            view->print(target);
-            wait.exec();
-        };
-        if (preview) {
-            QPrintPreviewDialog dialog(&printer, view->window());
-            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, print);
-            dialog.exec();
-        } else {
-            QPrintDialog dialog(&printer, view->window());
-            if (dialog.exec() == QDialog::Accepted)
-                print(&printer);
-        }
-    });
+        QEventLoop wait;
+        bool finished = false;
+        QObject::connect(view, &QWebEngineView::printFinished, &wait, [&]() {
+            finished = true;
+            wait.quit();
+        });
+        QObject::connect(view, &QObject::destroyed, &wait, &QEventLoop::quit);
+        print_wait_ = &wait;
+        view->print(target);
+        // A page may keep its pages from ever being made (asking to print again and again):
+        // closing the browser ends the wait too.
+        wait.exec();
+        print_wait_ = nullptr;
+        unfinished = unfinished || !finished;
+        // Cancelled while the preview was being made, before its dialog runs: it goes as soon
+        // as it runs.
+        if (print_cancelled_ && dialog)
+            QTimer::singleShot(0, dialog.data(), &QDialog::reject);
+    };
+    QWidget* parent = view->window();
+    if (runtime_.enable_print_preview()) {
+        auto* preview = new QPrintPreviewDialog(printer, parent);
+        QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, paint);
+        dialog = preview;
+        modal_dialogs_.emplace_back(id, dialog.data());
+        dialog->exec();
+    } else {
+        dialog = new QPrintDialog(printer, parent);
+        modal_dialogs_.emplace_back(id, dialog.data());
+        if (dialog->exec() == QDialog::Accepted && dialog)
+            paint(printer);
+    }
+    delete dialog.data();
+    // A print cut short (its view gone, the browser closing, the application ending) may still
+    // be painting into the printer.
+    if (!unfinished)
+        delete printer;
+    printing_browser_ = 0;
 }
 
 bool BrowserComponent::take_snapshot(QImage& bitmap) const

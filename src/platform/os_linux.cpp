@@ -175,9 +175,11 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
     if (c.saved_stderr >= 0)
         return true;
     const QByteArray path = QFile::encodeName(log_path);
-    const int log_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // The log holds every page address and console line: for this user only.
+    const int log_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log_fd < 0)
         return false;
+    ::fchmod(log_fd, 0600);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         ::close(log_fd);
@@ -210,7 +212,7 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
             if (log_size > 0 && log_size + line.size() > max_log_bytes) {
                 const QByteArray older = path + ".1";
                 const int fresh = ::rename(path.constData(), older.constData()) == 0
-                    ? ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)
+                    ? ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
                     : -1;
                 if (fresh >= 0) {
                     ::close(log_out);

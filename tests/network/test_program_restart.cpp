@@ -241,8 +241,12 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
     server_->set_page("/proxy.pac", pac.toLatin1(), "application/x-ns-proxy-autoconfig");
     server_->set_page("/wpad.dat", pac.toLatin1(), "application/x-ns-proxy-autoconfig");
     server_->set_page("/direct", "<html><title>direct</title><body><img src=\"http://rx42-test.example/image\"></body></html>");
-    const QString remote = QStringLiteral("http://rx42-test.example/p2p");
+    // The practice run opens only pages of this machine: the remote host is asked for by one.
+    server_->set_page("/remote", "<html><body><img src=\"http://rx42-test.example/p2p\"></body></html>");
     const quint16 port = server_->serverPort();
+    server_->set_page("/bypassed", QStringLiteral("<html><body><iframe src=\"http://rx42-direct.example:%1/direct\">"
+                                                  "</iframe></body></html>").arg(port).toLatin1());
+    const QString remote = server_->url(QStringLiteral("/remote")).toString();
 
     if (kind == QLatin1String("socks4")) {
         // A SOCKS4 proxy is given an address: the name is resolved here.
@@ -253,7 +257,7 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
     } else if (kind == QLatin1String("bypass")) {
         // The bypassed host is reached directly; its page's image from another host goes through
         // the proxy.
-        const QString direct = QStringLiteral("http://rx42-direct.example:%1/direct").arg(port);
+        const QString direct = server_->url(QStringLiteral("/bypassed")).toString();
         QVERIFY(run(kind, QString::number(http_->serverPort()), direct, "MAP rx42-direct.example 127.0.0.1",
                     [&]() { return http_->requests_for(QStringLiteral("GET http://rx42-test.example/image")) > 0; }));
         QCOMPARE(server_->requests("/direct"), 1);

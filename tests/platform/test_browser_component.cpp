@@ -13,7 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QScopeGuard>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QPixmap>
 #include <QPointer>
@@ -185,6 +191,10 @@ private slots:
     void closing();
     void close_without_a_browser_does_nothing();
     void popup_is_a_browser_of_its_own();
+    void page_dialogs_data();
+    void page_dialogs();
+    void one_print_at_a_time_data();
+    void one_print_at_a_time();
     void full_screen_requests();
     void developer_tools_in_a_panel();
     void scripts_and_texts_of_frames();
@@ -657,13 +667,19 @@ void BrowserComponentTest::close_without_a_browser_does_nothing()
 
 void BrowserComponentTest::popup_is_a_browser_of_its_own()
 {
-    server_->set_page("/opener", "<html><body>opener</body></html>");
+    server_->set_page("/opener", "<html><body style=\"margin:0\"><button style=\"width:400px;height:300px\" "
+                                 "onclick=\"window.open('/popup', 'pop', 'width=400,height=300')\">open</button></body></html>");
     server_->set_page("/popup", "<html><head><title>popup</title></head><body>popup</body></html>");
     Harness h;
     QVERIFY(h.create());
     QVERIFY(h.load(server_->url("/opener")));
     const BrowserId main = h.component.browser_id();
-    h.component.execute_in_main_frame(QStringLiteral("window.open('/popup', 'pop', 'width=400,height=300');"));
+    // The page's own window.open() is blocked, as desktop browsers block it...
+    QCOMPARE(h.run_script(QStringLiteral("String(window.open('/popup', 'pop', 'width=400,height=300'))")),
+             QStringLiteral("null"));
+    QCOMPARE(h.created.size(), 1);
+    // ... a user's click opens the pop-up.
+    QTest::mouseClick(h.panel->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QTRY_COMPARE(h.created.size(), 2);
     const BrowserId popup = h.created.last();
     QVERIFY(popup != main);
@@ -686,6 +702,120 @@ void BrowserComponentTest::popup_is_a_browser_of_its_own()
     QTRY_VERIFY(guarded.isNull());
     QVERIFY(h.component.initialized());
     QCOMPARE(h.count(QStringLiteral("close:%1").arg(popup)), 1);
+}
+
+// A page's JavaScript dialog: dismissed at once when the host says so, otherwise shown as plain
+// text until the user answers; the page gets the answer either way.
+void BrowserComponentTest::page_dialogs_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("suppress");
+    QTest::addColumn<QString>("typed");   // the user's answer: empty cancels, "ok" presses OK
+    QTest::addColumn<QString>("result");  // what the page got
+    QTest::newRow("alert dismissed") << "String(alert('<b>1</b>'))" << int(JSDIALOGTYPE_ALERT) << true << "" << "undefined";
+    QTest::newRow("confirm dismissed") << "String(confirm('<b>1</b>'))" << int(JSDIALOGTYPE_CONFIRM) << true << "" << "false";
+    QTest::newRow("prompt dismissed") << "String(prompt('<b>1</b>', 'x'))" << int(JSDIALOGTYPE_PROMPT) << true << "" << "null";
+    QTest::newRow("alert shown") << "String(alert('<b>1</b>'))" << int(JSDIALOGTYPE_ALERT) << false << "ok" << "undefined";
+    QTest::newRow("confirm shown, OK") << "String(confirm('<b>1</b>'))" << int(JSDIALOGTYPE_CONFIRM) << false << "ok" << "true";
+    QTest::newRow("confirm shown, cancelled") << "String(confirm('<b>1</b>'))" << int(JSDIALOGTYPE_CONFIRM) << false << "" << "false";
+    QTest::newRow("prompt shown, typed") << "String(prompt('<b>1</b>', 'x'))" << int(JSDIALOGTYPE_PROMPT) << false << "42" << "42";
+    QTest::newRow("prompt shown, cancelled") << "String(prompt('<b>1</b>', 'x'))" << int(JSDIALOGTYPE_PROMPT) << false << "" << "null";
+}
+
+void BrowserComponentTest::page_dialogs()
+{
+    QFETCH(QString, script);
+    QFETCH(int, type);
+    QFETCH(bool, suppress);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    server_->set_page("/page", "<html><body>page</body></html>");
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/page")));
+    QStringList asked;
+    h.component.on_jsdialog = [&](BrowserId browser, const QString& origin, TCefJsDialogType dialog_type,
+                                  const QString& text, bool& suppress_message) {
+        asked << QStringLiteral("%1:%2:%3:%4").arg(browser).arg(origin).arg(int(dialog_type)).arg(text);
+        suppress_message = suppress;
+    };
+    // The user answers from the dialog's own loop.
+    QString shown;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&]() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        user.stop();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            shown = box->textFormat() == Qt::PlainText ? box->text() : QStringLiteral("rich text");
+            typed.isEmpty() ? box->button(QMessageBox::Cancel)->click() : box->button(QMessageBox::Ok)->click();
+        } else if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+            shown = input->labelText();
+            input->setTextValue(typed);
+            typed.isEmpty() ? input->reject() : input->accept();
+        }
+    });
+    user.start(20);
+    QCOMPARE(h.run_script(script), result);
+    const QString origin = server_->url("/").toString();
+    QCOMPARE(asked, QStringList{QStringLiteral("%1:%2:%3:<b>1</b>").arg(h.component.browser_id()).arg(origin).arg(type)});
+    QCOMPARE(shown, suppress ? QString() : QStringLiteral("<b>1</b>"));
+}
+
+// A page that asks to print again and again, faster than its pages can be made: one print under
+// way, the other requests dropped, and closing the browser takes the print with it.
+void BrowserComponentTest::one_print_at_a_time_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("print preview") << true;
+    QTest::newRow("print dialog") << false;
+}
+
+void BrowserComponentTest::one_print_at_a_time()
+{
+    QFETCH(bool, preview);
+    BrowserRuntime& runtime = *rx42::testing::test_runtime();
+    const bool preview_before = runtime.enable_print_preview();
+    runtime.set_enable_print_preview(preview);
+    const auto restore = qScopeGuard([&]() { runtime.set_enable_print_preview(preview_before); });
+    server_->set_page("/page", "<html><body>page<script>var asked = 0;"
+                               "setInterval(function () { asked++; window.print(); }, 100);</script></body></html>");
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/page")));
+    const auto previews = []() {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            count += qobject_cast<QPrintPreviewDialog*>(widget) || qobject_cast<QPrintDialog*>(widget);
+        return count;
+    };
+    int most = 0;
+    bool refused = false;
+    int asked = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&]() {
+        most = qMax(most, previews());
+        if (!h.component.printing())
+            return;
+        refused = refused || !h.component.print();
+        // The page keeps asking while its print is under way.
+        h.component.page_of(h.component.browser_id())->runJavaScript(QStringLiteral("asked"), 0, [&](const QVariant& v) {
+            asked = qMax(asked, v.toInt());  // a page that goes answers its pending scripts with nothing
+        });
+        if (asked >= 20) {
+            watch.stop();
+            h.component.close_browser(true);
+        }
+    });
+    watch.start(20);
+    QVERIFY(h.wait_for(QStringLiteral("gone:%1:0").arg(h.created.first()), 60000));
+    QCOMPARE(most, 1);
+    QVERIFY(refused);
+    QVERIFY(asked >= 20);
+    QTRY_COMPARE(previews(), 0);
+    QVERIFY(!h.component.printing());
 }
 
 void BrowserComponentTest::full_screen_requests()

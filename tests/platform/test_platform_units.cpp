@@ -249,6 +249,7 @@ private slots:
     void switches();
     void sub_process_role_data();
     void sub_process_role();
+    void remote_debugging_switches_are_removed_data();
     void remote_debugging_switches_are_removed();
     void log_lines_data();
     void log_lines();
@@ -362,16 +363,43 @@ void RuntimeSettingsTest::sub_process_role()
     QCOMPARE(BrowserRuntime::is_sub_process(int(argv.size()), argv.data()), sub_process);
 }
 
+// Every spelling the runtime would take, on the command line and in QTWEBENGINE_CHROMIUM_FLAGS.
+void RuntimeSettingsTest::remote_debugging_switches_are_removed_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("kept");
+    const QString lang = QStringLiteral("--lang=ru");
+    QTest::newRow("two dashes") << QStringList{"--remote-debugging-port=9222", lang} << QStringList{lang};
+    QTest::newRow("one dash") << QStringList{"-remote-debugging-port=9222", lang} << QStringList{lang};
+    QTest::newRow("value apart") << QStringList{"--remote-debugging-port", "9222", lang} << QStringList{lang};
+    QTest::newRow("one dash, value apart") << QStringList{"-remote-debugging-port", "9222"} << QStringList{};
+    QTest::newRow("upper case") << QStringList{lang, "--Remote-Debugging-Port=9222"} << QStringList{lang};
+    QTest::newRow("address") << QStringList{"-remote-debugging-address=0.0.0.0", "--remote-debugging-port=1"} << QStringList{};
+    QTest::newRow("pipe, next switch kept") << QStringList{"--remote-debugging-pipe", lang} << QStringList{lang};
+    QTest::newRow("other switches stay") << QStringList{"--disable-gpu", "-v=1", lang} << QStringList{"--disable-gpu", "-v=1", lang};
+}
+
 void RuntimeSettingsTest::remote_debugging_switches_are_removed()
 {
-    QByteArray a0("rx42"), a1("--remote-debugging-port=9222"), a2("--lang=ru"), a3("--remote-debugging-pipe");
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    int argc = 4;
-    BrowserRuntime::remove_remote_debugging_switches(argc, argv);
-    QCOMPARE(argc, 2);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, kept);
+    QVector<QByteArray> bytes{"rx42"};
+    for (const QString& arg : given)
+        bytes << arg.toLocal8Bit();
+    QVector<char*> argv;
+    for (QByteArray& arg : bytes)
+        argv << arg.data();
+    argv << nullptr;
+    int argc = int(bytes.size());
+    BrowserRuntime::remove_remote_debugging_switches(argc, argv.data());
+    QStringList left;
+    for (int i = 1; i < argc; ++i)
+        left << QString::fromLocal8Bit(argv[i]);
     QCOMPARE(QByteArray(argv[0]), QByteArray("rx42"));
-    QCOMPARE(QByteArray(argv[1]), QByteArray("--lang=ru"));
-    QVERIFY(argv[2] == nullptr);
+    QCOMPARE(left, kept);
+    QVERIFY(argv[argc] == nullptr);
+
+    QCOMPARE(BrowserRuntime::without_remote_debugging(u' ' + given.join(QStringLiteral("  ")) + u' '), kept);
 }
 
 void RuntimeSettingsTest::log_lines_data()

@@ -34,6 +34,8 @@ private slots:
     void initTestCase();
     void buys_on_the_practice_page_and_ends_with_0();
     void narrow_spread_times_out_with_1();
+    void refuses_before_any_browser_starts_data();
+    void refuses_before_any_browser_starts();
 
 private:
     Run run(const QStringList& arguments, int wait_ms);
@@ -135,6 +137,43 @@ void PracticeRunTest::narrow_spread_times_out_with_1()
     QVERIFY2(!checks.isEmpty(), qPrintable(output));
     for (const QString& check : checks)
         QVERIFY2(check.startsWith(QStringLiteral("Проверяем цены - продажа=250,900.00 покупка=250,880.00 ")), qPrintable(check));
+}
+
+// A page the practice run may not open, a timeout no timer can take, or the window without a
+// display: a message on standard error and the end, before any browser starts (no cache, no log).
+void PracticeRunTest::refuses_before_any_browser_starts_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a real site") << QStringList{"--practice", "https://example.com/"} << 2
+                                 << "--practice https://example.com/: example.com is not a loopback address.";
+    QTest::newRow("timeout too long for a timer") << QStringList{"--practice", "--practice-timeout", "2147484"} << 2
+                                                  << "--practice-timeout needs a number of seconds from 1 to 2147483";
+    QTest::newRow("the window without a display") << QStringList{} << 1 << "rx42 needs a display for its window";
+}
+
+void PracticeRunTest::refuses_before_any_browser_starts()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("rx42"));
+    QVERIFY(QFile::copy(QStringLiteral(RX42_EXECUTABLE), program));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == status, qPrintable(errors));
+    QVERIFY2(errors.startsWith(message), qPrintable(errors));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"rx42"});
 }
 
 QTEST_GUILESS_MAIN(PracticeRunTest)

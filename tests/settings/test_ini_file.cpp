@@ -1,11 +1,19 @@
 #include "test_settings.h"
 
+#include "common/atomic_file.h"
 #include "common/handler_guard.h"
 #include "settings/ini_file.h"
 #include "settings_rig.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace rx42;
@@ -169,4 +177,86 @@ void IniFileTest::names_that_cannot_be_written()
         QCOMPARE(e.text(), "Unable to write to " + path);
     }
     QCOMPARE(read_bytes(path), QByteArray("[s]\r\nk=1\r\n"));
+}
+
+// The settings file is never left writable by the group or by others, whatever the umask and
+// whatever an earlier program made of it; a stricter mode of its own is kept.
+void IniFileTest::file_modes_whatever_the_umask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("old_mode");  // -1: no file yet
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new file, umask 000") << 0 << -1 << 0644;
+    QTest::newRow("new file, umask 022") << 022 << -1 << 0644;
+    QTest::newRow("new file, umask 077") << 077 << -1 << 0600;
+    QTest::newRow("file writable by all, umask 000") << 0 << 0666 << 0644;
+    QTest::newRow("group-writable file") << 022 << 0660 << 0640;
+    QTest::newRow("private file") << 0 << 0600 << 0600;
+}
+
+void IniFileTest::file_modes_whatever_the_umask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, old_mode);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rx42.ini");
+    if (old_mode >= 0) {
+        write_bytes(path, "[s]\r\nk=1\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(old_mode)), 0);
+    }
+    const mode_t old_umask = ::umask(mode_t(umask));
+    IniFile(path).write_string("s", "k", "2");
+    ::umask(old_umask);
+    struct stat written;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
+    QCOMPARE(int(written.st_mode & 07777), mode);
+    QCOMPARE(IniFile(path).read_string("s", "k", ""), QStringLiteral("2"));
+}
+
+int save_until_killed(const QString& path)
+{
+    for (int i = 1;; ++i)
+        IniFile(path).write_string("s", "k", QString::number(i));
+}
+
+// Saves killed at random moments (a shutdown, an out-of-memory kill) leave their temporary file
+// beside the settings file; the next save removes it, and nothing that is not certainly such a
+// leftover: a file of the user's, or the temporary file of a save still under way.
+void IniFileTest::leftovers_of_killed_saves_go_at_the_next_save()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rx42.ini");
+    write_bytes(path, "[s]\r\nk=0\r\n");
+    const QRegularExpression ours(atomic_write_leftover_pattern(QStringLiteral("rx42.ini")));
+    const auto leftovers = [&]() { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(ours); };
+    for (int i = 0; i < 500 && leftovers().isEmpty(); ++i) {
+        QProcess saver;
+        saver.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-until-killed"), path});
+        QVERIFY(saver.waitForStarted());
+        QTest::qWait(int(QRandomGenerator::global()->bounded(20, 60)));
+        saver.kill();
+        QVERIFY(saver.waitForFinished());
+    }
+    QVERIFY2(!leftovers().isEmpty(), "no killed save left its temporary file behind");
+    // The settings file itself is whole.
+    QVERIFY(IniFile(path).read_string("s", "k", "").toInt() >= 0);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\[s\\]\r\nk=\\d+\r\n$")).match(QString::fromLatin1(read_bytes(path))).hasMatch());
+
+    const QStringList users = {QStringLiteral("rx42.ini.backup"), QStringLiteral("rx42.ini.Ab12Cd"),
+                               QStringLiteral("rx42.ini.rx42tmp-notours")};
+    for (const QString& name : users)
+        write_bytes(dir.filePath(name), "mine");
+    const QString live = QStringLiteral("rx42.ini.rx42tmp-Live42");
+    const int live_fd = ::open(QFile::encodeName(dir.filePath(live)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(live_fd >= 0);
+    QCOMPARE(::flock(live_fd, LOCK_EX), 0);
+
+    IniFile(path).write_string("s", "k", "next");
+
+    ::close(live_fd);
+    QCOMPARE(leftovers(), QStringList{live});
+    for (const QString& name : users)
+        QCOMPARE(read_bytes(dir.filePath(name)), QByteArray("mine"));
+    QCOMPARE(read_bytes(path), QByteArray("[s]\r\nk=next\r\n"));
 }

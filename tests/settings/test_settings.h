@@ -12,7 +12,13 @@ private slots:
     void write_replaces_the_file_instead_of_rewriting_it();
     void names_that_cannot_be_written_data();
     void names_that_cannot_be_written();
+    void file_modes_whatever_the_umask_data();
+    void file_modes_whatever_the_umask();
+    void leftovers_of_killed_saves_go_at_the_next_save();
 };
+
+// A child role of the test executable: saves one key of `path` again and again until killed.
+int save_until_killed(const QString& path);
 
 class SettingsLoadTest : public QObject {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <memory>
@@ -72,6 +73,10 @@ protected:
     }
 };
 
+// A page whose button (filling the top left of the view) opens a pop-up.
+const QByteArray kOpener = "<html><body style=\"margin:0\"><button style=\"width:400px;height:300px\" "
+                           "onclick=\"window.open('/popup', 'pop', 'width=300,height=200')\">open</button></body></html>";
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -98,6 +103,8 @@ private slots:
     void full_screen_requests();
     void resize_places_the_browser_panel();
     void popups_carry_the_program_icon();
+    void closing_with_a_page_dialog_print_or_popup_open_data();
+    void closing_with_a_page_dialog_print_or_popup_open();
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form(BrowserRuntime* runtime = nullptr);
@@ -456,7 +463,7 @@ void MainWindowTest::resize_places_the_browser_panel()
 
 void MainWindowTest::popups_carry_the_program_icon()
 {
-    server_->set_page("/opener", "<html><body>opener</body></html>");
+    server_->set_page("/opener", kOpener);
     server_->set_page("/popup", "<html><body>popup</body></html>");
     QApplication::setWindowIcon(TVelkoBrowserFrm::program_icon());
     auto form = make_form();
@@ -464,6 +471,7 @@ void MainWindowTest::popups_carry_the_program_icon()
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
     form->GoBtnClick();
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
+    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
     BrowserId popup = 0;
     const auto after_created = form->Chromium1.on_after_created;
     form->Chromium1.on_after_created = [&](BrowserId browser) {
@@ -471,7 +479,8 @@ void MainWindowTest::popups_carry_the_program_icon()
         if (!form->Chromium1.is_same_browser(browser))
             popup = browser;
     };
-    form->Chromium1.execute_in_main_frame(QStringLiteral("window.open('/popup', 'pop', 'width=300,height=200');"));
+    // A pop-up opens on a user's click.
+    QTest::mouseClick(form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return popup != 0; }));
     QPointer<QWidget> window = form->Chromium1.browser_window(popup);
     QVERIFY(window);
@@ -483,6 +492,63 @@ void MainWindowTest::popups_carry_the_program_icon()
     QVERIFY(form->isVisible());
     QVERIFY(!form->closing);
     QApplication::setWindowIcon(QIcon());
+}
+
+// Whatever a page has open when the window is asked to close (timeout, close box, SIGTERM): a
+// JavaScript dialog waiting for its answer, a print preview, a pop-up window. The closing protocol
+// goes through to its end and takes them with it.
+void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open_data()
+{
+    QTest::addColumn<QString>("script");  // empty: a click on the page's button
+    QTest::newRow("alert") << "alert('a');";
+    QTest::newRow("confirm") << "confirm('c');";
+    QTest::newRow("prompt") << "prompt('p', '1');";
+    QTest::newRow("print preview") << "window.print();";
+    QTest::newRow("pop-up") << "";
+}
+
+void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
+{
+    QFETCH(QString, script);
+    server_->set_page("/opener", kOpener);
+    server_->set_page("/popup", "<html><body>popup</body></html>");
+    auto form = make_form();
+    QVERIFY(show_with_browser(*form));
+    form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
+    form->GoBtnClick();
+    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
+    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
+    QPointer<QWidget> popup;
+    const auto after_created = form->Chromium1.on_after_created;
+    form->Chromium1.on_after_created = [&](BrowserId browser) {
+        after_created(browser);
+        if (!form->Chromium1.is_same_browser(browser))
+            popup = form->Chromium1.browser_window(browser);
+    };
+
+    // What the page opens runs a loop of its own: the request to close comes in while it runs.
+    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QPointer<QWidget> opened;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&]() {
+        QWidget* shown = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : popup.data();
+        if (shown && shown->isVisible()) {
+            opened = shown;
+            watch.stop();
+            form->close();
+        }
+    });
+    watch.start(20);
+    if (script.isEmpty())
+        QTest::mouseClick(form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    else
+        form->Chromium1.execute_in_main_frame(script);
+    QVERIFY(wait_until([&]() { return closed.count() > 0; }, 30000));
+    QVERIFY2(!watch.isActive(), "nothing opened");
+    QVERIFY(form->can_close);
+    QVERIFY(opened.isNull() || !opened->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(form->Chromium1.browser_id(), 0);
 }
 
 int main(int argc, char** argv)

@@ -7,7 +7,10 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -27,6 +30,23 @@ void print_line(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// The protocol line of a page dialog the practice run dismissed: its kind and a short head of its
+// text on one line (the page chooses the text; it must not make lines of its own).
+QString dismissed_dialog_line(TCefJsDialogType type, const QString& text)
+{
+    static const char* const kinds[] = {"alert", "confirm", "prompt"};
+    constexpr int kHead = 80;
+    QString head = text.left(kHead);
+    for (QChar& c : head) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    if (text.size() > kHead)
+        head += QStringLiteral("...");
+    return QStringLiteral("Окно страницы (%1) закрыто без ответа: %2").arg(QLatin1String(kinds[type]), head);
+}
+
 }  // namespace
 
 std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QString& error)
@@ -44,8 +64,9 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
         } else if (argument == QLatin1String("--practice-timeout")) {
             bool ok = false;
             const int seconds = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
-            if (!ok || seconds <= 0) {
-                error = QStringLiteral("--practice-timeout needs a number of seconds above 0");
+            if (!ok || seconds <= 0 || seconds > kMaxPracticeTimeoutSeconds) {
+                error = QStringLiteral("--practice-timeout needs a number of seconds from 1 to %1")
+                            .arg(kMaxPracticeTimeoutSeconds);
                 return std::nullopt;
             }
             ++i;
@@ -58,8 +79,64 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
     }
     if (options && options->url.isEmpty())
         options->url = QString::fromUtf8(kPracticeDefaultUrl);
+    if (options) {
+        QString why;
+        const QString address = practice_address(options->url, why);
+        if (address.isEmpty()) {
+            error = QStringLiteral("--practice %1: %2. The practice run opens only the built-in practice page "
+                                   "(qrc:/practice/p2p.html), a local file or a loopback address (127.0.0.0/8, ::1, "
+                                   "localhost).")
+                        .arg(options->url, why);
+            return std::nullopt;
+        }
+        options->url = address;
+    }
     arguments = rest;
     return options;
+}
+
+QString practice_address(const QString& given, QString& why)
+{
+    QUrl url(given, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().isEmpty()) {
+        // A path: an existing local file.
+        const QFileInfo file(given);
+        if (!file.isFile()) {
+            why = QStringLiteral("no such file");
+            return {};
+        }
+        url = QUrl::fromLocalFile(file.absoluteFilePath());
+    }
+    if (!url.isValid()) {
+        why = QStringLiteral("not a valid address");
+        return {};
+    }
+    const QString scheme = url.scheme();
+    const QString host = url.host();
+    if (scheme == QLatin1String("qrc")) {
+        if (!host.isEmpty() || url.path() != QLatin1String("/practice/p2p.html")) {
+            why = QStringLiteral("not the built-in practice page");
+            return {};
+        }
+    } else if (scheme == QLatin1String("file")) {
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+            why = QStringLiteral("a file on another machine");
+            return {};
+        }
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (!url.userInfo().isEmpty()) {
+            why = QStringLiteral("an address with a user name");
+            return {};
+        }
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && !QHostAddress(host).isLoopback()) {
+            why = QStringLiteral("%1 is not a loopback address").arg(host);
+            return {};
+        }
+    } else {
+        why = QStringLiteral("%1: addresses are not allowed").arg(scheme);
+        return {};
+    }
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void ConsoleDialogs::message_box(const QString& text)
@@ -82,6 +159,25 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
+    // stays on pages the run may open (and on the browser's own empty and error pages, which lead
+    // nowhere by themselves), and the run ends.
+    form_->Chromium1.on_before_browse = [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
+        QString why;
+        if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
+            || !practice_address(url, why).isEmpty())
+            return;
+        cancel = true;
+        QMetaObject::invokeMethod(
+            this, [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); },
+            Qt::QueuedConnection);
+    };
+    // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
+    form_->Chromium1.on_jsdialog = [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text,
+                                           bool& suppress) {
+        suppress = true;
+        robot->protocol().writelog(dismissed_dialog_line(type, text));
+    };
     const QString confirm = page_scripts::confirm_purchase_click_script();
     robot->on_script_sent = [this, confirm](const QString& code) {
         if (code == confirm)

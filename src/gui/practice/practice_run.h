@@ -27,9 +27,20 @@ struct PracticeOptions {
 // then the robot buys within a minute with the practice settings (threshold 50,00).
 extern const char* const kPracticeDefaultUrl;
 
-// Takes the practice options out of the arguments. No "--practice": nullopt. A bad value:
-// `error` is set.
+// The longest timeout: its milliseconds must fit a timer's signed 32-bit interval.
+inline constexpr int kMaxPracticeTimeoutSeconds = 2147483;
+
+// Takes the practice options out of the arguments. No "--practice": nullopt. A bad value, or a
+// page the practice run may not open: `error` is set.
 std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QString& error);
+
+// The practice run ticks "автопокупка" with nobody watching, in the program's own cookie store: it
+// may open only pages that cannot be a real exchange. Those are the built-in practice page
+// (qrc:/practice/p2p.html with any query), a local file (a file: address on this machine, or the
+// path of an existing file) and http or https addresses of a loopback host (127.0.0.0/8, ::1,
+// localhost) without a user name. Returns the address to load, in the form that was checked; an
+// empty text when `given` may not be opened, with `why` set.
+QString practice_address(const QString& given, QString& why);
 
 // Message boxes as lines on standard error (no one is there to press OK); questions are answered
 // No; file and input dialogs answer as if cancelled; the clipboard is left alone.
