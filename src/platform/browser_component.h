@@ -513,6 +513,7 @@ private:
     // Runs `action` now, or once no modal loop of the component is on the stack.
     void when_settled(std::function<void()> action);
     void modal_left();
+    void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
     // The inspection channel's side (browser_inspection.cpp).
     void wire_inspection();

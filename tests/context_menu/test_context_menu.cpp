@@ -220,7 +220,12 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
     // A pop-up's menu holds the runtime's items only, and the shell's commands do nothing there.
     QList<BrowserId> created;
     w.browser().on_after_created = [&](BrowserId browser) { created << browser; };
-    w.page_value(QStringLiteral("window.open('/frame', 'popup', 'width=300,height=200') ? 1 : 0"));
+    // Pop-ups open on a user's click only: a button over the page opens it.
+    w.page_value(QStringLiteral("var b = document.createElement('button');"
+                                "b.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:200px;z-index:9';"
+                                "b.onclick = () => window.open('/frame', 'popup', 'width=300,height=200');"
+                                "document.body.appendChild(b); 1"));
+    QTest::mouseClick(w.form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return !created.isEmpty(); }));
     const BrowserId popup = created.first();
     std::unique_ptr<QMenu> popup_menu = w.menu(popup, QPoint(5, 5));
