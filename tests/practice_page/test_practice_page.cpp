@@ -293,6 +293,28 @@ private slots:
         QCOMPARE(placed.join("|"), purchase);
     }
 
+    // A robot clicks for days: the page keeps the newest clicks only, the visible list the
+    // newest 100 with their numbers, the accessor the newest 1000, oldest first.
+    void a_long_run_keeps_the_page_bounded()
+    {
+        QVERIFY(load(""));
+        evaluate("for (var n = 0; n < 1250; n++) document.querySelector('.css-yxrkwa').click(); 0");
+        const QStringList all = clicks();
+        QCOMPARE(all.size(), 1000);
+        // Click k switches to the buy view when k is odd: the kept ones are clicks 251 to 1250.
+        QCOMPARE(all.first(), QStringLiteral("view-switch:buy"));
+        QCOMPARE(all.last(), QStringLiteral("view-switch:sell"));
+        QStringList numbers;
+        for (int k = 1151; k <= 1250; ++k)
+            numbers << QString::number(k);
+        QCOMPARE(evaluate("Array.from(document.querySelectorAll('#click-log li'), e => e.value).join(' ')").toString(),
+                 numbers.join(' '));
+        QCOMPARE(evaluate("document.querySelector('#click-log li:last-child .click-name').textContent").toString(),
+                 QStringLiteral("view-switch:sell"));
+        QVERIFY(evaluate("document.querySelector('.click-count').textContent").toString().startsWith("1250 clicks"));
+        QCOMPARE(evaluate("practiceState().view").toString(), QStringLiteral("sell"));
+    }
+
     void prices_drift_in_last_digit_steps_data()
     {
         QTest::addColumn<QString>("base");
