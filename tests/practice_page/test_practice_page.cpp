@@ -315,6 +315,18 @@ private slots:
         QCOMPARE(evaluate("practiceState().view").toString(), QStringLiteral("sell"));
     }
 
+    // Each drift step redraws the page: only the texts that change are replaced, so that a page
+    // left drifting for days makes no garbage of the rest.
+    void a_drifting_page_replaces_only_the_prices()
+    {
+        QVERIFY(load("?drift_sell=1&drift_ms=20"));
+        evaluate("window.changed = new Set();"
+                 "new MutationObserver(function (list) { list.forEach(function (m) { changed.add(m.target.className); }); })"
+                 ".observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true}); 0");
+        QTest::qWait(500);
+        QCOMPARE(evaluate("Array.from(changed).join(' ')").toString(), QStringLiteral("price"));
+    }
+
     void prices_drift_in_last_digit_steps_data()
     {
         QTest::addColumn<QString>("base");
