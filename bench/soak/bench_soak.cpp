@@ -7,8 +7,12 @@
 // WebEngine's defaults (`bench_soak --bare-page URL`, a process of its own with a plain
 // environment and Qt's own helper process) shows the same page as long.
 //
-//   bench_soak [--minutes N] [--warmup N] [--every SECONDS] [--pss-at N] [--folder DIR]
+//   bench_soak [--minutes N] [--warmup N] [--every SECONDS] [--pss-at N] [--folder DIR] [--protocol]
 //              (defaults 60, 10, 60, 5; --folder keeps the run's files there)
+//
+// The soak settings leave "Вести протокол" unticked: the protocol memo keeps every line it is
+// given for as long as the program runs (about 0.7 kB each), which is what the user asks for
+// when ticking it, not the robot's own footprint. --protocol ticks it, to see that cost.
 //
 // Every sample (at the start, then every SECONDS) prints for the robot's whole process tree the
 // private memory (Private_* of /proc/PID/smaps_rollup) in all and for the browser process, the
@@ -35,6 +39,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -57,11 +62,16 @@ struct Options {
     int every_seconds = 60;
     double pss_at = 5;
     QString folder;
+    bool protocol = false;
 };
 
 bool parse_options(const QStringList& args, Options& options)
 {
     for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--protocol")) {
+            options.protocol = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return false;
         const QString& name = args[i];
@@ -274,11 +284,16 @@ public:
         const QString program = QDir(folder_).filePath(QStringLiteral("rx42"));
         QFile::remove(program);
         QFile::remove(QDir(folder_).filePath(QStringLiteral("rx42.ini")));
-        if (!QFile::copy(QStringLiteral(RX42_EXECUTABLE), program)
-            || !QFile::copy(QStringLiteral(RX42_SOAK_SETTINGS), QDir(folder_).filePath(QStringLiteral("rx42.ini")))) {
+        QByteArray settings = read_file(QStringLiteral(RX42_SOAK_SETTINGS));
+        if (options_.protocol)
+            settings.replace("prot=0", "prot=1");
+        QFile settings_file(QDir(folder_).filePath(QStringLiteral("rx42.ini")));
+        if (!QFile::copy(QStringLiteral(RX42_EXECUTABLE), program) || settings.isEmpty()
+            || !settings_file.open(QIODevice::WriteOnly) || settings_file.write(settings) != settings.size()) {
             std::fprintf(stderr, "bench_soak: cannot set up %s\n", qPrintable(folder_));
             return false;
         }
+        settings_file.close();
         // As a user starts it: no display, nothing prepared for the browser.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QTWEBENGINE_CHROMIUM_FLAGS",
@@ -304,10 +319,10 @@ public:
             std::fprintf(stderr, "bench_soak: the robot or the bare page did not start\n");
             return false;
         }
-        std::printf("bench_soak: robot (%s --practice %s) in %s, beside a bare page on Qt's defaults; %.0f min, "
-                    "warm-up %.0f min, a sample every %d s; load average %s\n",
-                    RX42_EXECUTABLE, qPrintable(kPageUrl), qPrintable(folder_), options_.minutes, options_.warmup,
-                    options_.every_seconds, load_average().constData());
+        std::printf("bench_soak: robot (%s --practice %s) in %s, protocol memo %s, beside a bare page on Qt's "
+                    "defaults; %.0f min, warm-up %.0f min, a sample every %d s; load average %s\n",
+                    RX42_EXECUTABLE, qPrintable(kPageUrl), qPrintable(folder_), options_.protocol ? "on" : "off",
+                    options_.minutes, options_.warmup, options_.every_seconds, load_average().constData());
         std::printf("%7s %9s %9s %9s %9s %9s %5s %7s %9s %7s | %9s %9s\n", "minute", "priv_MB", "browser",
                     "renderer", "other", "pss_MB", "fds", "threads", "log_kB", "checks", "bare_priv", "bare_pss");
         std::fflush(stdout);
@@ -396,8 +411,9 @@ private:
         };
         std::printf("growth per hour after the warm-up (%zu samples, minutes %.1f to %.1f; %d price checks in all):\n",
                     t.size(), t.front() * 60, t.back() * 60, checks_);
-        std::printf("  robot private memory  %+8.2f MB/h  (%+.2f %%/h of %.1f MB)\n", slope(t, priv),
-                    100.0 * slope(t, priv) / mean(priv), mean(priv));
+        std::printf("  robot private memory  %+8.2f MB/h  (%+.2f %%/h of %.1f MB; %.1f to %.1f MB)\n", slope(t, priv),
+                    100.0 * slope(t, priv) / mean(priv), mean(priv), *std::min_element(priv.begin(), priv.end()),
+                    *std::max_element(priv.begin(), priv.end()));
         std::printf("    browser process     %+8.2f MB/h\n", slope(t, browser));
         std::printf("    renderers           %+8.2f MB/h\n", slope(t, renderer));
         std::printf("    other processes     %+8.2f MB/h\n", slope(t, other));
@@ -465,7 +481,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse_options(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: bench_soak [--minutes N] [--warmup N] [--every SECONDS] [--pss-at N] [--folder DIR]\n");
+        std::fprintf(stderr, "usage: bench_soak [--minutes N] [--warmup N] [--every SECONDS] [--pss-at N] [--folder DIR] "
+                             "[--protocol]\n");
         return 2;
     }
     std::unique_ptr<QTemporaryDir> temporary;
