@@ -14,9 +14,11 @@
 //   bench_round_trip [--iterations N] [--warmup N]     (defaults 2000 and 200)
 //
 // Prints, per path, the samples, median, p90, p99 and max (ms), the medians of the first and of the
-// last tenth of the samples, and how much the path's process grew over them (resident memory):
-// the robot's path must neither slow down nor grow as answers pile up. Then the robot against the
-// floor (median and p99) and the machine's load average before and after. Exit status 0 when
+// last tenth of the samples, how much the path's process grew over them (resident memory) and the
+// CPU time per read of its browser process and of its renderer (ms; unlike the durations it hardly
+// depends on the machine's load): the robot's path must neither slow down nor grow as answers
+// pile up. Then the robot against the floor (median, p99, CPU time)
+// and the machine's load average before and after. Exit status 0 when
 // every answer came back and was the page's price, 1 when one did not, 2 for a bad command line.
 // Headless it needs QT_QPA_PLATFORM=offscreen and, as root, QTWEBENGINE_DISABLE_SANDBOX=1; both are
 // set here when they are unset. The runtime's log and cache lie beside the executable, as the
@@ -33,6 +35,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -49,6 +52,7 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace rx42;
@@ -111,6 +115,29 @@ long resident_kb()
     return 0;
 }
 
+// CPU time that process `pid` (all its threads) has had so far, in ns; 0 if unknown. Unlike the
+// round trip's duration it hardly depends on the load of the machine.
+qint64 cpu_ns(qint64 pid)
+{
+    qint64 total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
+// The same for this process, cheaply enough to take right around the round trips.
+qint64 own_cpu_ns()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000
+        + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
+}
+
 QByteArray load_average()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -136,21 +163,25 @@ double median_ms(std::vector<qint64> samples)
 
 void print_header()
 {
-    std::printf("%-10s %8s %9s %9s %9s %9s %14s %14s %14s\n", "path", "samples", "median", "p90", "p99", "max",
-                "first10%_med", "last10%_med", "rss_growth_kB");
+    std::printf("%-10s %8s %9s %9s %9s %9s %14s %14s %14s %9s %9s\n", "path", "samples", "median", "p90", "p99", "max",
+                "first10%_med", "last10%_med", "rss_growth_kB", "cpu_brw", "cpu_rnd");
 }
 
-// rss_growth_kb: how much this process grew over the path's round trips.
-void print_summary(const char* name, const std::vector<qint64>& samples, long rss_growth_kb)
+// rss_growth_kb: how much this process grew over the path's round trips; browser_ns, renderer_ns:
+// the CPU time its browser process and its renderer took for them (printed in ms per read).
+void print_summary(const char* name, const std::vector<qint64>& samples, long rss_growth_kb, qint64 browser_ns,
+                   qint64 renderer_ns)
 {
     std::vector<qint64> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
     const auto tenth = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(samples.size()) / 10);
     const double first = median_ms(std::vector<qint64>(samples.begin(), samples.begin() + tenth));
     const double last = median_ms(std::vector<qint64>(samples.end() - tenth, samples.end()));
-    std::printf("%-10s %8zu %9.3f %9.3f %9.3f %9.3f %14.3f %14.3f %+14ld\n", name, samples.size(),
+    const double reads = double(samples.size());
+    std::printf("%-10s %8zu %9.3f %9.3f %9.3f %9.3f %14.3f %14.3f %+14ld %9.3f %9.3f\n", name, samples.size(),
                 percentile_ms(sorted, 0.5), percentile_ms(sorted, 0.9), percentile_ms(sorted, 0.99),
-                percentile_ms(sorted, 1.0), first, last, rss_growth_kb);
+                percentile_ms(sorted, 1.0), first, last, rss_growth_kb, double(browser_ns) / 1e6 / reads,
+                double(renderer_ns) / 1e6 / reads);
 }
 
 // A Qt WebEngine page and nothing else: the answer is kept by the console override itself.
@@ -212,8 +243,8 @@ bool timed_round_trips(const Path& path, int count, std::vector<qint64>* samples
 
 // The floor's process (`bench_round_trip --floor`): a bare page with Qt WebEngine's defaults, on
 // the practice page. Answers each line "N" on standard input with one line on standard output:
-// "<resident memory growth in kB> <ns> <ns> ..." for N round trips, or "error <reason>". Ends at
-// the end of its input.
+// "<resident memory growth in kB> <CPU ns of this process> <CPU ns of its renderer> <ns> <ns> ..."
+// for N round trips, or "error <reason>". Ends at the end of its input.
 int run_floor()
 {
     QWidget window;
@@ -251,11 +282,18 @@ int run_floor()
         std::vector<qint64> samples;
         QString error;
         const long rss_before = resident_kb();
-        if (count <= 0 || !timed_round_trips(floor, count, &samples, error)) {
+        // Its renderer's CPU time is read outside the span in which its own is taken.
+        const qint64 renderer_before = cpu_ns(page->renderProcessPid());
+        const qint64 own_before = own_cpu_ns();
+        const bool ok = count > 0 && timed_round_trips(floor, count, &samples, error);
+        const qint64 own_used = own_cpu_ns() - own_before;
+        if (!ok) {
             answer("error " + (error.isEmpty() ? QByteArray("bad request") : error.toUtf8()));
             return 1;
         }
-        QByteArray line = QByteArray::number(qint64(resident_kb() - rss_before));
+        const qint64 renderer_used = cpu_ns(page->renderProcessPid()) - renderer_before;
+        QByteArray line = QByteArray::number(qint64(resident_kb() - rss_before)) + ' ' + QByteArray::number(own_used)
+            + ' ' + QByteArray::number(renderer_used);
         for (qint64 ns : samples)
             line += ' ' + QByteArray::number(ns);
         answer(line);
@@ -301,7 +339,8 @@ public:
     }
 
     // `count` round trips in the floor's process; their durations in ns go to `samples` (if given).
-    bool round_trips(int count, std::vector<qint64>* samples, long& rss_growth_kb, QString& error)
+    bool round_trips(int count, std::vector<qint64>* samples, long& rss_growth_kb, qint64& browser_cpu,
+                     qint64& renderer_cpu, QString& error)
     {
         process_.write(QByteArray::number(count) + '\n');
         QByteArray line;
@@ -310,13 +349,15 @@ public:
             return false;
         }
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != count + 1) {
-            error = QStringLiteral("floor: %1 samples for %2 round trips").arg(fields.size() - 1).arg(count);
+        if (fields.size() != count + 3) {
+            error = QStringLiteral("floor: %1 samples for %2 round trips").arg(fields.size() - 3).arg(count);
             return false;
         }
         rss_growth_kb += fields[0].toLong();
+        browser_cpu += fields[1].toLongLong();
+        renderer_cpu += fields[2].toLongLong();
         if (samples) {
-            for (int i = 1; i < fields.size(); ++i)
+            for (int i = 3; i < fields.size(); ++i)
                 samples->push_back(fields[i].toLongLong());
         }
         return true;
@@ -385,19 +426,30 @@ public:
 
         // One turn of a path (0 robot, 1 bare page, 2 floor): `count` round trips, kept in `tally`
         // when it is given.
+        const qint64 robot_renderer = component_.page_of(robot_browser_)->renderProcessPid();
+        const qint64 bare_renderer = bare_page_->renderProcessPid();
         const auto turn = [&](int which, int count, Tally* tally) {
             const long rss_before = resident_kb();
+            const qint64 renderer = which == 0 ? robot_renderer : bare_renderer;
+            const qint64 renderer_before = which == 2 ? 0 : cpu_ns(renderer);
             long floor_growth = 0;
+            qint64 floor_browser_cpu = 0;
+            qint64 floor_renderer_cpu = 0;
             std::vector<qint64>* samples = tally ? &tally->samples : nullptr;
             bool ok = false;
+            const qint64 own_before = own_cpu_ns();
             if (which == 0)
                 ok = timed_round_trips(robot, count, samples, error);
             else if (which == 1)
                 ok = timed_round_trips(bare, count, samples, error);
             else
-                ok = floor_.round_trips(count, samples, floor_growth, error);
-            if (tally)
+                ok = floor_.round_trips(count, samples, floor_growth, floor_browser_cpu, floor_renderer_cpu, error);
+            const qint64 own_used = own_cpu_ns() - own_before;
+            if (tally) {
                 tally->rss_growth_kb += which == 2 ? floor_growth : resident_kb() - rss_before;
+                tally->browser_cpu_ns += which == 2 ? floor_browser_cpu : own_used;
+                tally->renderer_cpu_ns += which == 2 ? floor_renderer_cpu : cpu_ns(renderer) - renderer_before;
+            }
             if (!ok)
                 std::fprintf(stderr, "bench_round_trip: %s\n", qPrintable(error));
             return ok;
@@ -420,9 +472,9 @@ public:
         const Tally& floor_tally = tallies[2];
 
         print_header();
-        print_summary("floor", floor_tally.samples, floor_tally.rss_growth_kb);
-        print_summary(bare.name, bare_tally.samples, bare_tally.rss_growth_kb);
-        print_summary(robot.name, robot_tally.samples, robot_tally.rss_growth_kb);
+        for (const auto& [name, tally] : {std::pair{"floor", &floor_tally}, std::pair{bare.name, &bare_tally},
+                                          std::pair{robot.name, &robot_tally}})
+            print_summary(name, tally->samples, tally->rss_growth_kb, tally->browser_cpu_ns, tally->renderer_cpu_ns);
         std::vector<qint64> robot_sorted = robot_tally.samples;
         std::vector<qint64> floor_sorted = floor_tally.samples;
         std::sort(robot_sorted.begin(), robot_sorted.end());
@@ -430,8 +482,10 @@ public:
         const double floor_median = percentile_ms(floor_sorted, 0.5);
         const double robot_median = percentile_ms(robot_sorted, 0.5);
         const double bare_median = median_ms(bare_tally.samples);
-        std::printf("robot / floor: median %.2f, p99 %.2f\n", robot_median / floor_median,
-                    percentile_ms(robot_sorted, 0.99) / percentile_ms(floor_sorted, 0.99));
+        std::printf("robot / floor: median %.2f, p99 %.2f, CPU time per read %.2f\n", robot_median / floor_median,
+                    percentile_ms(robot_sorted, 0.99) / percentile_ms(floor_sorted, 0.99),
+                    double(robot_tally.browser_cpu_ns + robot_tally.renderer_cpu_ns)
+                        / double(std::max<qint64>(1, floor_tally.browser_cpu_ns + floor_tally.renderer_cpu_ns)));
         std::printf("robot - bare page, median: %+.3f ms (robot/bare %.2f)\n", robot_median - bare_median,
                     robot_median / bare_median);
         return 0;
@@ -443,13 +497,18 @@ private:
     struct Tally {
         std::vector<qint64> samples;
         long rss_growth_kb = 0;
+        qint64 browser_cpu_ns = 0;
+        qint64 renderer_cpu_ns = 0;
     };
 
     bool load_robot_page()
     {
         bool created = false;
         bool loaded = false;
-        component_.on_after_created = [&created](BrowserId) { created = true; };
+        component_.on_after_created = [this, &created](BrowserId id) {
+            robot_browser_ = id;
+            created = true;
+        };
         component_.on_load_end = [&loaded](BrowserId, const FrameInfo& frame, int) {
             if (frame.is_main && frame.url.startsWith(QLatin1String("qrc:")))
                 loaded = true;
@@ -495,6 +554,7 @@ private:
     BarePage* bare_page_ = nullptr;
     QTimer heartbeat_;
     Floor floor_;
+    BrowserId robot_browser_ = {};
 };
 
 }  // namespace

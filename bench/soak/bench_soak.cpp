@@ -1,9 +1,10 @@
 // Soak of the robot for runs of days: the real program, started as a user starts it
 // (`rx42 --practice URL`) from a folder of its own with the soak settings beside it (short delays,
-// three currencies in rotation), cycles on the practice page for a given time. The page's spread
-// (0.10) stays below the settings' threshold (50,00), so the robot never reaches its purchase and
-// keeps reading, checking, switching views and currencies until the soak ends it; the practice
-// run's own time-out lies beyond the soak. Beside it, for comparison, a bare page on Qt
+// three currencies in rotation), cycles on the practice page for a given time. The page's prices
+// (about 96.00, spread 0.10) and order counts stay far below the settings' threshold (9999,00)
+// whichever text the robot takes for a price, so it never reaches its purchase and keeps reading,
+// checking, switching views and currencies until the soak ends it; the practice run's own time-out
+// lies beyond the soak. Beside it, for comparison, a bare page on Qt
 // WebEngine's defaults (`bench_soak --bare-page URL`, a process of its own with a plain
 // environment and Qt's own helper process) shows the same page as long.
 //
