@@ -4,6 +4,7 @@
 
 #include "browser_runtime.h"
 #include "common/handler_guard.h"
+#include "connection_handover.h"
 #include "global_runtime.h"
 #include "main_window/trading_bindings.h"
 #include "main_window/velko_browser_frm.h"
@@ -60,6 +61,15 @@ int main(int argc, char** argv)
     rx42::BrowserRuntime::route_qt_messages();
     // Nothing on the command line may open the runtime's remote debugging endpoint.
     rx42::BrowserRuntime::remove_remote_debugging_switches(argc, argv);
+    // The connection preferences handed over by a restart of the program (connection_handover.h),
+    // and the command line a restart starts the program with again.
+    QString handover_error;
+    const std::optional<rx42::ConnectionSettings> handed_over = rx42::take_connection_handover(argc, argv, handover_error);
+    if (!handover_error.isEmpty())
+        std::fprintf(stderr, "rx42: %s\n", handover_error.toLocal8Bit().constData());
+    QStringList restart_arguments;
+    for (int i = 1; i < argc; ++i)
+        restart_arguments << QString::fromLocal8Bit(argv[i]);
     const std::optional<rx42::PracticeOptions> practice = take_practice_options(argc, argv);
     // A practice run works without a display.
     if (practice && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -78,6 +88,8 @@ int main(int argc, char** argv)
     rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
 
     rx42::create_runtime(&dialogs);
+    if (handed_over)
+        rx42::GlobalCEFApp->set_connection_settings(*handed_over);
     // The window asks every browser for WebRTC without non-proxied UDP; the runtime can take
     // that policy only at its start.
     rx42::GlobalCEFApp->set_webrtc_ip_handling_policy(QStringLiteral("disable_non_proxied_udp"));
@@ -114,5 +126,11 @@ int main(int argc, char** argv)
         rx42::set_error_presenter({});
     }
     rx42::destroy_runtime();
+    // The connection preferences chose a proxy the runtime takes only at its start.
+    if (rx42::restart_requested()) {
+        const QString error = rx42::restart_program(rx42::os::executable_path(), restart_arguments);
+        std::fprintf(stderr, "rx42: the program could not be started again: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     return status;
 }

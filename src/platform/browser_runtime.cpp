@@ -1,7 +1,9 @@
 #include "browser_runtime.h"
 
 #include "frame_reports.h"
+#include "local_documents.h"
 #include "os.h"
+#include "proxy_configuration.h"
 #include "qt_dialogs.h"
 
 #include <QCoreApplication>
@@ -208,6 +210,7 @@ BrowserRuntime::~BrowserRuntime()
 {
     // Pages are gone by now (the windows were destroyed first); the profile goes before the
     // QApplication.
+    proxy_configuration_.reset();
     delete profile_;
     profile_ = nullptr;
     if (qt_messages_routed_) {
@@ -240,6 +243,9 @@ QStringList BrowserRuntime::runtime_switches() const
     }
     if (!webrtc_policy_.isEmpty())
         switches << QStringLiteral("--force-webrtc-ip-handling-policy=%1").arg(webrtc_policy_);
+    const ProxyPlan proxy = proxy_plan(connection_settings_);
+    if (proxy.route == ProxyPlan::start_up)
+        switches << proxy.switches;
     return switches;
 }
 
@@ -320,10 +326,15 @@ void BrowserRuntime::configure_environment()
     QStringList flags;
     const QStringList given = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& flag : given) {
-        if (!is_remote_debugging_switch(flag))
+        // The proxy comes from the connection settings only.
+        if (!is_remote_debugging_switch(flag) && !is_proxy_switch(flag))
             flags << flag;
     }
-    flags << runtime_switches();
+    // A restarted program inherits the flags of the one before: each switch once.
+    for (const QString& flag : runtime_switches()) {
+        if (!flags.contains(flag))
+            flags << flag;
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
 }
 
@@ -351,6 +362,9 @@ bool BrowserRuntime::start_main_process()
         }
     }
     FrameReportHandler::register_scheme();
+    LocalDocumentHandler::register_scheme();
+    const ProxyPlan proxy = proxy_plan(connection_settings_);
+    ProxyConfiguration::select(proxy);
 
     profile_ = new QWebEngineProfile(QStringLiteral("rx42"));
     const QString cache = cache_path();
@@ -366,6 +380,10 @@ bool BrowserRuntime::start_main_process()
     }
     frame_reports_ = std::make_unique<FrameReportHandler>();
     profile_->installUrlSchemeHandler(FrameReportHandler::kScheme, frame_reports_.get());
+    local_documents_ = std::make_unique<LocalDocumentHandler>();
+    profile_->installUrlSchemeHandler(LocalDocumentHandler::kScheme, local_documents_.get());
+    proxy_configuration_ = std::make_unique<ProxyConfiguration>(
+        profile_, proxy.route == ProxyPlan::start_up ? proxy.switches : QStringList());
     return true;
 }
 

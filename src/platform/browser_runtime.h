@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection_settings.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +17,8 @@ namespace rx42 {
 
 class Dialogs;
 class FrameReportHandler;
+class LocalDocumentHandler;
+class ProxyConfiguration;
 
 // The browser runtime of the process (the program keeps its one instance in GlobalCEFApp, see
 // global_runtime.h). One executable plays every role: started by the runtime with a "--type="
@@ -63,6 +67,11 @@ public:
     // WebRTC IP handling policy for every browser of the process, e.g. "disable_non_proxied_udp".
     // Qt WebEngine takes the policy only as a start-up switch. Empty: the runtime's default.
     void set_webrtc_ip_handling_policy(const QString& policy) { webrtc_policy_ = policy; }
+    // The connection settings the runtime starts with (handed over by a restart of the program,
+    // connection_handover.h); the browser components take them as theirs. Their proxy decides
+    // the runtime's proxy switches. Default: the system's proxy.
+    void set_connection_settings(const ConnectionSettings& settings) { connection_settings_ = settings; }
+    const ConnectionSettings& connection_settings() const { return connection_settings_; }
 
     // The settings resolved: absolute paths, the runtime's switches.
     QString log_file_path() const;
@@ -109,6 +118,10 @@ public:
 
     // The runtime's handler of the frame reports (browser_frames.cpp).
     FrameReportHandler* frame_reports() const { return frame_reports_.get(); }
+    // The runtime's handler of documents loaded from memory (local_documents.h).
+    LocalDocumentHandler* local_documents() const { return local_documents_.get(); }
+    // The proxy while the runtime runs; null before it started.
+    ProxyConfiguration* proxy_configuration() const { return proxy_configuration_.get(); }
 
 private:
     bool verify_runtime_files(QString& problem) const;
@@ -122,8 +135,11 @@ private:
     QString cache_;
     bool enable_print_preview_ = false;
     QString webrtc_policy_;
+    ConnectionSettings connection_settings_;
     QWebEngineProfile* profile_ = nullptr;
     std::unique_ptr<FrameReportHandler> frame_reports_;
+    std::unique_ptr<LocalDocumentHandler> local_documents_;
+    std::unique_ptr<ProxyConfiguration> proxy_configuration_;
     std::mutex log_lock_;
     bool qt_messages_routed_ = false;
 };

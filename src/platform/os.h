@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+class QWindow;
 
 // The few calls that differ between operating systems. os_linux.cpp implements them here; a
 // Windows build adds os_windows.cpp with the same functions.
@@ -39,5 +44,44 @@ bool capture_runtime_log(const QString& log_path, qint64 max_log_bytes = kDefaul
                          std::chrono::milliseconds size_check_interval = std::chrono::seconds(1));
 // Gives standard error back. Safe to call when nothing was captured.
 void release_runtime_log();
+
+// The frame (title bar and borders) the desktop will put around the top-level `window`, known
+// before the window is first shown, so that it can be mapped at its outer size without a visible
+// jump. `window` must have its native window and must not be shown yet. Asks the window manager
+// where the frame is drawn by another process (X11: _NET_REQUEST_FRAME_EXTENTS, waiting at most
+// `timeout_ms` for the answer); the margins are in the window's device-independent pixels.
+// QMargins() when the window gets no frame (no window manager, offscreen); nullopt when the frame
+// cannot be known before the window is shown (a window manager that does not answer).
+std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms);
+
+// Resident memory in bytes (the working set) of this process and of every process below it
+// (children, their children, ...) whose executable has the file name of this process's
+// executable or one of `other_executables`, compared without regard to case. A process whose
+// figure cannot be read is left out.
+quint64 process_tree_resident_bytes(const QStringList& other_executables = {});
+
+// The system's physical memory: total and available bytes and the share in use in percent; 0 for
+// each figure the system does not give.
+struct PhysicalMemory {
+    quint64 total_bytes = 0;
+    quint64 available_bytes = 0;
+    int load_percent = 0;
+};
+PhysicalMemory physical_memory();
+// Handing data to a program started with exec_program without a command line, the environment
+// or a file on disk: a file in memory that the program inherits and reads by its number.
+// Returns the file's number, -1 on failure.
+int memory_file(const QByteArray& contents);
+// Reads such a file from its start and closes it. False (and nothing read) when `fd` is not a
+// file or holds more than `max_bytes`.
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes);
+void close_memory_file(int fd);
+// Ends the processes this one started and collects them: SIGTERM, then SIGKILL for those still
+// running after `timeout_ms`.
+void end_child_processes(int timeout_ms);
+// Replaces the running process with `program` started with `arguments` and the same environment.
+// It inherits standard input, output and error and `keep_fd` (-1: none); every other open file
+// is closed. Returns only when that fails, with the reason.
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd);
 
 }  // namespace rx42::os

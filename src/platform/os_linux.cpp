@@ -4,22 +4,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QVector>
+#include <QWindow>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace rx42::os {
 
@@ -241,6 +250,303 @@ void release_runtime_log()
     std::fclose(c.terminal);  // closes terminal_fd
     c.terminal = nullptr;
     c.terminal_fd = -1;
+}
+
+namespace {
+
+// A reply of xcb, freed with it.
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XcbReply<Reply> xcb_reply(Reply* reply)
+{
+    return XcbReply<Reply>(reply, &std::free);
+}
+
+xcb_atom_t x11_atom(xcb_connection_t* connection, const char* name)
+{
+    const auto reply = xcb_reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of a window property of type `type`, at most `count` of them.
+QVector<quint32> x11_property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                              xcb_atom_t type, uint32_t count)
+{
+    const auto reply = xcb_reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr));
+    QVector<quint32> values;
+    if (!reply || reply->type != type || reply->format != 32)
+        return values;
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < length; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+// Asks the window manager which frame it will give the unmapped `window` and waits for the
+// answer in the window's _NET_FRAME_EXTENTS property.
+std::optional<QMargins> x11_frame_before_map(xcb_connection_t* connection, xcb_window_t window, int timeout_ms)
+{
+    const auto geometry =
+        xcb_reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    // A window manager is the one client that redirects the root window's structure requests;
+    // without one no window gets a frame.
+    const auto root_attributes = xcb_reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr));
+    if (!root_attributes)
+        return std::nullopt;
+    if (!(root_attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
+        return QMargins();
+
+    const xcb_atom_t request = x11_atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = x11_atom(connection, "_NET_FRAME_EXTENTS");
+    const QVector<quint32> supported =
+        x11_property(connection, root, x11_atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !supported.contains(request))
+        return std::nullopt;
+
+    // A value left from an earlier map is not the answer.
+    xcb_delete_property(connection, window, extents);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        // Left, right, top, bottom.
+        const QVector<quint32> frame = x11_property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+        if (frame.size() == 4)
+            return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+std::optional<QMargins> frame_before_first_show(QWindow* window, int timeout_ms)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        // Not on X11: the platform either draws no frame (offscreen) or knows it itself.
+        return window->frameMargins();
+    }
+    const std::optional<QMargins> frame =
+        x11_frame_before_map(x11->connection(), xcb_window_t(window->winId()), timeout_ms);
+    if (!frame || frame->isNull())
+        return frame;
+    // The window manager counts device pixels.
+    const qreal ratio = window->devicePixelRatio();
+    return QMargins(qRound(frame->left() / ratio), qRound(frame->top() / ratio), qRound(frame->right() / ratio),
+                    qRound(frame->bottom() / ratio));
+}
+
+namespace {
+
+// The executable of a process, by its file name: the link /proc/<pid>/exe names it, with
+// " (deleted)" appended once the file has been replaced (a new build while the program runs).
+QString executable_name(const QString& pid)
+{
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QLatin1String deleted(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return QFileInfo(target).fileName();
+}
+
+// Resident bytes of a process from /proc/<pid>/statm (the second field, in pages); -1 when it
+// cannot be read.
+qint64 resident_bytes(const QString& pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    bool number = false;
+    const qint64 pages = fields.size() > 1 ? fields.at(1).toLongLong(&number) : 0;
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    return number && page_size > 0 ? pages * page_size : -1;
+}
+
+}  // namespace
+
+quint64 process_tree_resident_bytes(const QStringList& other_executables)
+{
+    const QString self = QString::number(::getpid());
+    QStringList names{executable_name(QStringLiteral("self"))};
+    for (const QString& executable : other_executables)
+        names << QFileInfo(executable).fileName();
+    names.removeAll(QString());
+
+    QHash<qint64, QVector<qint64>> children;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number)
+            continue;
+        const qint64 parent = parent_of(pid);
+        if (parent > 0)
+            children[parent].append(id);
+    }
+    quint64 total = quint64(qMax<qint64>(0, resident_bytes(self)));
+    QVector<qint64> pending = children.value(self.toLongLong());
+    while (!pending.isEmpty()) {
+        const qint64 id = pending.takeLast();
+        pending += children.value(id);
+        const QString pid = QString::number(id);
+        const QString name = executable_name(pid);
+        if (name.isEmpty() || !names.contains(name, Qt::CaseInsensitive))
+            continue;
+        const qint64 bytes = resident_bytes(pid);
+        if (bytes > 0)
+            total += quint64(bytes);
+    }
+    return total;
+}
+
+PhysicalMemory physical_memory()
+{
+    PhysicalMemory memory;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return memory;
+    // Lines like "MemTotal:       16303080 kB".
+    const auto kilobytes = [](const QByteArray& line) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        return fields.size() > 1 ? fields.at(1).toULongLong() * 1024 : 0;
+    };
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemTotal:"))
+            memory.total_bytes = kilobytes(line);
+        else if (line.startsWith("MemAvailable:"))
+            memory.available_bytes = kilobytes(line);
+    }
+    if (memory.total_bytes > 0 && memory.available_bytes <= memory.total_bytes)
+        memory.load_percent = int((memory.total_bytes - memory.available_bytes) * 100 / memory.total_bytes);
+    return memory;
+}
+
+int memory_file(const QByteArray& contents)
+{
+    // No close-on-exec: the program that exec_program starts inherits it.
+    const int fd = int(::syscall(SYS_memfd_create, "rx42-handover", 0));
+    if (fd < 0)
+        return -1;
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    return fd;
+}
+
+bool read_memory_file(int fd, QByteArray& contents, qint64 max_bytes)
+{
+    contents.clear();
+    struct stat info {};
+    // Only a file in memory or on disk: a terminal or a pipe given by mistake would block.
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > max_bytes) {
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+        return false;
+    }
+    contents.resize(qsizetype(info.st_size));
+    qint64 done = 0;
+    while (done < info.st_size) {
+        const ssize_t n = ::pread(fd, contents.data() + done, size_t(info.st_size - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    contents.truncate(qsizetype(done));
+    return done == info.st_size;
+}
+
+void end_child_processes(int timeout_ms)
+{
+    QVector<pid_t> children;
+    const qint64 self = qint64(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (number && parent_of(pid) == self)
+            children.append(pid_t(id));
+    }
+    for (const pid_t child : children)
+        ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (const pid_t child : children) {
+        while (::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+void close_memory_file(int fd)
+{
+    if (fd > STDERR_FILENO)
+        ::close(fd);
+}
+
+QString exec_program(const QString& program, const QStringList& arguments, int keep_fd)
+{
+    // The new program inherits only standard input and output and `keep_fd`. The runtime leaves
+    // files and sockets open across exec (its sub-processes would live on, holding the other end
+    // of theirs).
+    if (DIR* open_files = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(open_files);
+        while (const dirent* entry = ::readdir(open_files)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == keep_fd || fd == own)
+                continue;
+            const int flags = ::fcntl(int(fd), F_GETFD);
+            if (flags >= 0)
+                ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+        ::closedir(open_files);
+    }
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(argv.front(), argv.data());
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 }  // namespace rx42::os

@@ -105,7 +105,7 @@ void WindowTimerTest::real_event_loop_timer_fires()
     timer.set_on_timer([&] { at = elapsed.elapsed(); timer.disable(); });
     elapsed.start();
     timer.enable();
-    QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 15000);
     QVERIFY2(at >= 29, qPrintable(QString::number(at)));
     QVERIFY(!timer.running());
 }

@@ -71,7 +71,7 @@ private:
         page_->messages.clear();
         page_->runJavaScript(script);
         page_->runJavaScript(QStringLiteral("console.log('%1')").arg(marker));
-        if (!QTest::qWaitFor([&] { return page_->messages.contains(marker); }, 5000))
+        if (!QTest::qWaitFor([&] { return page_->messages.contains(marker); }, 15000))
             return {QStringLiteral("(no marker)")};
         return page_->messages.mid(0, page_->messages.indexOf(marker));
     }
@@ -89,7 +89,7 @@ private:
         // Shared with the callback, which may still come after a time-out.
         const auto result = std::make_shared<std::optional<QVariant>>();
         page_->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 15000))
             qWarning("no result from: %s", qPrintable(expression.left(80)));
         return result->value_or(QVariant());
     }

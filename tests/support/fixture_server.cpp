@@ -106,12 +106,15 @@ void FixtureServer::serve(QTcpSocket* socket)
     const QString target = QString::fromLatin1(request.split(' ').value(1));
     const QString path = QUrl(target).path();
     requests_[path] += 1;
+    last_requests_.insert(path, request.left(request.indexOf("\r\n\r\n")));
     const auto it = pages_.constFind(path);
     QByteArray answer;
     if (it == pages_.constEnd()) {
         answer = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
     } else {
-        answer = "HTTP/1.1 200 OK\r\nContent-Type: " + it->content_type + "\r\nContent-Length: "
+        const int status = statuses_.value(path, 200);
+        answer = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Status")
+            + "\r\nContent-Type: " + it->content_type + "\r\nContent-Length: "
             + QByteArray::number(it->body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + it->body;
     }
     const int delay = it == pages_.constEnd() ? 0 : it->delay_ms;

@@ -27,7 +27,11 @@ public:
     // A page: its body, content type and how long the answer is held back.
     void set_page(const QString& path, const QByteArray& body, const QByteArray& content_type = "text/html; charset=utf-8",
                   int delay_ms = 0);
+    // The status a page is answered with instead of 200, e.g. 404 with a body of its own.
+    void set_status(const QString& path, int status) { statuses_.insert(path, status); }
     int requests(const QString& path) const { return requests_.value(path); }
+    // The request line and headers of the last request for `path`.
+    QByteArray last_request(const QString& path) const { return last_requests_.value(path); }
 
     // A loopback port on which nobody listens: loads from it are refused.
     static quint16 refused_port();
@@ -49,6 +53,8 @@ private:
 
     QHash<QString, Page> pages_;
     QHash<QString, int> requests_;
+    QHash<QString, int> statuses_;
+    QHash<QString, QByteArray> last_requests_;
     QSslCertificate certificate_;
     QSslKey key_;
 };

@@ -1,6 +1,11 @@
-// The program itself, started as a separate process from a copy in a folder of its own: its two
-// roles, where its files go, and a clean end through the closing protocol.
+// The program itself, started as a separate process from a copy in a folder of its own, on a
+// display with a window manager: its two roles, where its files go, and a clean end through the
+// closing protocol.
+//
+// What each process does to the folder of the executable is seen through inotify: the kernel
+// reports every open of the settings file, whoever opens it and however briefly.
 
+#include "desktop.h"
 #include "os.h"
 
 #include <QDir>
@@ -14,78 +19,208 @@
 
 #include <csignal>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace desktop = rx42::testing::desktop;
+
+namespace {
+
+// The names of the files opened and created in one folder (not in its sub-folders) since the
+// watch began.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_CREATE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+
+    // Takes what the kernel has reported so far; call it often enough that its queue does not
+    // overflow (an overflow is recorded as the name "<overflow>").
+    void collect()
+    {
+        alignas(inotify_event) char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if (event->mask & IN_Q_OVERFLOW)
+                    opened << QStringLiteral("<overflow>");
+                else if (!name.isEmpty() && (event->mask & IN_OPEN))
+                    opened << name;
+                else if (!name.isEmpty() && (event->mask & IN_CREATE))
+                    created << name;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    QStringList opened;
+    QStringList created;
+
+private:
+    int fd_;
+};
+
+// The process has a handler of its own for `signal` (SigCgt of /proc/<pid>/status).
+bool catches_signal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 class AppRolesTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void sub_process_role_opens_no_window_and_writes_nothing();
+    void init();
+    void renderer_role_leaves_the_settings_alone_and_opens_no_window();
     void browser_process_keeps_its_files_beside_itself_and_ends_cleanly();
 
 private:
     QTemporaryDir folder_;
     QString program_;
-    QProcessEnvironment environment_;
+    QString settings_;
+    QByteArray settings_contents_;
 };
 
 void AppRolesTest::initTestCase()
 {
+    QVERIFY2(desktop::available(), "run through tests/support/with_openbox.sh");
     QVERIFY(folder_.isValid());
     program_ = folder_.filePath(QStringLiteral("bin/rx42"));
+    settings_ = folder_.filePath(QStringLiteral("bin/rx42.ini"));
     QVERIFY(QDir().mkpath(folder_.filePath(QStringLiteral("bin"))));
     QVERIFY(QFile::copy(QStringLiteral(RX42_EXECUTABLE), program_));
-    environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program_ = QFileInfo(program_).canonicalFilePath();
+    // A settings file the browser process reads when it makes its window.
+    settings_contents_ = "[VelkoBrowserFrm]\r\ntop=100\r\nleft=100\r\nHeight=600\r\nWidth=800\r\n"
+                         "[control]\r\nse_buy=700\r\n";
 }
 
-void AppRolesTest::sub_process_role_opens_no_window_and_writes_nothing()
+void AppRolesTest::init()
 {
-    QProcess process;
-    process.setProcessEnvironment(environment_);
-    process.setWorkingDirectory(folder_.path());
-    process.start(program_, {QStringLiteral("--type=rx42-no-such-process")});
-    QVERIFY(process.waitForFinished(30000));
-    // The runtime ends an unknown role at once. Nothing of the browser process happened: no
-    // settings file, no log, no cache.
-    const QDir bin(QFileInfo(program_).absolutePath());
-    QVERIFY(!bin.exists(QStringLiteral("rx42.ini")));
-    QVERIFY(!bin.exists(QStringLiteral("debug.log")));
-    QVERIFY(!bin.exists(QStringLiteral("cache")));
+    QFile file(settings_);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(settings_contents_), settings_contents_.size());
 }
 
+// Started by the runtime as its renderer, the program does the runtime's work only: it never
+// opens the settings file, makes no window and leaves no file of the browser process, and it
+// ends by itself when the runtime's work ends (on its own, without a browser process to serve,
+// the runtime's renderer gives up at once).
+void AppRolesTest::renderer_role_leaves_the_settings_alone_and_opens_no_window()
+{
+    const QDir bin(QFileInfo(program_).absolutePath());
+    FolderWatch watch(bin.path());
+    QVERIFY(watch.valid());
+    QProcess process;
+    process.setWorkingDirectory(folder_.path());
+    process.start(program_, {QStringLiteral("--type=renderer")});
+    QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
+    // Watched until it ends by itself; one that took the browser process's role would not.
+    QSet<qint64> with_windows;
+    QElapsedTimer clock;
+    clock.start();
+    const auto went_wrong = [&] {
+        return with_windows.contains(pid) || watch.opened.contains(QStringLiteral("rx42.ini"));
+    };
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000 && !went_wrong()) {
+        with_windows |= desktop::processes_with_windows();
+        watch.collect();
+        process.waitForFinished(20);
+    }
+    watch.collect();
+    QVERIFY(!with_windows.contains(pid));
+    QVERIFY2(!watch.opened.contains(QStringLiteral("rx42.ini")), qPrintable(watch.opened.join(u' ')));
+    QVERIFY2(!watch.opened.contains(QStringLiteral("<overflow>")), "inotify queue overflow");
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    for (const char* file : {"debug.log", "cache"})
+        QVERIFY2(!watch.created.contains(QLatin1String(file)), file);
+    QFile settings(settings_);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settings_contents_);
+}
+
+// The browser process, by contrast, reads the settings file and owns the only window among the
+// program's processes; its files go beside the executable whatever the working folder.
 void AppRolesTest::browser_process_keeps_its_files_beside_itself_and_ends_cleanly()
 {
     QTemporaryDir elsewhere;
+    const QDir bin(QFileInfo(program_).absolutePath());
+    FolderWatch watch(bin.path());
+    QVERIFY(watch.valid());
     QProcess process;
-    process.setProcessEnvironment(environment_);
     process.setWorkingDirectory(elsewhere.path());
     process.start(program_, {QStringLiteral("--remote-debugging-port=39223")});
     QVERIFY(process.waitForStarted());
-    const QDir bin(QFileInfo(program_).absolutePath());
-    // The browser runs when the runtime's sub-processes, this same program, run below it.
-    QElapsedTimer clock;
-    clock.start();
-    while (rx42::os::child_process_count(QFileInfo(program_).canonicalFilePath()) < 2 && clock.elapsed() < 30000)
-        QTest::qWait(50);
-    QVERIFY(rx42::os::child_process_count(QFileInfo(program_).canonicalFilePath()) >= 2);
+    const qint64 pid = process.processId();
+    // The browser runs when the runtime's sub-processes, this same program, run below it, and
+    // the window is up.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            watch.collect();
+            return rx42::os::child_process_count(program_) >= 2 && desktop::processes_with_windows().contains(pid);
+        },
+        60000));
     QTRY_VERIFY(bin.exists(QStringLiteral("cache")));
     QVERIFY(bin.exists(QStringLiteral("debug.log")));
     QVERIFY(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    watch.collect();
+    QVERIFY2(watch.opened.contains(QStringLiteral("rx42.ini")), qPrintable(watch.opened.join(u' ')));
+    // Of the program's processes only the browser process owns windows.
+    for (qint64 owner : desktop::processes_with_windows()) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(owner)).canonicalFilePath();
+        if (exe == program_)
+            QCOMPARE(owner, pid);
+    }
     // The remote debugging switch on its command line was dropped.
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, 39223);
     QVERIFY(!probe.waitForConnected(1000));
 
-    // Asked to end, it goes through the closing protocol: about 1.5 s or more, a normal end.
-    QTest::qWait(500);
-    clock.restart();
-    ::kill(pid_t(process.processId()), SIGTERM);
-    QVERIFY(process.waitForFinished(20000));
+    // Asked to end, once it listens, it goes through the closing protocol: about 1.5 s or more,
+    // a normal end.
+    QVERIFY(QTest::qWaitFor([&] { return catches_signal(pid, SIGTERM); }, 60000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(pid), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
     const qint64 ended = clock.elapsed();
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray output = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, output.right(3000).constData());
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(ended >= 1500, qPrintable(QString::number(ended)));
-    const QByteArray output = process.readAllStandardError();
     QVERIFY2(!output.contains("DevTools listening"), output.constData());
+    // Nothing was saved on the way out.
+    QFile settings(settings_);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settings_contents_);
 }
 
 QTEST_MAIN(AppRolesTest)

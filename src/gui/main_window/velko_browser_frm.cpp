@@ -91,9 +91,7 @@ void TVelkoBrowserFrm::bind_handlers()
     c.on_certificate_error = [this](BrowserId browser, int certError, const QString& requestUrl) {
         return Chromium1CertificateError(browser, certError, requestUrl);
     };
-    c.on_console_message = [this](BrowserId browser, int level, const QString& message, const QString& source, int line) {
-        Chromium1ConsoleMessage(browser, level, message, source, line);
-    };
+    c.on_script_answer = [this](BrowserId browser, const PageAnswer& answer) { Chromium1ScriptAnswer(browser, answer); };
     c.on_text_result_available = [this](const QString& aText) { Chromium1TextResultAvailable(aText); };
 }
 
@@ -133,12 +131,8 @@ void TVelkoBrowserFrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!shown_) {
-        // Before the first show the frame is not known, so the size the window was given (the
-        // designed one or the settings' height and width) is its outer size: take the frame off.
         shown_ = true;
-        const QSize frame = frameGeometry().size() - size();
-        if (!frame.isNull())
-            resize(size() - frame);
+        take_frame_off_the_first_size();
     }
     if (!event->spontaneous() && !changing_border_)
         run_handler([this]() { FormShow(); });
@@ -271,10 +265,10 @@ void TVelkoBrowserFrm::window_message(const WindowMessage& message)
     }
 }
 
-void TVelkoBrowserFrm::Chromium1ConsoleMessage(BrowserId, int, const QString& message, const QString&, int)
+void TVelkoBrowserFrm::Chromium1ScriptAnswer(BrowserId, const PageAnswer& answer)
 {
-    if (on_console_message)
-        on_console_message(message);
+    if (on_script_answer)
+        on_script_answer(answer);
 }
 
 void TVelkoBrowserFrm::Chromium1TextResultAvailable(const QString& aText)

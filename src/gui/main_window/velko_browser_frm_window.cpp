@@ -7,6 +7,7 @@
 #include "common/handler_guard.h"
 #include "main_window/dock_splitter.h"
 #include "main_window/panel_status_bar.h"
+#include "os.h"
 #include "window_messages.h"
 
 #include <QKeyEvent>
@@ -49,6 +50,8 @@ void TVelkoBrowserFrm::set_top(int top)
     move(frameGeometry().x(), top);
 }
 
+// Before the first show the frame is not known: the size given then is the outer size, and the
+// first show takes the frame off it (take_frame_off_the_first_size).
 void TVelkoBrowserFrm::set_height(int height)
 {
     const int frame = frameGeometry().height() - QWidget::height();
@@ -59,6 +62,36 @@ void TVelkoBrowserFrm::set_width(int width)
 {
     const int frame = frameGeometry().width() - QWidget::width();
     resize(qMax(0, width - frame), QWidget::height());
+}
+
+void TVelkoBrowserFrm::take_frame_off_the_first_size()
+{
+    // The show event comes before the window is mapped, and before the window manager has told
+    // Qt the frame: ask for the frame now, so that the window appears at its outer size at once.
+    constexpr int frame_answer_timeout_ms = 1000;
+    const QSize outer = QWidget::size();
+    if (const std::optional<QMargins> frame = os::frame_before_first_show(windowHandle(), frame_answer_timeout_ms)) {
+        if (!frame->isNull())
+            resize(outer.shrunkBy(*frame));
+        return;
+    }
+    // A window manager that does not tell the frame in advance: the window takes its outer size
+    // once the frame is known.
+    outer_size_pending_ = outer;
+}
+
+void TVelkoBrowserFrm::frame_may_have_changed()
+{
+    const QSize frame = frameGeometry().size() - QWidget::size();
+    if (outer_size_pending_.isValid() && !frame.isNull()) {
+        const QSize outer = outer_size_pending_;
+        outer_size_pending_ = QSize();
+        resize(outer - frame);
+    }
+    // FormResize places the browser panel by the outer height; the frame can become known
+    // without a resize.
+    if (height() != form_resize_height_)
+        run_handler([this]() { FormResize(); });
 }
 
 void TVelkoBrowserFrm::resizeEvent(QResizeEvent* event)
@@ -73,13 +106,17 @@ void TVelkoBrowserFrm::FormResize()
         return;
     QWidget* panel = ui.CEFWindowParent1;
     const int top = panel->y();
-    panel->setGeometry(10, top, ui.PageControl1->width() - 40, QWidget::height() - top - 100);
+    // The window's height with its frame.
+    form_resize_height_ = height();
+    panel->setGeometry(10, top, ui.PageControl1->width() - 40, form_resize_height_ - top - 100);
 }
 
 void TVelkoBrowserFrm::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     Chromium1.notify_move_or_resize_started();
+    // The window manager frames a window by moving it into its frame.
+    frame_may_have_changed();
 }
 
 // --- F12 ----------------------------------------------------------------------------------------

@@ -61,6 +61,12 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     MaxConnectionsPerProxyEdt->set_range(7, 99);
     MaxConnectionsPerProxyEdt->set_value(32);
     MaxConnectionsPerProxyEdt->setFixedWidth(60);
+    MaxConnectionsPerProxyEdt->setToolTip(
+        QStringLiteral("Kept for reference only: the browser runtime (Qt WebEngine) offers no way to change it and "
+                       "always allows 32 connections per proxy server."));
+    for (QLineEdit* credential : {ProxyUsernameEdt, ProxyPasswordEdt})
+        credential->setToolTip(QStringLiteral("Answered once when an HTTP proxy of \"Fixed servers\" asks for them. "
+                                              "SOCKS proxies cannot take them."));
 
     auto* server = new QHBoxLayout;
     server->addWidget(ProxySchemeCb);
@@ -90,6 +96,13 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
         button->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    MessageLbl = new QLabel(this);
+    MessageLbl->setObjectName(QStringLiteral("MessageLbl"));
+    MessageLbl->setWordWrap(true);
+    MessageLbl->setTextFormat(Qt::PlainText);
+    MessageLbl->setStyleSheet(QStringLiteral("color: #b00000"));
+    MessageLbl->hide();
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button1);
@@ -99,7 +112,22 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     layout->addWidget(ProxyGrp);
     layout->addWidget(CustomHeaderGrp);
     layout->addStretch(1);
+    layout->addWidget(MessageLbl);
     layout->addLayout(buttons);
+}
+
+void TPreferencesFrm::show_message(const QString& text)
+{
+    MessageLbl->setText(text);
+    MessageLbl->setVisible(!text.isEmpty());
+}
+
+void TPreferencesFrm::accept()
+{
+    const QString problem = accept_check ? accept_check() : QString();
+    show_message(problem);
+    if (problem.isEmpty())
+        QDialog::accept();
 }
 
 void TPreferencesFrm::showEvent(QShowEvent* event)

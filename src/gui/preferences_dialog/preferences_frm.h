@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -12,7 +15,8 @@ namespace rx42 {
 class SpinEdit;
 
 // The connection preferences window. It has no code of its own: the main window fills the
-// controls, shows it modally and reads them back when it closes with OK.
+// controls, shows it modally and reads them back when it closes with OK. The main window's check
+// (accept_check) may keep it open on OK, with the reason shown in the dialog.
 class TPreferencesFrm : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +37,14 @@ public:
     QLineEdit* HeaderValueEdt = nullptr;
     QPushButton* Button1 = nullptr;           // "Ok": closes with the result OK
     QPushButton* Button2 = nullptr;           // "Cancel": closes with the result Cancel
+    QLabel* MessageLbl = nullptr;             // why OK did not close the dialog; hidden when empty
+
+    // Asked when the dialog is to close with OK: an empty text lets it close; otherwise the text
+    // is shown in MessageLbl and the dialog stays open.
+    std::function<QString()> accept_check;
+    void show_message(const QString& text);
+
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,151 @@
+// The connection preferences: the proxy and the custom request header of the browser.
+
+#include "tools/connection_tools.h"
+
+#include "common/dialogs.h"
+#include "common/handler_guard.h"
+#include "common/int_text.h"
+#include "connection_handover.h"
+#include "main_window/main_window_ui.h"
+#include "main_window/spin_edit.h"
+#include "main_window/velko_browser_frm.h"
+#include "preferences_dialog/preferences_frm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace rx42 {
+
+const QString ConnectionTools::kRestartQuestion = QStringLiteral(
+    "The browser takes this proxy only when rx42 starts. Restart rx42 now with the new connection preferences?\n\n"
+    "The page shown, a run of the robot and settings not saved with \"Записать\" are lost. "
+    "No leaves the connection preferences as they were.");
+
+ConnectionTools::ConnectionTools(TVelkoBrowserFrm& form)
+    : QObject(&form)
+    , form_(form)
+{
+}
+
+ConnectionSettings ConnectionTools::read_dialog(const TPreferencesFrm& dialog, QString& problem)
+{
+    ConnectionSettings s;
+    s.proxy_type = qMax(0, dialog.ProxyTypeCbx->currentIndex());
+    s.proxy_server = dialog.ProxyServerEdt->text().trimmed();
+    s.proxy_port = parse_int(dialog.ProxyPortEdt->text().trimmed()).value_or(0);
+    s.proxy_username = dialog.ProxyUsernameEdt->text();
+    s.proxy_password = dialog.ProxyPasswordEdt->text();
+    s.proxy_script_url = dialog.ProxyScriptURLEdt->text().trimmed();
+    s.proxy_bypass_list = dialog.ProxyByPassListEdt->text().trimmed();
+    s.custom_header_name = dialog.HeaderNameEdt->text().trimmed();
+    s.custom_header_value = dialog.HeaderValueEdt->text();
+    s.max_connections_per_proxy = dialog.MaxConnectionsPerProxyEdt->value();
+    const int scheme = dialog.ProxySchemeCb->currentIndex();
+    s.proxy_scheme = scheme == 1 ? ConnectionSettings::scheme_socks4
+        : scheme == 2            ? ConnectionSettings::scheme_socks5
+                                 : ConnectionSettings::scheme_http;
+
+    problem.clear();
+    if (!valid_proxy_port(s.proxy_port))
+        problem = QStringLiteral("The port must be a whole number from 1 to 65535.");
+    else if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_proxy_server(s.proxy_server))
+        problem = QStringLiteral("Fixed servers need a proxy server: a host name or an IP address, without a scheme "
+                                 "such as \"http://\" and without the port.");
+    else if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_bypass_list(s.proxy_bypass_list))
+        problem = QStringLiteral("The bypass list takes host names, IP addresses and patterns such as *.example.com "
+                                 "or <local>, separated by commas.");
+    else if (s.proxy_type == ConnectionSettings::proxy_pac_script && !valid_pac_url(s.proxy_script_url))
+        problem = QStringLiteral("A PAC script needs its address: an http, https, file or data URL.");
+    else if (!s.custom_header_name.isEmpty() && !valid_header_name(s.custom_header_name))
+        problem = QStringLiteral("The header name may hold only letters, digits and the characters "
+                                 "! # $ % & ' * + - . ^ _ ` | ~ (no blanks, no colon).");
+    else if (!valid_header_value(s.custom_header_value))
+        problem = QStringLiteral("The header value may hold only printable ASCII characters, blanks and tabs: "
+                                 "no line breaks or other control characters.");
+    return s;
+}
+
+void ConnectionTools::Preferences1Click()
+{
+    TPreferencesFrm* dialog = form_.PreferencesFrm;
+    if (!dialog)
+        return;
+    BrowserComponent& c = form_.Chromium1;
+    const ConnectionSettings& s = c.connection_settings();
+    dialog->ProxySchemeCb->setCurrentIndex(s.proxy_scheme == ConnectionSettings::scheme_socks4   ? 1
+                                           : s.proxy_scheme == ConnectionSettings::scheme_socks5 ? 2
+                                                                                                 : 0);
+    dialog->ProxyTypeCbx->setCurrentIndex(s.proxy_type);
+    dialog->ProxyServerEdt->setText(s.proxy_server);
+    dialog->ProxyPortEdt->setText(QString::number(s.proxy_port));
+    dialog->ProxyUsernameEdt->setText(s.proxy_username);
+    dialog->ProxyPasswordEdt->setText(s.proxy_password);
+    dialog->ProxyScriptURLEdt->setText(s.proxy_script_url);
+    dialog->ProxyByPassListEdt->setText(s.proxy_bypass_list);
+    dialog->HeaderNameEdt->setText(s.custom_header_name);
+    dialog->HeaderValueEdt->setText(s.custom_header_value);
+    dialog->MaxConnectionsPerProxyEdt->set_value(s.max_connections_per_proxy);
+    dialog->show_message(QString());
+
+    // Nothing is written back unless every value can be used: a bad port or header changes
+    // nothing, and the dialog says what to correct.
+    ConnectionSettings wanted;
+    dialog->accept_check = [dialog, &wanted]() {
+        QString problem;
+        wanted = read_dialog(*dialog, problem);
+        return problem;
+    };
+    const int result = dialog->exec();
+    dialog->accept_check = nullptr;
+    // The password stays in the component only.
+    dialog->ProxyPasswordEdt->clear();
+    if (result != QDialog::Accepted)
+        return;
+
+    if (!c.proxy_applies_at_run_time(wanted)) {
+        if (!form_.dialogs().question_box(kRestartQuestion))
+            return;
+        write_back(wanted);
+        request_restart(c.connection_settings());
+        form_.close();
+        return;
+    }
+    write_back(wanted);
+    c.update_preferences();
+}
+
+void ConnectionTools::write_back(const ConnectionSettings& w)
+{
+    BrowserComponent& c = form_.Chromium1;
+    c.set_proxy_type(w.proxy_type);
+    c.set_proxy_server(w.proxy_server);
+    c.set_proxy_port(w.proxy_port);
+    c.set_proxy_username(w.proxy_username);
+    c.set_proxy_password(w.proxy_password);
+    c.set_proxy_script_url(w.proxy_script_url);
+    c.set_proxy_bypass_list(w.proxy_bypass_list);
+    c.set_custom_header(w.custom_header_name, w.custom_header_value);
+    c.set_max_connections_per_proxy(w.max_connections_per_proxy);
+    c.set_proxy_scheme(w.proxy_scheme);
+}
+
+void ConnectionTools::Chromium1ProxyCredentialsRefused(BrowserId, const QString& proxyHost)
+{
+    form_.dialogs().message_box(
+        QStringLiteral("The proxy server %1 did not accept the user name and password of the connection preferences. "
+                       "Correct them in \"Preferences...\"; until then its requests for them are declined.")
+            .arg(proxyHost));
+}
+
+void bind_connection_tools(TVelkoBrowserFrm& form)
+{
+    auto* tools = new ConnectionTools(form);
+    QObject::connect(form.ui.Preferences1, &QAction::triggered, tools,
+                     [tools]() { run_handler([tools]() { tools->Preferences1Click(); }); });
+    form.Chromium1.on_proxy_credentials_refused = [tools](BrowserId browser, const QString& proxyHost) {
+        tools->Chromium1ProxyCredentialsRefused(browser, proxyHost);
+    };
+}
+
+}  // namespace rx42

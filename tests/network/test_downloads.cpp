@@ -1,0 +1,340 @@
+// Downloads on the real browser runtime, headless, from a loopback server: where the files land,
+// what the status bar shows while they come, and the downloads that are not carried out.
+
+#include "browser_test_main.h"
+#include "common/handler_guard.h"
+#include "main_window/panel_status_bar.h"
+#include "main_window/velko_browser_frm.h"
+#include "test_dialogs.h"
+#include "tools/browser_tools.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+using namespace rx42;
+using rx42::testing::TestDialogs;
+
+namespace {
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeout_ms)
+        QTest::qWait(5);
+    return condition();
+}
+
+QByteArray body_of(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char('a' + i % 26);
+    return body;
+}
+
+// Serves files to download, in pieces over time so that the runtime reports progress:
+// /report.pdf (300,000 bytes, size known), /stream.txt (200,000 bytes, size not told),
+// /broken.bin (says 200,000 bytes, sends 1,000 and closes), /endless.bin (1 MB, very slowly),
+// and /page (a page linking to them).
+class DownloadServer final : public QTcpServer {
+public:
+    int requests = 0;
+
+    bool start() { return listen(QHostAddress::LocalHost, 0); }
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
+            if (socket->property("answered").toBool() || !socket->peek(65536).contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answered", true);
+            const QByteArray path = socket->readAll().split(' ').value(1);
+            ++requests;
+            serve(socket, path);
+        });
+    }
+
+private:
+    void serve(QTcpSocket* socket, const QByteArray& path)
+    {
+        if (path == "/page") {
+            const QByteArray body = "<html><body><a id=\"report\" href=\"/report.pdf\">report</a></body></html>";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\nCache-Control: no-store\r\n";
+        QByteArray body;
+        int pieces = 12;
+        int interval_ms = 250;
+        bool cut = false;
+        if (path == "/report.pdf") {
+            body = body_of(300000);
+            head += "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n"
+                    "Content-Length: 300000\r\n";
+        } else if (path == "/stream.txt") {
+            body = body_of(200000);
+            head += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"stream.txt\"\r\n";
+        } else if (path == "/broken.bin") {
+            body = body_of(1000);
+            pieces = 1;
+            cut = true;
+            head += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"broken.bin\"\r\n"
+                    "Content-Length: 200000\r\n";
+        } else if (path == "/endless.bin") {
+            body = body_of(1000000);
+            pieces = 1000;
+            interval_ms = 200;
+            head += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"endless.bin\"\r\n"
+                    "Content-Length: 1000000\r\n";
+        } else {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(head + "\r\n");
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        const int piece = (body.size() + pieces - 1) / pieces;
+        connect(timer, &QTimer::timeout, socket, [=]() {
+            socket->write(body.mid(*sent, piece));
+            *sent += piece;
+            if (*sent >= body.size()) {
+                timer->stop();
+                if (cut)
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
+            }
+        });
+        timer->start(interval_ms);
+    }
+};
+
+}  // namespace
+
+class DownloadsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void link_with_known_size_lands_in_documents_with_percentages();
+    void download_without_size_counts_bytes_and_keeps_existing_files();
+    void failed_and_canceled_downloads_say_so();
+    void popup_downloads_are_not_carried_out();
+    void without_documents_folder_the_downloads_folder_is_used();
+
+private:
+    bool show_with_browser();
+    // Loads `path` of the server in the main window's browser.
+    bool load(const QString& path);
+    QString documents(const QString& name = {}) const;
+    // Panel 1 of StatusBar1 as it changes, from now on, until `done` holds for the text shown.
+    QStringList watch_status(const std::function<bool(const QString&)>& done);
+
+    QTemporaryDir home_;
+    std::unique_ptr<DownloadServer> server_;
+    std::unique_ptr<TVelkoBrowserFrm> form_;
+    TestDialogs dialogs_;
+    QStringList errors_;
+};
+
+void DownloadsTest::initTestCase()
+{
+    QVERIFY(home_.isValid());
+    // The documents folder of the user is Documents in the home folder.
+    qputenv("HOME", QFile::encodeName(home_.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+}
+
+void DownloadsTest::init()
+{
+    QDir(home_.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(home_.path()));
+    server_ = std::make_unique<DownloadServer>();
+    QVERIFY(server_->start());
+    errors_.clear();
+    set_error_presenter([this](const QString& text) { errors_ << text; });
+    TVelkoBrowserFrm::Startup startup;
+    startup.bind_browser_tools = &bind_browser_tools;
+    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    QVERIFY(show_with_browser());
+}
+
+void DownloadsTest::cleanup()
+{
+    form_.reset();
+    server_.reset();
+    set_error_presenter({});
+    QCOMPARE(errors_, QStringList{});
+    // Downloads never ask the user anything.
+    QVERIFY(dialogs_.save_requests.isEmpty());
+    QVERIFY(dialogs_.messages.isEmpty());
+}
+
+bool DownloadsTest::show_with_browser()
+{
+    form_->show();
+    return wait_until([&]() {
+        return form_->Chromium1.initialized() && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
+    });
+}
+
+bool DownloadsTest::load(const QString& path)
+{
+    form_->Chromium1.load_url(server_->url(path));
+    return true;
+}
+
+QString DownloadsTest::documents(const QString& name) const
+{
+    return QDir(home_.filePath(QStringLiteral("Documents"))).filePath(name);
+}
+
+QStringList DownloadsTest::watch_status(const std::function<bool(const QString&)>& done)
+{
+    QStringList seen;
+    wait_until([&]() {
+        const QString text = form_->ui.StatusBar1->panel_text(1);
+        if (seen.isEmpty() || seen.constLast() != text)
+            seen << text;
+        return done(text);
+    }, 30000);
+    return seen;
+}
+
+void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
+{
+    QVERIFY(load(QStringLiteral("/page")));
+    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page"))
+                                   && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished"); }));
+    form_->Chromium1.execute_in_main_frame(QStringLiteral("document.getElementById('report').click();"));
+    const QString path = documents(QStringLiteral("report.pdf"));
+    const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
+
+    QCOMPARE(seen.constLast(), path + QStringLiteral(" completed"));
+    // Percentages, rising, before the completion.
+    QList<int> percentages;
+    for (const QString& text : seen) {
+        if (text.startsWith(path + QStringLiteral(" : ")) && text.endsWith(QLatin1Char('%')))
+            percentages << text.mid(path.size() + 3).chopped(1).toInt();
+    }
+    QVERIFY2(percentages.size() >= 2, qPrintable(seen.join(QLatin1String(" | "))));
+    for (int i = 1; i < percentages.size(); ++i)
+        QVERIFY(percentages.at(i) >= percentages.at(i - 1));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body_of(300000));
+    // Nothing else in the folder (no partial file left).
+    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+    // The last text stays.
+    QTest::qWait(700);
+    QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" completed"));
+}
+
+void DownloadsTest::download_without_size_counts_bytes_and_keeps_existing_files()
+{
+    QVERIFY(QDir().mkpath(documents()));
+    QFile existing(documents(QStringLiteral("stream.txt")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's own file");
+    existing.close();
+
+    QVERIFY(load(QStringLiteral("/stream.txt")));
+    const QString path = documents(QStringLiteral("stream (1).txt"));
+    const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
+    QCOMPARE(seen.constLast(), path + QStringLiteral(" completed"));
+    QList<qint64> received;
+    for (const QString& text : seen) {
+        if (text.startsWith(path + QStringLiteral(" : ")) && text.endsWith(QLatin1String(" bytes received")))
+            received << text.mid(path.size() + 3).section(QLatin1Char(' '), 0, 0).toLongLong();
+    }
+    QVERIFY2(received.size() >= 2, qPrintable(seen.join(QLatin1String(" | "))));
+    for (int i = 1; i < received.size(); ++i)
+        QVERIFY(received.at(i) > received.at(i - 1));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body_of(200000));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("the user's own file"));
+}
+
+void DownloadsTest::failed_and_canceled_downloads_say_so()
+{
+    // A download that breaks off: the path, " failed: " and the reason, not a stuck percentage.
+    QVERIFY(load(QStringLiteral("/broken.bin")));
+    const QString broken = documents(QStringLiteral("broken.bin"));
+    QStringList seen = watch_status([&](const QString& text) { return text.startsWith(broken + QStringLiteral(" failed: ")); });
+    QVERIFY2(seen.constLast().startsWith(broken + QStringLiteral(" failed: The server sent less than it announced")), qPrintable(seen.join(QLatin1String(" | "))));
+    // Its partial file goes; the last text stays.
+    QVERIFY(wait_until([&]() { return QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
+    QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
+
+    // A download the runtime reports as canceled.
+    QPointer<QWebEngineDownloadRequest> endless;
+    const QMetaObject::Connection watch = connect(rx42::testing::test_runtime()->profile(), &QWebEngineProfile::downloadRequested,
+                                                  this, [&](QWebEngineDownloadRequest* request) { endless = request; });
+    QVERIFY(load(QStringLiteral("/endless.bin")));
+    const QString path = documents(QStringLiteral("endless.bin"));
+    seen = watch_status([&](const QString& text) { return text.startsWith(path + QStringLiteral(" : ")); });
+    QVERIFY(endless);
+    endless->cancel();
+    seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" canceled")); });
+    QCOMPARE(seen.constLast(), path + QStringLiteral(" canceled"));
+    disconnect(watch);
+    QTest::qWait(700);
+    QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" canceled"));
+}
+
+void DownloadsTest::popup_downloads_are_not_carried_out()
+{
+    QVERIFY(load(QStringLiteral("/page")));
+    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page")); }));
+    const int before = server_->requests;
+    form_->Chromium1.execute_in_main_frame(QStringLiteral("window.open('/report.pdf', 'pop', 'width=300,height=200');"));
+    // The pop-up asked for the file; nothing is saved and nothing is shown.
+    QVERIFY(wait_until([&]() { return server_->requests > before; }));
+    QTest::qWait(1500);
+    QVERIFY(!QFileInfo::exists(documents(QStringLiteral("report.pdf"))));
+    QVERIFY(!form_->ui.StatusBar1->panel_text(1).contains(QLatin1String("report")));
+}
+
+void DownloadsTest::without_documents_folder_the_downloads_folder_is_used()
+{
+    QFile blocker(documents());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(load(QStringLiteral("/report.pdf")));
+    const QString path = QDir(home_.filePath(QStringLiteral("Downloads"))).filePath(QStringLiteral("report.pdf"));
+    const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
+    QCOMPARE(seen.constLast(), path + QStringLiteral(" completed"));
+    QVERIFY(QFileInfo(path).size() == 300000);
+}
+
+int main(int argc, char** argv)
+{
+    return rx42::testing::run_browser_test_main(argc, argv, rx42::testing::run_tests<DownloadsTest>);
+}
+
+#include "test_downloads.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+// Looking at the desktop of a DESKTOP test (tests/support/with_openbox.sh: Xvfb with openbox):
+// what the X server and the window manager, not Qt, say about a window, and screenshots.
+
+#include <QMargins>
+#include <QRect>
+#include <QSet>
+#include <QString>
+
+class QWidget;
+
+namespace rx42::testing::desktop {
+
+// The test runs on an X display with a window manager (a DESKTOP test, or by hand through
+// with_openbox.sh).
+bool available();
+
+// The outer rectangle of a top-level window on the screen as the X server has it: the window
+// manager's frame window around it (the window itself when it has no frame). Null when the
+// window is not on an X display.
+QRect frame_on_screen(const QWidget* window);
+
+// The frame the window manager announced for the window (_NET_FRAME_EXTENTS); null when none.
+QMargins frame_extents(const QWidget* window);
+
+// Waits until the window is shown in its frame: mapped, reparented by the window manager, its
+// frame extents announced, and Qt's idea of the frame equal to the X server's.
+bool wait_until_framed(const QWidget* window, int timeout_ms = 15000);
+
+// The processes that own a window on the display, by the process id each window carries
+// (_NET_WM_PID), framed or not, shown or hidden.
+QSet<qint64> processes_with_windows();
+
+// Saves a screenshot of the whole screen as <name>.png in the working folder and returns its
+// path (empty when it could not be taken). Call it where a desktop test fails, while its windows
+// are still up, so that the picture shows what a user would have seen.
+QString save_screenshot(const QString& name);
+
+}  // namespace rx42::testing::desktop
