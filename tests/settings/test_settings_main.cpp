@@ -7,5 +7,5 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return run_test_classes<IniFileTest, SettingsLoadTest, SettingsSaveTest>(argc, argv);
+    return run_test_classes<IniFileTest, SettingsLoadTest, SettingsSaveTest, SettingsLimitsTest>(argc, argv);
 }

@@ -15,8 +15,9 @@ void ThinnedSeries::append(const QPointF& point)
         const qsizetype half = (points_.size() / 2) & ~qsizetype(1);
         QList<QPointF> thinned;
         thinned.reserve(capacity_);
+        // A merged point starts where its pair started, so the series keeps its first moment.
         for (qsizetype i = 0; i < half; i += 2)
-            thinned.append((points_.at(i) + points_.at(i + 1)) / 2.0);
+            thinned.append(QPointF(points_.at(i).x(), (points_.at(i).y() + points_.at(i + 1).y()) / 2.0));
         for (qsizetype i = half; i < points_.size(); ++i)
             thinned.append(points_.at(i));
         points_.swap(thinned);

@@ -11,8 +11,9 @@ namespace rx42 {
 
 // A series of points (x: milliseconds since the epoch, y: a value) that keeps its memory bounded
 // however long it runs: once it holds `capacity` points, the older half is thinned by merging
-// neighbouring pairs into their mean. Recent points keep their full detail; the older a point,
-// the more it has been merged. The order of x is kept.
+// neighbouring pairs into one point at the first one's x with the mean of their values. Recent
+// points keep their full detail; the older a point, the more it has been merged. The order of x
+// and the first point's x are kept.
 class ThinnedSeries {
 public:
     static constexpr int kDefaultCapacity = 2000;

@@ -121,6 +121,16 @@ std::optional<DecimalPrice> read_page_price(const QString& text)
         if (body.size() - at - 1 != 3)
             point = at;
     }
+    // Every grouping separator is followed by three digits: "9.5.00" is no price.
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (i == point || (body.at(i) != u'.' && body.at(i) != u','))
+            continue;
+        qsizetype run = 0;
+        while (i + 1 + run < body.size() && body.at(i + 1 + run).isDigit())
+            ++run;
+        if (run != 3)
+            return std::nullopt;
+    }
     return assemble(body, point, negative);
 }
 

@@ -29,7 +29,8 @@ struct DecimalPrice {
 // thin space, apostrophe) or separators, an optional sign. Which of "." and "," is the decimal
 // point: when both appear, the last one; when only one kind appears, it is the decimal point if
 // it appears once and is not followed by exactly three digits ("95.50", "95,5"), otherwise it
-// groups thousands ("250,900", "1,234,567"). "250,900.00" and "250 900,00" are both 250900.00.
+// groups thousands ("250,900", "1,234,567"), and every grouping separator is followed by three
+// digits. "250,900.00" and "250 900,00" are both 250900.00.
 // Nothing when the text holds anything else, ends in a separator, or has more than kMaxDigits
 // digits or kMaxScale decimals.
 std::optional<DecimalPrice> read_page_price(const QString& text);
