@@ -97,4 +97,17 @@ QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_a
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+bool is_csv_path(const QString& path)
+{
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray protocol_text(const QString& memo_text)
+{
+    QString text = memo_text;
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    return text.toUtf8();
+}
+
 }  // namespace rx42

@@ -66,4 +66,10 @@ private:
 // (starting with "=", "+", "-", "@", a tab or CR, and not a plain number) gets a leading "'".
 QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
 
+// The protocol export ("Сохранить протокол в файл") chooses its format by the chosen file's
+// extension: ".csv" in any case is the CSV above, every other name the memo's text.
+bool is_csv_path(const QString& path);
+// The memo's text as a UTF-8 text file: its lines as shown, each ending in LF.
+QByteArray protocol_text(const QString& memo_text);
+
 }  // namespace rx42
