@@ -3,6 +3,8 @@
 #include "automation/price_history.h"
 
 #include <QChart>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
@@ -79,8 +81,10 @@ SpreadChart::SpreadChart(QWidget* parent)
     time_axis_->setTickCount(6);
     price_axis_ = new QValueAxis(c);
     price_axis_->setTitleText(QStringLiteral("цена"));
+    price_axis_->setLabelFormat(QStringLiteral("%.2f"));
     spread_axis_ = new QValueAxis(c);
     spread_axis_->setTitleText(QStringLiteral("спред и порог"));
+    spread_axis_->setLabelFormat(QStringLiteral("%.2f"));
     c->addAxis(time_axis_, Qt::AlignBottom);
     c->addAxis(price_axis_, Qt::AlignLeft);
     c->addAxis(spread_axis_, Qt::AlignRight);
@@ -131,9 +135,23 @@ void SpreadChart::show_history(const QString& currency, const CurrencyHistory* h
 
 QImage SpreadChart::image()
 {
-    if (!testAttribute(Qt::WA_WState_Visible) && (width() < 800 || height() < 450))
-        resize(std::max(width(), 800), std::max(height(), 450));
-    return grab().toImage();
+    if (isVisible())
+        return grab().toImage();
+    // A tab not in front may never have been laid out: the chart is drawn at a size of its own.
+    QChart* c = chart();
+    const QSizeF shown_size = c->size();
+    const QSizeF size(std::max(width(), 1000), std::max(height(), 560));
+    c->resize(size);
+    c->layout()->activate();
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene()->render(&painter, QRectF(QPointF(), size), QRectF(c->pos(), size));
+    }
+    c->resize(shown_size);
+    return image;
 }
 
 }  // namespace rx42

@@ -24,8 +24,8 @@ public:
     // Shows `history` (null: nothing) under the title `currency`.
     void show_history(const QString& currency, const CurrencyHistory* history);
 
-    // The chart as an image of its size on the screen; at least 800 x 450 when it has never been
-    // laid out (a tab not yet shown).
+    // The chart as an image: as shown on the screen, or, while its tab is not in front, drawn at
+    // its size but at least 1000 x 560.
     QImage image();
 
     QLineSeries* sell() const { return sell_; }
