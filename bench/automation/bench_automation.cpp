@@ -17,6 +17,11 @@ namespace {
 class NullPage final : public Page {
 public:
     void execute_in_main_frame(const QString&) override {}
+    quint64 execute_for_answer(const QString&) override { return ++scripts_; }
+    void execute_as_typed(const QString&) override {}
+
+private:
+    quint64 scripts_ = 0;
 };
 
 const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));

@@ -167,10 +167,8 @@ public:
         view->setPage(bare_page_);
         bare_window_.show();
 
-        // The window hands every console message of its browser to the robot.
-        component_.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
-            robot_.Chromium1ConsoleMessage(message);
-        };
+        // The window hands the robot's answers of its browser to the robot.
+        component_.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot_.Chromium1ScriptAnswer(answer); };
         heartbeat_.start(kHeartbeatMs);
     }
 

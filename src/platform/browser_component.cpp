@@ -5,10 +5,12 @@
 #include "common/handler_guard.h"
 #include "custom_header.h"
 #include "frame_reports.h"
+#include "inspection_channel.h"
 
 #include <QAuthenticator>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -98,15 +100,21 @@ QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
 BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
+    , inspection_(std::make_unique<InspectionChannel>(runtime))
     , connection_(runtime.connection_settings())
     , custom_header_(std::make_unique<CustomHeader>())
+    , script_token_(QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')))
 {
     custom_header_->set(connection_.custom_header_name, connection_.custom_header_value);
     interceptor_ = new CustomHeaderInterceptor(*custom_header_, this);
+    wire_inspection();
 }
 
 BrowserComponent::~BrowserComponent()
 {
+    // Pages about to go may still call back the results of scripts in flight.
+    destroying_ = true;
+    inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
     if (devtools_view_) {
         if (Browser* b = current(); b && b->page)
@@ -151,6 +159,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
     pending_ = browser.id;
     view->setPage(page);
     panel->set_child_window(view);
+    inspection_->attach(page);
     watch_downloads();
 
     const BrowserId id = browser.id;
@@ -329,6 +338,8 @@ void BrowserComponent::request_close(BrowserId id)
     if (!b || b->closing)
         return;
     b->closing = true;
+    if (id == current_)
+        closed_ = true;
     post([this, id]() {
         if (!find(id))
             return;
@@ -347,6 +358,8 @@ void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction a
     switch (action) {
     case cbaCancel:
         b->closing = false;
+        if (id == current_)
+            closed_ = false;
         break;
     case cbaDelay:
         // The host destroys the panel, and the view with it (browser_gone).
@@ -376,9 +389,13 @@ void BrowserComponent::browser_gone(BrowserId id)
         popup->released = true;
         popup->deleteLater();
     }
+    if (id == current_ || id == pending_)
+        inspection_->detach();
     if (devtools_view_ && id == current_)
         delete devtools_view_;
     browsers_.erase(it);
+    for (auto awaited = awaited_.begin(); awaited != awaited_.end();)
+        awaited = awaited->second == id ? awaited_.erase(awaited) : std::next(awaited);
     if (current_ == id)
         current_ = 0;
     if (pending_ == id)
@@ -510,6 +527,13 @@ void BrowserComponent::console_message(BrowserId id, int level, const QString& m
         if (on_console_message)
             on_console_message(id, level, message, source, line);
     });
+    // The debugging script's lines answer the robot; the page's own never do. Scripts run in the
+    // order handed over: a robot's reading script sent before this one has answered by now, or
+    // never will.
+    if (const std::optional<quint64> typed = typed_script_of_source(source)) {
+        answer_scripts_before(*typed);
+        post_answer(id, PageAnswer{message, false});
+    }
 }
 
 // --- Navigation -------------------------------------------------------------------------------
@@ -609,14 +633,131 @@ QString failing_silently(const QString& code)
     return QStringLiteral("try {\n") + code + QStringLiteral("\n} catch (rx42_script_error) {}");
 }
 
+// A script's source URL goes first: the console then names it for a syntax error anywhere in the
+// script too (the engine takes it from the comment as it reads the script). Line numbers are one
+// higher than in the text handed over.
+QString with_source_url_first(const QString& code, const QString& source_url)
+{
+    return QStringLiteral("//# sourceURL=") + source_url + u'\n' + code;
+}
+
+// One of the robot's own scripts. It runs at the top level of the main world, so that its
+// declarations (var) stay global, inside try/catch: an error in it never reaches the console.
+// Its console.log goes to a stand-in that keeps the text, and the completion value carries the
+// outcome: [true, text] at its end (text null when it logged nothing), [false, null] when it
+// failed. So the answer is exactly what the script logged, whatever the page does to its own
+// console (many pages wrap console.log, and then the console names the wrapper as the source of
+// every line), and it never travels through the console or the runtime's log.
+QString robot_script(const QString& code)
+{
+    return QStringLiteral("{ let rx42_logged = null;"
+                          " const console = { log: function (value) { rx42_logged = '' + value; } };\n"
+                          "try {\n")
+        + code + QStringLiteral("\n;[true, rx42_logged]} catch (rx42_script_error) {[false, null]} }");
+}
+
 }  // namespace
+
+std::optional<quint64> BrowserComponent::typed_script_of_source(const QString& source) const
+{
+    const QString prefix = typed_source_prefix();
+    if (!source.startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const quint64 script = QStringView(source).mid(prefix.size()).toULongLong(&ok);
+    return ok && script > 0 && script <= last_script_ ? std::optional<quint64>(script) : std::nullopt;
+}
+
+QString BrowserComponent::typed_source_prefix() const
+{
+    return QStringLiteral("rx42-typed-") + script_token_ + u'-';
+}
 
 void BrowserComponent::execute_in_main_frame(const QString& code)
 {
+    run_script(code, false);
+}
+
+quint64 BrowserComponent::execute_for_answer(const QString& code)
+{
+    if (!initialized()) {
+        // The step that sent it waits for an answer: before the browser exists nothing can read
+        // the page. A browser being closed takes the robot with it: nothing answers then.
+        const quint64 script = ++last_script_;
+        if (!closed_)
+            post_answer(0, PageAnswer{QString(), true, script});
+        return script;
+    }
+    return run_script(code, true);
+}
+
+quint64 BrowserComponent::run_script(const QString& code, bool answers)
+{
+    if (!initialized())
+        return 0;
+    // One source URL for all of them: the engine compiles a text it has seen before only once.
+    const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
+    const quint64 script = ++last_script_;
+    if (!answers) {
+        current()->page->runJavaScript(text, QWebEngineScript::MainWorld);
+        return script;
+    }
+    awaited_.emplace(script, current_);
+    const QPointer<BrowserComponent> self(this);
+    current()->page->runJavaScript(text, QWebEngineScript::MainWorld, [self, script](const QVariant& result) {
+        if (self && !self->destroying_)
+            self->script_finished(script, result);
+    });
+    return script;
+}
+
+void BrowserComponent::execute_as_typed(const QString& code)
+{
     if (!initialized())
         return;
-    QWebEnginePage* page = current()->page;
-    page->runJavaScript(with_script_url(failing_silently(code), page->url().toString()), QWebEngineScript::MainWorld);
+    const quint64 script = ++last_script_;
+    current()->page->runJavaScript(with_source_url_first(code, typed_source_prefix() + QString::number(script)),
+                                   QWebEngineScript::MainWorld);
+}
+
+void BrowserComponent::script_finished(quint64 script, const QVariant& result)
+{
+    answer_scripts_before(script);
+    const auto awaited = awaited_.find(script);
+    if (awaited == awaited_.end())
+        return;
+    const BrowserId browser = awaited->second;
+    awaited_.erase(awaited);
+    // Anything but [true, text] (a failure, or no value at all when the page went away) is a
+    // script that did not run through. A script that logged nothing answers an empty text, as
+    // one that logged an empty text.
+    const QVariantList outcome = result.toList();
+    const bool ran_through = outcome.size() == 2 && outcome.at(0).typeId() == QMetaType::Bool && outcome.at(0).toBool();
+    post_answer(browser, ran_through ? PageAnswer{outcome.at(1).toString(), false, script}
+                                     : PageAnswer{QString(), true, script});
+}
+
+void BrowserComponent::answer_scripts_before(quint64 script)
+{
+    while (!awaited_.empty() && awaited_.begin()->first < script) {
+        const auto [lost, browser] = *awaited_.begin();
+        awaited_.erase(awaited_.begin());
+        post_answer(browser, PageAnswer{QString(), true, lost});
+    }
+}
+
+void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
+{
+    // A browser being closed answers nothing more.
+    if (browser != 0) {
+        const Browser* b = find(browser);
+        if (!b || b->closing)
+            return;
+    }
+    post([this, browser, answer]() {
+        if (on_script_answer)
+            on_script_answer(browser, answer);
+    });
 }
 
 void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int)
@@ -626,6 +767,12 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
         return;
     if (frame.is_main) {
         b->page->runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
+        return;
+    }
+    // A frame the inspection channel found runs it there, of whatever origin.
+    if (!frame.id.isEmpty()) {
+        if (b->id == current_)
+            evaluate_in_frame(frame.id, with_script_url(code, script_url), {});
         return;
     }
     static const QString walk = QStringLiteral(

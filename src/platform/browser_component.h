@@ -2,6 +2,8 @@
 
 #include "automation/page.h"
 #include "connection_settings.h"
+#include "browser_preferences.h"
+#include "resource_headers.h"
 
 #include <QHash>
 #include <QImage>
@@ -19,11 +21,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAuthenticator;
 class QIcon;
 class QMenu;
 class QUrlQuery;
+class QVariant;
 class QWebEngineCertificateError;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
@@ -37,6 +41,7 @@ class BrowserPanel;
 class BrowserRuntime;
 class CustomHeader;
 class CustomHeaderInterceptor;
+class InspectionChannel;
 
 // Identifier of one browser of a component (the component's own browser or a pop-up window the
 // page opened); 0 is no browser. Identifiers are never reused within a process.
@@ -51,6 +56,10 @@ struct FrameInfo {
     BrowserId browser = 0;
     // Position in the frame tree: "" the main frame, "0.2" the third child of the first child.
     QString path;
+    // The runtime's id of the frame (from the inspection channel) and the frame's number, stable
+    // for the frame's lifetime and never given to another frame; empty and 0 when not known.
+    QString id;
+    qint64 identifier = 0;
 
     bool IsValid() const { return valid; }
     bool IsMain() const { return is_main; }
@@ -155,7 +164,8 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 // on_context_menu_command) are called at once, while the runtime waits for the answer.
 //
 // Requests made without a browser (before on_after_created, or once closing has begun) do
-// nothing and report nothing.
+// nothing and report nothing, except an answering script before the browser exists
+// (execute_for_answer).
 class BrowserComponent final : public QObject, public Page {
     Q_OBJECT
 public:
@@ -215,9 +225,28 @@ public:
 
     // --- Scripts ----------------------------------------------------------------------------
 
-    // Page: runs `code` in the main frame, where the page's own objects are, with the frame's
-    // URL as script URL. Its console output comes back through on_console_message.
+    // Page: scripts run in the main frame, where the page's own objects are.
+    //
+    // The robot's own scripts (execute_in_main_frame, execute_for_answer) run inside try/catch,
+    // so that an error in them never reaches the console, with a stand-in for console.log that
+    // keeps what they log; their completion value carries what they logged and whether they ran
+    // through. So a reading script answers exactly once, with its number: the text it logged (an
+    // empty one too), or no reading when it failed. Scripts run in the order handed over, so a later answer means
+    // that an earlier reading script still unanswered never will be (its document went away
+    // before it ran): it answers no reading first. A reading script asked for before the browser
+    // exists answers no reading at once; once the browser is being closed nothing answers.
+    //
+    // The debugging script (execute_as_typed) runs as typed, under a source URL of its own
+    // ("rx42-typed-<token>-<n>", the token random per component so that no page writes under it
+    // by chance), which the console names for every line it writes, then or later, its errors
+    // included: those lines answer. A page that wraps console.log makes the console name its
+    // wrapper instead; the debugging script's lines do not answer there.
+    //
+    // Answers come through on_script_answer; every console line of the pages, ours or not, also
+    // comes through on_console_message.
     void execute_in_main_frame(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
+    void execute_as_typed(const QString& code) override;
     // Runs `code` in `frame`. The main frame runs it like execute_in_main_frame; a sub-frame of
     // the main frame's origin runs it in the component's own script world (the page's objects
     // are not visible there, its document is); other sub-frames run nothing.
@@ -226,8 +255,9 @@ public:
     // --- Developer tools ----------------------------------------------------------------------
 
     // Shows the developer tools of the component's browser in `panel`, filling it. `inspect`:
-    // the element at that point of the view is selected when the runtime can (Qt WebEngine 6.4
-    // can do it only at the position of the last context menu); NO_POINT selects none.
+    // the element at that point of the view is selected once the tools have loaded (through the
+    // inspection channel; without it only at the position of the last context menu, all Qt
+    // WebEngine 6.4 can do); NO_POINT selects none.
     void show_dev_tools(const QPoint& inspect, BrowserPanel* panel);
     // Closes the developer tools shown in `panel`.
     void close_dev_tools(BrowserPanel* panel);
@@ -243,17 +273,17 @@ public:
     void set_zoom_level(double level);
     double zoom_pct() const;
 
-    // Frames of the component's browser as last reported: count (0 without a browser), names and
-    // identifiers in frame-tree order. Identifiers stay with a frame position for the browser's
-    // life. False without a browser (identifiers also when `expected` is 0).
-    int frame_count() const;
-    bool frame_names(QStringList& names) const;
-    bool frame_identifiers(int expected, QVector<qint64>& identifiers) const;
+    // The frames of the component's browser as they are now, in frame-tree order (the main frame
+    // first), with names, URLs, ids and numbers. `done` is called once on the window thread;
+    // false, with no frames, without a browser or without the inspection channel.
+    using FramesHandler = std::function<void(bool ok, const QVector<FrameInfo>& frames)>;
+    void request_frames(FramesHandler done);
     // Asks for the HTML source or the text of the frame named `frame_name` (empty: the main
-    // frame); it arrives through on_text_result_available. Sub-frames of another origin than
-    // the main frame's deliver nothing.
-    void retrieve_html(const QString& frame_name = {});
-    void retrieve_text(const QString& frame_name = {});
+    // frame; otherwise the first frame of that name in frame-tree order); it arrives through
+    // on_text_result_available, or `done` when given. Nothing arrives when there is no such
+    // frame (without the inspection channel: no such frame of the main frame's origin).
+    void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
+    void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
 
     // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
     // printing or writing fails); on_pdf_print_finished follows.
@@ -265,6 +295,14 @@ public:
     void visit_navigation_entries(bool current_only);
     // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
     void execute_task(int task_id, int delay_ms);
+    // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h),
+    // the connection values without their secrets; on_prefs_available follows with the result.
+    // Nothing happens for an empty name or without a browser.
+    void save_preferences(const QString& file_path);
+
+    // The DevTools protocol of the component's browser (inspection_channel.h), for the platform
+    // layer's tools; it follows the component's current browser.
+    InspectionChannel& inspection() const { return *inspection_; }
 
     // --- Tools of the tools menu (browser_page_tools.cpp, browser_download_image.cpp,
     // browser_cookies.cpp) ------------------------------------------------------------------------
@@ -358,6 +396,9 @@ public:
     std::function<bool(BrowserId browser, int certError, const QString& requestUrl)> on_certificate_error;
     // Console output of the pages (not of the runtime's own error pages).
     std::function<void(BrowserId browser, int level, const QString& message, const QString& source, int line)> on_console_message;
+    // The robot's answers (see execute_in_main_frame), in arrival order with the other events;
+    // browser 0 for an answer given without a browser.
+    std::function<void(BrowserId browser, const PageAnswer& answer)> on_script_answer;
     std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
     std::function<void(const QString& aText)> on_text_result_available;
     std::function<void(bool aResultOK)> on_pdf_print_finished;
@@ -386,6 +427,13 @@ public:
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.
     std::function<void(BrowserId browser, const QString& proxyHost)> on_proxy_credentials_refused;
+    std::function<void(bool aResultOK)> on_prefs_available;
+    // The latest request and response of the current browser's main frame: the document, its
+    // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
+    // through the inspection channel. A request or response is raised again when its raw
+    // headers arrive after it (resource_headers.h).
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)> on_before_resource_load;
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)> on_resource_response;
 
     // The Qt page of a browser, for tests and for the platform layer's own tools.
     QWebEnginePage* page_of(BrowserId browser) const;
@@ -418,11 +466,25 @@ private:
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
+    // Scripts of the robot and the debugging script: the run, the answers.
+    QString typed_source_prefix() const;
+    std::optional<quint64> typed_script_of_source(const QString& source) const;
+    quint64 run_script(const QString& code, bool answers);
+    void script_finished(quint64 script, const QVariant& result);
+    void answer_scripts_before(quint64 script);
+    void post_answer(BrowserId browser, const PageAnswer& answer);
     void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
-    void retrieve(const QString& frame_name, bool html);
+    void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
+    // The inspection channel's side (browser_inspection.cpp).
+    void wire_inspection();
+    QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
+    qint64 frame_number(const QString& frame_id);
+    void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
+    void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
+    void inspect_element_at(const QPoint& point);
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
@@ -445,6 +507,12 @@ private:
     QPointer<QWebEngineView> devtools_view_;
     QPointer<BrowserPanel> devtools_panel_;
     int zoom_step_ = kDefaultZoomStep;
+    std::unique_ptr<InspectionChannel> inspection_;
+    std::unique_ptr<ResourceHeaderTracker> resource_headers_;
+    QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
+    qint64 last_frame_number_ = 0;
+    QString last_target_id_;  // of the page the header hooks follow
+    int requests_since_renewal_ = 0;
 
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
@@ -459,6 +527,15 @@ private:
     QHash<quint32, DownloadItem> downloads_reported_;
     QSet<QString> credentials_answered_;
     bool credentials_refused_ = false;
+    bool destroying_ = false;
+
+    // Scripts handed over: the token of their source URLs, the number of the last one, and the
+    // reading scripts still to answer, by number, with their browser.
+    QString script_token_;
+    quint64 last_script_ = 0;
+    std::map<quint64, BrowserId> awaited_;
+    // The component's browser has begun to close: answering scripts get no answer any more.
+    bool closed_ = false;
 };
 
 }  // namespace rx42

@@ -25,8 +25,6 @@ struct BrowserComponent::Browser {
 
     // Frames as reported, by position; the main frame is "".
     std::map<QString, Frame> frames;
-    // Identifiers given to frame positions.
-    QHash<QString, qint64> frame_ids;
     // Documents (other than the initial empty one) reported per position, and how many of them
     // the check of a finished frame element has seen.
     QHash<QString, quint64> documents;

@@ -1,19 +1,18 @@
-// Frames of the browser component: names, sub-frame load ends and failures, frame lists, frame
-// text. Qt WebEngine 6.4 has no frame API; the frame reporter (frame_reports.h) provides what is
-// needed here.
+// Frames of the browser component: names, sub-frame load ends and failures, frame text. Qt
+// WebEngine 6.4 has no frame API; the frame reporter (frame_reports.h) provides the load events,
+// the inspection channel (browser_inspection.cpp) the frame lists and frames of other origins.
 
 #include "browser_component_p.h"
 
 #include "browser_runtime.h"
 #include "frame_reports.h"
+#include "inspection_channel.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineScript>
-
-#include <algorithm>
 
 namespace rx42 {
 
@@ -38,22 +37,6 @@ bool is_network_load(const QString& src)
 QString child_path(const QString& parent, const QString& index)
 {
     return parent.isEmpty() ? index : parent + QLatin1Char('.') + index;
-}
-
-// Frame-tree order: "" < "0" < "0.0" < "0.1" < "1".
-bool tree_order(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return a.isEmpty() && !b.isEmpty();
-    const QStringList x = a.split(QLatin1Char('.'));
-    const QStringList y = b.split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < qMin(x.size(), y.size()); ++i) {
-        const int u = x.at(i).toInt();
-        const int v = y.at(i).toInt();
-        if (u != v)
-            return u < v;
-    }
-    return x.size() < y.size();
 }
 
 }  // namespace
@@ -90,8 +73,6 @@ void BrowserComponent::frame_report(BrowserId id, const QString& kind, const QUr
             b->frames.clear();
         }
         b->frames[path] = Frame{value("n"), value("u")};
-        if (!b->frame_ids.contains(path))
-            b->frame_ids.insert(path, qint64(b->frame_ids.size()) + 1);
         if (value("u") != QLatin1String("about:blank"))
             ++b->documents[path];
         return;
@@ -134,8 +115,6 @@ void BrowserComponent::check_sub_frame(BrowserId id, const QString& path, const 
         return;
     }
     b->frames[path] = Frame{name, src};
-    if (!b->frame_ids.contains(path))
-        b->frame_ids.insert(path, qint64(b->frame_ids.size()) + 1);
     const FrameInfo frame = frame_info(*b, path);
     post([this, id, frame, src]() {
         if (on_load_error)
@@ -143,63 +122,26 @@ void BrowserComponent::check_sub_frame(BrowserId id, const QString& path, const 
     });
 }
 
-int BrowserComponent::frame_count() const
+void BrowserComponent::retrieve_html(const QString& frame_name, std::function<void(const QString&)> done)
 {
-    const Browser* b = current();
-    return b ? int(b->frames.size()) : 0;
+    retrieve(frame_name, true, std::move(done));
 }
 
-bool BrowserComponent::frame_names(QStringList& names) const
+void BrowserComponent::retrieve_text(const QString& frame_name, std::function<void(const QString&)> done)
 {
-    const Browser* b = current();
-    if (!b)
-        return false;
-    QStringList paths;
-    for (const auto& [path, frame] : b->frames)
-        paths << path;
-    std::sort(paths.begin(), paths.end(), tree_order);
-    names.clear();
-    for (const QString& path : paths)
-        names << b->frames.at(path).name;
-    return true;
+    retrieve(frame_name, false, std::move(done));
 }
 
-bool BrowserComponent::frame_identifiers(int expected, QVector<qint64>& identifiers) const
-{
-    const Browser* b = current();
-    if (!b || expected <= 0)
-        return false;
-    QStringList paths;
-    for (const auto& [path, frame] : b->frames)
-        paths << path;
-    std::sort(paths.begin(), paths.end(), tree_order);
-    identifiers.clear();
-    for (const QString& path : paths) {
-        if (identifiers.size() >= expected)
-            break;
-        identifiers << b->frame_ids.value(path);
-    }
-    return true;
-}
-
-void BrowserComponent::retrieve_html(const QString& frame_name)
-{
-    retrieve(frame_name, true);
-}
-
-void BrowserComponent::retrieve_text(const QString& frame_name)
-{
-    retrieve(frame_name, false);
-}
-
-void BrowserComponent::retrieve(const QString& frame_name, bool html)
+void BrowserComponent::retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done)
 {
     Browser* b = current();
     if (!initialized() || !b->page)
         return;
-    const auto deliver = [this](const QString& text) {
-        post([this, text]() {
-            if (on_text_result_available)
+    const auto deliver = [this, done](const QString& text) {
+        post([this, done, text]() {
+            if (done)
+                done(text);
+            else if (on_text_result_available)
                 on_text_result_available(text);
         });
     };
@@ -215,7 +157,28 @@ void BrowserComponent::retrieve(const QString& frame_name, bool html)
             b->page->toPlainText(result);
         return;
     }
-    // A named sub-frame: readable from the main frame when it shares its origin.
+    // A named sub-frame: through the inspection channel, of whatever origin.
+    if (inspection_->available()) {
+        request_frames([self, frame_name, html, deliver](bool ok, const QVector<FrameInfo>& frames) {
+            if (!self || !ok)
+                return;
+            for (const FrameInfo& frame : frames) {
+                if (frame.name != frame_name)
+                    continue;
+                self->evaluate_in_frame(
+                    frame.id,
+                    html ? QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''")
+                         : QStringLiteral("document.body ? document.body.innerText : ''"),
+                    [self, deliver](const QString& text) {
+                        if (self)
+                            deliver(text);
+                    });
+                return;
+            }
+        });
+        return;
+    }
+    // Without it: readable from the main frame when it shares its origin.
     static const QString script = QStringLiteral(
         "(function (name, html) {"
         "  function find(w) {"

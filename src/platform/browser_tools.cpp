@@ -1,5 +1,5 @@
 // Tools of the browser component: developer tools, focus, audio, zoom, printing, snapshots,
-// navigation history, tasks and the context menu.
+// navigation history, tasks, the preferences file and the context menu.
 
 #include "browser_component_p.h"
 
@@ -7,6 +7,7 @@
 #include "browser_runtime.h"
 #include "common/atomic_file.h"
 #include "common/handler_guard.h"
+#include "inspection_channel.h"
 
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -32,31 +33,26 @@ void BrowserComponent::show_dev_tools(const QPoint& inspect, BrowserPanel* panel
         return;
     if (!devtools_view_ || devtools_panel_ != panel) {
         if (devtools_view_) {
-            b->page->setDevToolsPage(nullptr);
+            inspection_->close_front_end();
             delete devtools_view_;
         }
+        // Their page takes the place of the inspection channel's hidden one; the channel goes on
+        // through it.
         auto* view = new QWebEngineView(panel);
-        auto* page = new QWebEnginePage(runtime_.profile(), view);
-        view->setPage(page);
+        view->setPage(inspection_->open_front_end(view));
         panel->set_child_window(view);
-        b->page->setDevToolsPage(page);
         devtools_view_ = view;
         devtools_panel_ = panel;
     }
-    if (inspect == NO_POINT || !b->view)
-        return;
-    // Qt WebEngine inspects an element only at the position of the view's last context menu.
-    const QWebEngineContextMenuRequest* request = b->view->lastContextMenuRequest();
-    if (request && request->position() == inspect)
-        b->page->triggerAction(QWebEnginePage::InspectElement);
+    if (inspect != NO_POINT)
+        inspect_element_at(inspect);
 }
 
 void BrowserComponent::close_dev_tools(BrowserPanel* panel)
 {
     if (!devtools_view_ || (panel && devtools_panel_ != panel))
         return;
-    if (Browser* b = current(); b && b->page)
-        b->page->setDevToolsPage(nullptr);
+    inspection_->close_front_end();
     delete devtools_view_;
     devtools_panel_ = nullptr;
 }
@@ -200,6 +196,38 @@ void BrowserComponent::visit_navigation_entries(bool current_only)
     });
 }
 
+void BrowserComponent::save_preferences(const QString& file_path)
+{
+    Browser* b = current();
+    if (!initialized() || file_path.isEmpty() || !b->page)
+        return;
+    // What the file may show of the connection values: whether the secrets are set, not what.
+    const ConnectionSettings& c = connection_;
+    ConnectionReport connection;
+    connection.proxy_type = c.proxy_type;
+    connection.proxy_scheme = c.proxy_scheme;
+    connection.proxy_server = c.proxy_server;
+    connection.proxy_port = c.proxy_port;
+    connection.proxy_username = c.proxy_username;
+    connection.proxy_password_set = !c.proxy_password.isEmpty();
+    connection.proxy_script_url = c.proxy_script_url;
+    connection.proxy_bypass_list = c.proxy_bypass_list;
+    connection.max_connections_per_proxy = c.max_connections_per_proxy;
+    connection.custom_header_name = c.custom_header_name;
+    connection.custom_header_value_set = !c.custom_header_value.isEmpty();
+    const QString text = browser_preferences_text(
+        *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
+        connection);
+    // Written after the events now due, and reported like the runtime's own asynchronous save.
+    QTimer::singleShot(0, this, [this, file_path, text]() {
+        const bool ok = write_file_atomically(file_path, text.toUtf8());
+        post([this, ok]() {
+            if (on_prefs_available)
+                on_prefs_available(ok);
+        });
+    });
+}
+
 void BrowserComponent::execute_task(int task_id, int delay_ms)
 {
     QTimer::singleShot(qMax(0, delay_ms), this, [this, task_id]() {
@@ -241,6 +269,24 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
     ContextMenuModel model;
     if (on_before_context_menu)
         run_handler([&]() { on_before_context_menu(id, frame, params, model); });
+    if (model.items().isEmpty())
+        return menu;
+    // The frame under the pointer is looked for while the menu is open; a command chosen before
+    // it is known waits for it.
+    struct Clicked {
+        bool known = false;
+        FrameInfo frame;
+        std::vector<std::function<void(const FrameInfo&)>> waiting;
+    };
+    auto clicked = std::make_shared<Clicked>();
+    find_clicked_frame(id, position, [clicked](const FrameInfo& found) {
+        clicked->known = true;
+        clicked->frame = found;
+        std::vector<std::function<void(const FrameInfo&)>> waiting;
+        waiting.swap(clicked->waiting);
+        for (const auto& command : waiting)
+            command(found);
+    });
     for (const ContextMenuModel::Item& item : model.items()) {
         if (item.command_id == 0) {
             menu->addSeparator();
@@ -248,9 +294,16 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         }
         const int command = item.command_id;
         QAction* action = menu->addAction(item.label);
-        connect(action, &QAction::triggered, this, [this, id, frame, params, command]() {
-            if (on_context_menu_command)
-                run_handler([&]() { on_context_menu_command(id, frame, params, command, 0); });
+        QPointer<BrowserComponent> self(this);
+        connect(action, &QAction::triggered, this, [self, id, params, command, clicked]() {
+            const auto run = [self, id, params, command](const FrameInfo& frame) {
+                if (self && self->on_context_menu_command)
+                    run_handler([&]() { self->on_context_menu_command(id, frame, params, command, 0); });
+            };
+            if (clicked->known)
+                run(clicked->frame);
+            else
+                clicked->waiting.push_back(run);
         });
     }
     return menu;

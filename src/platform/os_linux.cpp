@@ -229,9 +229,12 @@ bool capture_runtime_log(const QString& log_path, std::function<bool(const QByte
                 continue;
             if (n <= 0)
                 break;
+            // What is pending holds no line end: only the new bytes are searched, so that a line
+            // of megabytes (a page's console answer) costs its length, not its length squared.
+            const qsizetype scanned = pending.size();
             pending.append(buffer, n);
             qsizetype start = 0;
-            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+            for (qsizetype end = pending.indexOf('\n', scanned); end >= 0; end = pending.indexOf('\n', start)) {
                 put(pending.mid(start, end - start + 1));
                 start = end + 1;
             }

@@ -37,7 +37,7 @@ struct AutomationRig {
 
     AutomationRig()
     {
-        page.on_console_message = [this](const QString& message) { robot.Chromium1ConsoleMessage(message); };
+        page.on_answer = [this](const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
         page.set_currencies({"ETH", "BNB", "BUSD", "BTC", "USDT"});
         page.set_currency("ETH");
         ui.chbx_prot.set_checked(true);

@@ -28,7 +28,14 @@ class ScriptChannelTest : public QObject {
 private slots:
     void routing_data();
     void routing();
-    void first_message_is_the_answer();
+    void each_reading_answers_the_flag_of_its_step();
+    void no_reading_answers_the_flag_of_its_step_data();
+    void no_reading_answers_the_flag_of_its_step();
+    void failing_reads_never_buy_data();
+    void failing_reads_never_buy();
+    void answers_later_than_the_price_step_go_to_their_own_flags();
+    void long_answers_are_shown_by_their_head_data();
+    void long_answers_are_shown_by_their_head();
     void debugging_script_is_sent_unchanged_and_answers_a_flag();
     void text_result_is_discarded();
     void html_capture_data();
@@ -51,6 +58,8 @@ private slots:
     void stop_during_rotation();
     void purchase_chain_after_passing_check_data();
     void purchase_chain_after_passing_check();
+    void stop_clears_no_expectation_flag();
+    void step_pressed_twice_while_the_cycle_runs();
 };
 
 class CurrencyRotationTest : public QObject {

@@ -110,7 +110,10 @@ void PriceCheckTest::decision_data()
         << QStringList{checked("96,00", "95,00"), "9600-9500>050,запускаем покупку! "} << true;
     QTest::newRow("no sell-side price yet") << "" << "95,00" << "0,50" << false << true << QStringList{} << false;
     QTest::newRow("blank threshold") << "96,00" << "95,00" << "  " << false << true << QStringList{} << false;
-    QTest::newRow("blank answer") << "96,00" << " " << "0,50" << false << true << QStringList{} << false;
+    QTest::newRow("empty answer") << "96,00" << "" << "0,50" << false << true
+                                  << QStringList{"Проверка цен невозможна - не число: покупка="} << false;
+    QTest::newRow("blank answer") << "96,00" << " " << "0,50" << false << true
+                                  << QStringList{"Проверка цен невозможна - не число: покупка="} << false;
     QTest::newRow("unreadable buy price")
         << "96,00" << "12 345" << "0,50" << false << true
         << QStringList{"Проверка цен невозможна - не число: покупка=12 345"} << false;

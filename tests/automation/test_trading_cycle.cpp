@@ -377,3 +377,49 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     QCOMPARE(rig.running(), QStringList{});
     QCOMPARE(rig.clock.pending(), std::size_t(0));
 }
+
+// Stop leaves the expectation flags as they are: a buy-side answer on its way when stop is pressed
+// is still checked, and a passing check still clicks the offer's buy button, and only that.
+void TradingCycleTest::stop_clears_no_expectation_flag()
+{
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.ui.chbx_autobuy.set_checked(true);
+    rig.ui.e_cell_price.set_text("96,00");
+    rig.ui.e_porog.set_text("0,50");
+    rig.offer("ETH", "95,00", "95,00");
+    rig.page.set_latency(200);
+    rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = true;
+    rig.robot.btn_buy_price2Click();
+
+    rig.robot.SpeedButton1Click();
+    QVERIFY(rig.robot.wait_orders && rig.robot.wait_buy_price && rig.robot.wait_cell_price && rig.robot.wait_html);
+
+    rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = false;
+    rig.clock.advance(60000);
+    QCOMPARE(rig.messages(), (QStringList{"Проверяем цены - продажа=96,00 покупка=95,00",
+                                          "9600-9500>050,запускаем покупку! "}));
+    QCOMPARE(rig.page.clicks(), QStringList{"offer buy"});
+}
+
+// A step pressed by hand while its follow-up timer runs sends its script again; the running timer
+// is not started afresh, and each answer finds the flag its own press set.
+void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
+{
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.offer("ETH", "96,00", "95,00", "12");
+
+    rig.robot.btn_cell_priceClick();
+    rig.clock.advance(100);
+    rig.robot.btn_cell_priceClick();
+    rig.clock.advance(400);
+
+    QStringList timeline;
+    for (const ScriptedPage::Received& r : rig.page.received())
+        timeline.append(QString::number(r.at_ms) + " " + r.name);
+    QCOMPARE(timeline, (QStringList{"0 order count", "100 order count", "300 price"}));
+    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Фейк-контроль - 12"}));
+    QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
+    QCOMPARE(rig.running(), (QStringList{"Timer_buy_price", "Timer_switcher"}));
+}

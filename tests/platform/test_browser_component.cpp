@@ -51,6 +51,7 @@ struct Harness {
     QVector<FrameInfo> errors;
     QStringList error_urls;
     QStringList console_sources;
+    QStringList answers;  // on_script_answer: the text, or "<no reading>"
     QVector<double> progress;
     TCefCloseBrowserAction close_answer = cbaClose;
     QVector<BrowserId> created;
@@ -82,6 +83,9 @@ struct Harness {
         c.on_console_message = [this](BrowserId, int, const QString& message, const QString& source, int) {
             console_sources << source;
             events << QStringLiteral("console:") + message;
+        };
+        c.on_script_answer = [this](BrowserId, const PageAnswer& answer) {
+            answers << (answer.no_reading ? QStringLiteral("<no reading>") : answer.text);
         };
         c.on_close = [this](BrowserId id, TCefCloseBrowserAction& action) {
             events << QStringLiteral("close:%1").arg(id);
@@ -173,6 +177,8 @@ private slots:
     void console_messages_come_once_in_order_from_the_main_world();
     void a_failing_script_stays_silent_and_its_declarations_stay_global();
     void events_wait_for_a_running_handler();
+    void only_our_scripts_answer();
+    void answers_of_scripts_that_never_ran();
     void certificate_errors_are_answered();
     void history_back_and_forward();
     void closing_data();
@@ -271,14 +277,20 @@ void BrowserComponentTest::frames_report_their_names_and_load_ends()
         if (!f.is_main)
             QVERIFY(f.valid);
     }
+    // The frame list, in frame-tree order, each frame with its own number.
     QStringList names;
-    QVERIFY(h.component.frame_names(names));
+    QSet<qint64> ids;
+    bool listed = false;
+    h.component.request_frames([&](bool ok, const QVector<FrameInfo>& frames) {
+        listed = ok;
+        for (const FrameInfo& frame : frames) {
+            names << frame.name;
+            ids << frame.identifier;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(listed, 15000);
     QCOMPARE(names, (QStringList{"", "O'Neil", "inner", ""}));
-    QCOMPARE(h.component.frame_count(), 4);
-    QVector<qint64> ids;
-    QVERIFY(h.component.frame_identifiers(4, ids));
     QCOMPARE(ids.size(), 4);
-    QVERIFY(!h.component.frame_identifiers(0, ids));
     // Progress runs from 0 to 1.
     QVERIFY(!h.progress.isEmpty());
     QCOMPARE(h.progress.last(), 1.0);
@@ -398,15 +410,15 @@ void BrowserComponentTest::console_messages_come_once_in_order_from_the_main_wor
     QVERIFY(h.create());
     QVERIFY(h.load(server_->url("/page")));
     h.reset();
-    h.component.execute_in_main_frame(QStringLiteral("console.log(answer); for (var i = 0; i < 300; i++) console.log('m' + i);"));
+    h.component.execute_as_typed(QStringLiteral("console.log(answer); for (var i = 0; i < 300; i++) console.log('m' + i);"));
     QVERIFY(h.wait_for(QStringLiteral("console:m299")));
     QTest::qWait(100);
     QStringList expected{QStringLiteral("console:42")};
     for (int i = 0; i < 300; ++i)
         expected << QStringLiteral("console:m%1").arg(i);
     QCOMPARE(h.events, expected);
-    // The script runs with the frame's URL as its own.
-    QCOMPARE(h.console_sources.first(), server_->url("/page").toString());
+    // The script runs under a source URL of its own.
+    QVERIFY2(h.console_sources.first().startsWith(QLatin1String("rx42-typed-")), qPrintable(h.console_sources.first()));
 }
 
 void BrowserComponentTest::a_failing_script_stays_silent_and_its_declarations_stay_global()
@@ -420,10 +432,11 @@ void BrowserComponentTest::a_failing_script_stays_silent_and_its_declarations_st
     h.component.execute_in_main_frame(
         QStringLiteral("var my_price = document.getElementsByClassName(\"main-content\").item(0).innerText;console.log(my_price);"));
     h.component.execute_in_main_frame(QStringLiteral("var later = 7;"));
-    h.component.execute_in_main_frame(QStringLiteral("console.log(typeof my_price + ' ' + later);"));
-    QVERIFY(h.wait_for(QStringLiteral("console:undefined 7")));
+    h.component.execute_for_answer(QStringLiteral("console.log(typeof my_price + ' ' + later);"));
+    QTRY_COMPARE(h.answers, QStringList{QStringLiteral("undefined 7")});
     QTest::qWait(100);
-    QCOMPARE(h.events, QStringList{QStringLiteral("console:undefined 7")});
+    // The robot's scripts write nothing to the console, their answers neither.
+    QCOMPARE(h.events, QStringList{});
 }
 
 void BrowserComponentTest::events_wait_for_a_running_handler()
@@ -445,10 +458,98 @@ void BrowserComponentTest::events_wait_for_a_running_handler()
         }
         --depth;
     };
-    h.component.execute_in_main_frame(QStringLiteral("console.log('first'); console.log('second'); console.log('third');"));
+    h.component.execute_as_typed(QStringLiteral("console.log('first'); console.log('second'); console.log('third');"));
     QTRY_COMPARE(seen.size(), 3);
     QCOMPARE(seen, (QStringList{"first", "second", "third"}));
     QCOMPARE(deepest, 1);
+}
+
+// The robot's answer channel: what each reading script logged, or no reading; every line the
+// debugging script writes; never a line the page writes itself, even one its handler writes
+// while our script runs, and never a line of the robot's own.
+void BrowserComponentTest::only_our_scripts_answer()
+{
+    server_->set_page("/noisy",
+                      "<html><body><p id='price'>95,00</p><p id='empty'></p><button id='b'>b</button><script>"
+                      "document.getElementById('b').onclick = function () { console.log('7'); };"
+                      "setInterval(function () { console.log('5'); }, 20);"
+                      "</script></body></html>");
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/noisy")));
+    QVERIFY(h.wait_for(QStringLiteral("console:5")));
+    h.reset();
+    h.answers.clear();
+
+    const QString read = QStringLiteral("var my_price = document.getElementById('%1').innerText;console.log(my_price);");
+    h.component.execute_for_answer(read.arg(QStringLiteral("price")));
+    h.component.execute_for_answer(read.arg(QStringLiteral("empty")));
+    h.component.execute_for_answer(read.arg(QStringLiteral("missing")));
+    h.component.execute_in_main_frame(read.arg(QStringLiteral("missing")));  // a click script: nothing
+    h.component.execute_for_answer(QStringLiteral("document.getElementById('b').click();console.log('answer');"));
+    h.component.execute_as_typed(QStringLiteral("let typed_value = 41; console.log(typed_value)"));
+    h.component.execute_as_typed(QStringLiteral("console.log(typed_value + 1); setTimeout(function () { console.log('later'); }, 50)"));
+    h.component.execute_as_typed(QStringLiteral(")("));                // a syntax error before anything else
+    h.component.execute_as_typed(QStringLiteral("console.log(("));     // one at the end
+    h.component.execute_as_typed(QStringLiteral("undeclared_name.x = 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 10, 10000);
+    QTest::qWait(200);
+
+    QCOMPARE(h.answers, (QStringList{"95,00", "", "<no reading>", "answer", "41", "42",
+                                     "Uncaught SyntaxError: Unexpected token ')'",
+                                     "Uncaught SyntaxError: Unexpected end of input",
+                                     "Uncaught ReferenceError: undeclared_name is not defined", "later"}));
+    // The page's own lines still come as console messages, the handler's too; the robot's
+    // scripts write nothing there, no error either.
+    QVERIFY(h.count(QStringLiteral("console:5")) > 0);
+    QCOMPARE(h.count(QStringLiteral("console:7")), 1);
+    QCOMPARE(h.count(QStringLiteral("console:95,00")) + h.count(QStringLiteral("console:answer")), 0);
+    QVERIFY(h.events.filter(QStringLiteral("TypeError")).isEmpty());
+
+    // A page that wraps console.log, as error reporters do, changes nothing of what a reading
+    // script answers.
+    server_->set_page("/wrapped", "<html><body><p id='price'>96,00</p><script>"
+                                  "var page_log = console.log;"
+                                  "console.log = function (v) { page_log.call(console, 'wrapped ' + v); };"
+                                  "</script></body></html>");
+    QVERIFY(h.load(server_->url("/wrapped")));
+    h.answers.clear();
+    h.component.execute_for_answer(read.arg(QStringLiteral("price")));
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers, QStringList{"96,00"}, 10000);
+}
+
+// A reading script that cannot run answers no reading: before the browser exists, and when its
+// document goes away before it ran (the next answer says so first). Once the browser is being
+// closed nothing answers.
+void BrowserComponentTest::answers_of_scripts_that_never_ran()
+{
+    const QString read = QStringLiteral("console.log(document.title);");
+    Harness h;
+    h.component.execute_for_answer(read);
+    QTRY_COMPARE(h.answers, QStringList{"<no reading>"});
+
+    // A script keeps the page's thread busy; the reading script waits behind it while another
+    // site replaces the page in a process of its own.
+    server_->set_page("/busy", "<html><head><title>busy</title></head><body></body></html>");
+    server_->set_page("/next", "<html><head><title>next</title></head><body></body></html>");
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/busy")));
+    h.answers.clear();
+    h.component.execute_in_main_frame(QStringLiteral("var end = Date.now() + 3000; while (Date.now() < end) {}"));
+    h.component.execute_for_answer(read);
+    QUrl other = server_->url("/next");
+    other.setHost(QStringLiteral("localhost"));
+    QVERIFY(h.load(other));
+    h.component.execute_for_answer(read);
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 2, 10000);
+    QTest::qWait(3500);
+    QCOMPARE(h.answers, (QStringList{"<no reading>", "next"}));
+
+    h.answers.clear();
+    h.component.close_browser(true);
+    h.component.execute_for_answer(read);
+    QTest::qWait(300);
+    QCOMPARE(h.answers, QStringList{});
 }
 
 void BrowserComponentTest::certificate_errors_are_answered()
@@ -679,7 +780,8 @@ void BrowserComponentTest::tools_of_the_browser()
     QVERIFY(actions.at(actions.size() - 2)->isSeparator());
     QCOMPARE(actions.last()->text(), QStringLiteral("Take snapshot..."));
     actions.last()->trigger();
-    QCOMPARE(commands, QList<int>{26511});
+    // Raised once the frame under the pointer is known.
+    QTRY_COMPARE(commands, QList<int>{26511});
 
     // Zoom level L is 1.2 to the power L.
     QCOMPARE(h.component.zoom_pct(), 100.0);

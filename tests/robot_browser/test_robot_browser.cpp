@@ -1,7 +1,7 @@
 // The trading robot on the real browser: TradingAutomation drives the practice P2P page through
 // the browser component, on real timers. What the page shows comes back into the controls, what
 // the robot clicks is what the page records (read through runJavaScript's result callback, never
-// through the console, which is the robot's own channel).
+// through the console, whose lines of the debugging script answer the robot).
 
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
@@ -37,8 +37,9 @@ const QString kStamp = QStringLiteral(" 09:05:07 2021.03.17");
 
 QStringList handler_errors;
 
-// One robot on one browser in a shown window, wired as the main window wires them: every console
-// message of the browser goes to Chromium1ConsoleMessage; the go button loads `address`.
+// One robot on one browser in a shown window, wired as the main window wires them: the browser's
+// answers go to Chromium1ScriptAnswer; the go button loads `address`. Every console line of the
+// page is written down as well.
 struct Rig {
     QWidget window;
     BrowserPanel* panel = nullptr;
@@ -50,7 +51,7 @@ struct Rig {
     TradingAutomation robot{scheduler, component, ui.controls(), dialogs,
                             [this]() { component.load_url(address); }, {}, []() { return kNow; }};
 
-    QStringList console;   // every console message, in arrival order
+    QStringList console;   // every console line of the page, in arrival order
     QStringList protocol;  // protocol messages, the stamp cut off
     QStringList sent;      // scripts handed to the page
     int main_frame_loads = 0;
@@ -63,8 +64,8 @@ struct Rig {
         window.show();
         component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
             console << message;
-            robot.Chromium1ConsoleMessage(message);
         };
+        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
         component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
             if (frame.is_main)
                 ++main_frame_loads;
@@ -138,6 +139,15 @@ struct Rig {
     }
 
     int count_sent(const QString& code) const { return int(sent.count(code)); }
+
+    // Runs debugging scripts as the user does, one after the other.
+    void type_and_run(const QStringList& scripts)
+    {
+        for (const QString& script : scripts) {
+            ui.e_script.set_text(script);
+            robot.BitBtn1Click();
+        }
+    }
 };
 
 bool any_purchase_click(const QStringList& clicks)
@@ -164,10 +174,12 @@ private slots:
     void html_capture_writes_the_page_in_the_single_byte_form();
     void html_capture_to_an_unwritable_target_data();
     void html_capture_to_an_unwritable_target();
-    void page_noise_is_taken_as_the_answer_data();
-    void page_noise_is_taken_as_the_answer();
-    void read_without_an_answer_leaves_its_flags_set_data();
-    void read_without_an_answer_leaves_its_flags_set();
+    void page_noise_never_answers();
+    void reads_without_a_value_answer_in_their_turn_data();
+    void reads_without_a_value_answer_in_their_turn();
+    void debugging_script_is_sent_as_typed_data();
+    void debugging_script_is_sent_as_typed();
+    void an_answer_of_megabytes_is_shown_by_its_head();
     void cycle_reads_both_views_and_buys_on_a_wide_spread();
     void cycle_does_not_buy_data();
     void cycle_does_not_buy();
@@ -217,7 +229,8 @@ void RobotBrowserTest::reads_bring_back_what_the_page_shows()
     QCOMPARE(r.protocol, QStringList{QStringLiteral("Фейк-контроль - ") + count});
     QCOMPARE(r.robot.fake_found, fake);
     QCOMPARE(other.text(), QString());
-    QCOMPARE(r.console.size(), 2);
+    // The answers come back without a line in the page's console.
+    QVERIFY2(r.console.isEmpty(), qPrintable(r.console.join(u'|')));
     QVERIFY(!r.robot.wait_orders && !r.robot.wait_cell_price && !r.robot.wait_buy_price);
     QVERIFY(handler_errors.isEmpty());
 }
@@ -321,74 +334,136 @@ void RobotBrowserTest::html_capture_to_an_unwritable_target()
     QVERIFY(handler_errors.isEmpty());
 }
 
-void RobotBrowserTest::page_noise_is_taken_as_the_answer_data()
+// The page's own console lines, numbers among them, never answer a waiting flag; a line the
+// debugging script writes does.
+void RobotBrowserTest::page_noise_never_answers()
 {
-    QTest::addColumn<bool>("count_too");
-    QTest::newRow("sell-side price awaited") << false;
-    QTest::newRow("order count and sell-side price awaited") << true;
-}
-
-// The page's own console lines are answers like any other: nothing tells them apart. The flags
-// are set as a read sets them, between two lines of the page.
-void RobotBrowserTest::page_noise_is_taken_as_the_answer()
-{
-    QFETCH(bool, count_too);
     Rig r;
-    QVERIFY(r.open(QStringLiteral("?noise=100")));
+    QVERIFY(r.open(QStringLiteral("?noise=20&noise_text=25")));
     QTRY_VERIFY_WITH_TIMEOUT(r.console.size() >= 2, 10000);
 
-    const int next = int(r.console.size());
-    r.robot.wait_orders = count_too;
+    const qsizetype next = r.console.size();
+    r.robot.wait_orders = true;
     r.robot.wait_cell_price = true;
-    QTRY_VERIFY_WITH_TIMEOUT(r.console.size() > next, 10000);
-    const QString line = r.console.at(next);
-    QVERIFY2(line.startsWith(QStringLiteral("practice noise #")), qPrintable(line));
-    QCOMPARE(r.ui.e_cell_price.text(), line);
-    QVERIFY(!r.robot.wait_cell_price && !r.robot.wait_orders);
-    const QStringList expected = count_too ? QStringList{QStringLiteral("Фейк-контроль - ") + line} : QStringList();
-    QCOMPARE(r.protocol, expected);
-
-    // One line, one answer: the lines after it find no flag.
-    QTRY_VERIFY_WITH_TIMEOUT(r.console.size() > next + 2, 10000);
-    QCOMPARE(r.ui.e_cell_price.text(), line);
-    QCOMPARE(r.ui.e_buy_price.text(), QString());
-    QCOMPARE(r.protocol, expected);
-}
-
-void RobotBrowserTest::read_without_an_answer_leaves_its_flags_set_data()
-{
-    QTest::addColumn<QString>("query");
-    // The order-count and price scripts fail in the page: the first offer is not there.
-    QTest::newRow("script failing in the page") << "?offers=0";
-    // console.log of an empty text writes no line at all.
-    QTest::newRow("empty texts") << "?orders_sell_ETH=&sell_ETH=";
-}
-
-// A read that brings nothing back leaves its flag set; the next console line of any kind is then
-// taken as its answer.
-void RobotBrowserTest::read_without_an_answer_leaves_its_flags_set()
-{
-    QFETCH(QString, query);
-    Rig r;
-    QVERIFY(r.open(query));
-
-    r.robot.btn_cell_priceClick();  // the count, then the price by Timer_ff1
-    QTRY_VERIFY_WITH_TIMEOUT(r.robot.wait_cell_price, 10000);
-    // Both scripts have run in the page once a later result is back; a console line they wrote
-    // would reach the window within moments.
-    QCOMPARE(r.clicks(), QStringList());
-    QTest::qWait(500);
-    QVERIFY2(r.console.isEmpty(), qPrintable(r.console.join(u'|')));
-    QVERIFY(r.robot.wait_orders);
-    QVERIFY(r.robot.wait_cell_price);
+    QTRY_VERIFY_WITH_TIMEOUT(r.console.size() > next + 5, 10000);
+    QCOMPARE(r.console.mid(next, 5), QStringList(5, QStringLiteral("25")));
+    QVERIFY(r.robot.wait_orders && r.robot.wait_cell_price);
     QCOMPARE(r.ui.e_cell_price.text(), QString());
     QVERIFY(r.protocol.isEmpty());
 
-    r.ui.e_script.set_text(QStringLiteral("console.log('late line')"));
-    r.robot.BitBtn1Click();
-    QTRY_COMPARE_WITH_TIMEOUT(r.ui.e_cell_price.text(), QStringLiteral("late line"), 10000);
-    QCOMPARE(r.protocol, QStringList{QStringLiteral("Фейк-контроль - late line")});
+    r.type_and_run({QStringLiteral("console.log('9 600,50')")});
+    QTRY_COMPARE_WITH_TIMEOUT(r.ui.e_cell_price.text(), QStringLiteral("9 600,50"), 10000);
+    QCOMPARE(r.protocol, QStringList{QStringLiteral("Фейк-контроль - 9 600,50")});
     QVERIFY(!r.robot.wait_orders && !r.robot.wait_cell_price);
+    QVERIFY(handler_errors.isEmpty());
+}
+
+void RobotBrowserTest::reads_without_a_value_answer_in_their_turn_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("fake");
+
+    // The order-count and price scripts fail in the page: the first offer is not there.
+    QTest::newRow("script failing in the page")
+        << "?offers=0" << QStringList{"Фейк-контроль - нет данных", "Цена продажи - нет данных"} << true;
+    // console.log of an empty text writes no line; the answer is that empty text all the same.
+    QTest::newRow("empty texts") << "?orders_sell_ETH=&sell_ETH=" << QStringList{"Фейк-контроль - "} << false;
+}
+
+// A read that brings no value back answers its flag in its turn, so that the next line is not
+// taken for it.
+void RobotBrowserTest::reads_without_a_value_answer_in_their_turn()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, fake);
+    Rig r;
+    QVERIFY(r.open(query));
+    r.ui.e_cell_price.set_text(QStringLiteral("96,00"));
+
+    r.robot.btn_cell_priceClick();  // the count, then the price by Timer_ff1
+    QTRY_COMPARE_WITH_TIMEOUT(r.protocol, lines, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(page_scripts::price_script()) == 1 && !r.robot.wait_cell_price, 10000);
+    QCOMPARE(r.ui.e_cell_price.text(), QString());
+    QVERIFY(!r.robot.wait_orders);
+    QCOMPARE(r.robot.fake_found, fake);
+    // The robot's scripts wrote nothing to the console, no error either.
+    QVERIFY2(r.console.isEmpty(), qPrintable(r.console.join(u'|')));
+
+    // A later line finds no flag.
+    r.type_and_run({QStringLiteral("console.log('late line')")});
+    QTRY_COMPARE_WITH_TIMEOUT(r.console, QStringList{QStringLiteral("late line")}, 10000);
+    QTest::qWait(100);
+    QCOMPARE(r.ui.e_cell_price.text(), QString());
+    QCOMPARE(r.protocol, lines);
+    QVERIFY(handler_errors.isEmpty());
+}
+
+void RobotBrowserTest::debugging_script_is_sent_as_typed_data()
+{
+    QTest::addColumn<QStringList>("scripts");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("top-level let stays for the next script")
+        << QStringList{"let typed_price = '9 600,50';", "const typed_tail = '';", "console.log(typed_price + typed_tail)"}
+        << "9 600,50";
+    QTest::newRow("a syntax error answers")
+        << QStringList{"console.log(("} << "Uncaught SyntaxError: Unexpected end of input";
+    QTest::newRow("an error in the page answers")
+        << QStringList{"document.getElementById('missing').click()"}
+        << "Uncaught TypeError: Cannot read properties of null (reading 'click')";
+}
+
+// The debugging script reaches the page as typed: its declarations stay global, its errors reach
+// the console and answer the waiting flag like any line it writes.
+void RobotBrowserTest::debugging_script_is_sent_as_typed()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(QString, answer);
+    Rig r;
+    QVERIFY(r.open(QString()));
+    r.robot.wait_cell_price = true;
+
+    r.type_and_run(scripts);
+
+    QTRY_COMPARE_WITH_TIMEOUT(r.ui.e_cell_price.text(), answer, 10000);
+    QVERIFY(!r.robot.wait_cell_price);
+    QCOMPARE(r.sent, scripts);
+    QVERIFY(handler_errors.isEmpty());
+}
+
+// A price element holding 50 MB of text: the reads take the answer whole from the page, but the
+// price boxes and the protocol get its head only, and no purchase follows; the HTML capture keeps
+// the whole page.
+void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
+{
+    Rig r;
+    QVERIFY(r.open(QStringLiteral("?sell_ETH=9600.50&buy_ETH=9500.00")));
+    const int size = 50 * 1000 * 1000;
+    // Not rendered, so that the page reads its text without laying out 50 MB.
+    QCOMPARE(r.evaluate(QStringLiteral("var p = document.querySelector('.offer .price'); p.style.display = 'none';"
+                                       "p.textContent = '9'.repeat(%1); 'set'")
+                            .arg(size))
+                 .toString(),
+             QStringLiteral("set"));
+    const QString head = QString(64, u'9') + QChar(0x2026);
+    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+
+    r.robot.btn_cell_price2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_cell_price, 60000);
+    QCOMPARE(r.ui.e_cell_price.text(), head);
+    r.ui.e_cell_price.set_text(QStringLiteral("9600.50"));
+    r.robot.btn_buy_price2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_buy_price, 60000);
+    QCOMPARE(r.ui.e_buy_price.text(), head);
+    QCOMPARE(r.protocol, QStringList{QStringLiteral("Проверка цен невозможна - не число: покупка=") + head});
+    QVERIFY(!r.robot.timers.Timer_buy.enabled());
+
+    r.robot.btn2Click();  // the dialog is cancelled; the capture still fills Memo_html
+    QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_html, 60000);
+    QVERIFY(r.ui.Memo_html.text().size() > size);
+    QVERIFY(r.ui.Memo_html.text().contains(QStringLiteral("C2Cofferlistbuy_btn_allamount")));
     QVERIFY(handler_errors.isEmpty());
 }
 
@@ -438,16 +513,34 @@ void RobotBrowserTest::cycle_does_not_buy_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("setup");  // run in the page once it is loaded
 
     QTest::newRow("spread equal to the threshold")
         << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40"
-        << "Проверяем цены - продажа=9550.00 покупка=9500.00";
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00" << "";
     QTest::newRow("spread below the threshold")
         << "?sell_ETH=9520.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40"
-        << "Проверяем цены - продажа=9520.00 покупка=9500.00";
+        << "Проверяем цены - продажа=9520.00 покупка=9500.00" << "";
     QTest::newRow("fake offer: buy-side count inside the band")
         << "?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=20"
-        << "Проверяем цены - продажа=9600.50 покупка=9500.00";
+        << "Проверяем цены - продажа=9600.50 покупка=9500.00" << "";
+    // Once the empty answer never came, and the next order count was taken for the buy-side
+    // price: 9600-5>5000, a purchase.
+    QTest::newRow("empty buy-side price") << "?sell=96.00&buy=&orders_sell=5&orders_buy=5"
+                                          << "Проверка цен невозможна - не число: покупка=" << "";
+    QTest::newRow("no offer to read") << "?offers=0" << "Проверка цен невозможна - нет данных: покупка" << "";
+    // Lines of the page with a number in them would make a spread of 955000-1.
+    QTest::newRow("page noise with numbers")
+        << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40&noise=20&noise_text=1"
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00" << "";
+    // The order count takes 500 ms to read, longer than the 300 ms before the price read: each
+    // count answer finds the price flag set beside its own. Taken for prices, the counts would
+    // make a spread of 99999-40.
+    QTest::newRow("page answering later than the price step")
+        << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=99999&orders_buy_ETH=40"
+        << "Проверяем цены - продажа=9550.00 покупка=9500.00"
+        << "Object.defineProperty(document.querySelector('.offer .orders'), 'innerText', {get: function () {"
+           " var end = Date.now() + 500; while (Date.now() < end) {} return this.textContent; }}); 'slow'";
 }
 
 // The cycle goes round twice without a purchase click; a purchase started by the first check
@@ -456,9 +549,12 @@ void RobotBrowserTest::cycle_does_not_buy()
 {
     QFETCH(QString, query);
     QFETCH(QString, check);
+    QFETCH(QString, setup);
 
     Rig r;
     QVERIFY(r.open(query));
+    if (!setup.isEmpty())
+        QCOMPARE(r.evaluate(setup).toString(), QStringLiteral("slow"));
     r.short_delays();
     r.ui.e_porog.set_text(QStringLiteral("50,00"));
     r.ui.chbx_auto.set_checked(true);

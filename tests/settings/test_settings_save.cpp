@@ -107,6 +107,7 @@ void SettingsSaveTest::spin_texts_are_saved_as_typed()
     rig.ui.se_buy.type_text("5");
     rig.ui.se_buy_all.type_text("");
     rig.ui.se_start.type_text("abc");
+    rig.ui.se_buy_eth.type_text(" 5 ");  // a trailing blank: no number, as in the window
 
     rig.save();
 
@@ -117,6 +118,7 @@ void SettingsSaveTest::spin_texts_are_saved_as_typed()
     QCOMPARE(rig.timers.Timer_buy.interval(), 5);
     QCOMPARE(rig.timers.Timer_click_all.interval(), 40);
     QCOMPARE(rig.timers.Timer_start.interval(), 50);
+    QCOMPARE(rig.timers.Timer_buy_eth.interval(), 40);
     QCOMPARE(rig.timers.Timer_buy_price.remaining_ms(), 6000);
     QCOMPARE(rig.timers.Timer_switcher.remaining_ms(), 278);
 }

@@ -27,11 +27,6 @@ void ScriptedPage::set_order_count(const QString& currency, View view, const QSt
     order_counts_.insert(key(currency, view), text);
 }
 
-void ScriptedPage::emit_noise(const QString& message, qint64 delay_ms)
-{
-    scheduler_.call_after(delay_ms, [this, message] { answer(message); });
-}
-
 QStringList ScriptedPage::received_names() const
 {
     QStringList names;
@@ -73,21 +68,41 @@ QString ScriptedPage::name_of(const QString& code) const
 
 void ScriptedPage::execute_in_main_frame(const QString& code)
 {
-    const QString name = name_of(code);
-    received_.append({scheduler_.now_ms(), name});
-    // The script runs later, in the page.
-    scheduler_.call_after(latency_ms_, [this, name, code] { run(name, code); });
+    hand_over(code, Kind::click);
 }
 
-void ScriptedPage::run(const QString& name, const QString& code)
+quint64 ScriptedPage::execute_for_answer(const QString& code)
+{
+    return hand_over(code, Kind::reading);
+}
+
+void ScriptedPage::execute_as_typed(const QString& code)
+{
+    hand_over(code, Kind::typed);
+}
+
+quint64 ScriptedPage::hand_over(const QString& code, Kind kind)
+{
+    const QString name = name_of(code);
+    const quint64 script = ++last_script_;
+    received_.append({scheduler_.now_ms(), name, kind == Kind::reading});
+    // The script runs later, in the page.
+    scheduler_.call_after(latency_ms_, [this, name, code, kind, script] { run(name, code, kind, script); });
+    return script;
+}
+
+void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quint64 script)
 {
     const QString here = key(currency_, view_);
+    std::optional<QString> text;  // what a reading script logs; none when it fails
     if (name == QLatin1String("order count")) {
-        answer(order_counts_.contains(here) ? std::optional<QString>(order_counts_.value(here)) : std::nullopt);
+        if (order_counts_.contains(here))
+            text = order_counts_.value(here);
     } else if (name == QLatin1String("price")) {
-        answer(prices_.contains(here) ? std::optional<QString>(prices_.value(here)) : std::nullopt);
+        if (prices_.contains(here))
+            text = prices_.value(here);
     } else if (name == QLatin1String("html")) {
-        answer(html_);
+        text = html_;
     } else if (name == QLatin1String("view switch")) {
         view_ = view_ == View::Sell ? View::Buy : View::Sell;
         clicks_.append(name);
@@ -98,14 +113,20 @@ void ScriptedPage::run(const QString& name, const QString& code)
                || name == QLatin1String("confirm")) {
         clicks_.append(name);
     } else if (name == QLatin1String("custom")) {
-        answer(custom_answers_.value(code));
+        text = custom_answers_.value(code);
     }
+    // A reading script answers what it logged, or no reading; the debugging script's line
+    // answers (the console shows no empty line); a click script answers nothing.
+    if (kind == Kind::reading)
+        answer(text, script);
+    else if (kind == Kind::typed && text && !text->isEmpty())
+        answer(text, 0);
 }
 
-void ScriptedPage::answer(const std::optional<QString>& text)
+void ScriptedPage::answer(const std::optional<QString>& text, quint64 script)
 {
-    if (text && on_console_message)
-        on_console_message(*text);
+    if (on_answer)
+        on_answer(text ? PageAnswer{*text, false, script} : PageAnswer{QString(), true, script});
 }
 
 }  // namespace rx42::testing

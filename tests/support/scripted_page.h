@@ -14,17 +14,18 @@
 namespace rx42::testing {
 
 // A stand-in for the P2P page. It knows the robot's scripts by their exact text (page_scripts.h),
-// keeps the state they read and change, and answers like the page does: some time after a script
-// was handed over, through console messages delivered on the scheduler (the test wires
-// on_console_message to TradingAutomation::Chromium1ConsoleMessage). Unknown scripts do nothing,
-// like a script that fails in the page.
+// keeps the state they read and change, and answers like the page does (Page): some time after a
+// script was handed over, on the scheduler (the test wires on_answer to
+// TradingAutomation::Chromium1ScriptAnswer). A reading script answers the text the page shows,
+// or no reading when its element is missing; unknown scripts do nothing, like a script that
+// fails in the page, and an unknown reading script answers no reading.
 class ScriptedPage final : public Page {
 public:
     enum class View { Sell, Buy };  // the page's two offer views, toggled by the view switch
 
     explicit ScriptedPage(Scheduler& scheduler, qint64 latency_ms = 20);
 
-    std::function<void(const QString& message)> on_console_message;
+    std::function<void(const PageAnswer& answer)> on_answer;
 
     // --- The page's state ---------------------------------------------------------------
     void set_latency(qint64 ms) { latency_ms_ = ms; }
@@ -35,21 +36,21 @@ public:
     void set_currency(const QString& code) { currency_ = code; }
     const QString& currency() const { return currency_; }
     // Texts the first offer shows for a currency and view. Without a text the element is
-    // missing: the script fails and nothing answers.
+    // missing: the script fails and answers no reading.
     void set_price(const QString& currency, View view, const QString& text);
     void set_order_count(const QString& currency, View view, const QString& text);
-    void set_html(const QString& html) { html_ = html; }
-    // An answer for a script the page does not otherwise know (the debugging script).
+    // The page's HTML; none: the HTML script fails.
+    void set_html(const std::optional<QString>& html) { html_ = html; }
+    // The console line a debugging script writes.
     void set_script_answer(const QString& code, const QString& answer) { custom_answers_.insert(code, answer); }
-
-    // Unsolicited console output of the page's own scripts, after `delay_ms`.
-    void emit_noise(const QString& message, qint64 delay_ms = 0);
 
     // --- What the page received ---------------------------------------------------------
     struct Received {
         qint64 at_ms;  // when the script was handed over
         QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm",
-                       // "view switch", "currency <code>", "unknown"
+                       // "view switch", "currency <code>", "custom" (a debugging script with an
+                       // answer), "unknown"
+        bool reading;  // handed over as a reading script
     };
     const QVector<Received>& received() const { return received_; }
     QStringList received_names() const;
@@ -58,11 +59,15 @@ public:
     void clear_log();
 
     void execute_in_main_frame(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
+    void execute_as_typed(const QString& code) override;
 
 private:
+    enum class Kind { click, reading, typed };
     QString name_of(const QString& code) const;
-    void run(const QString& name, const QString& code);
-    void answer(const std::optional<QString>& text);
+    quint64 hand_over(const QString& code, Kind kind);
+    void run(const QString& name, const QString& code, Kind kind, quint64 script);
+    void answer(const std::optional<QString>& text, quint64 script);
     static QString key(const QString& currency, View view);
 
     Scheduler& scheduler_;
@@ -72,10 +77,11 @@ private:
     QStringList currencies_;
     QHash<QString, QString> prices_;
     QHash<QString, QString> order_counts_;
-    QString html_;
+    std::optional<QString> html_ = QString();
     QHash<QString, QString> custom_answers_;
     QVector<Received> received_;
     QStringList clicks_;
+    quint64 last_script_ = 0;
 };
 
 }  // namespace rx42::testing

@@ -34,7 +34,7 @@ const QString kWideSpread =
 QStringList handler_errors;
 
 // One robot with the limit controls on one browser in a shown window, wired as the main window
-// wires them, with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
+// wires them (the browser's answers go to Chromium1ScriptAnswer), with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
 struct Rig {
     QWidget window;
     BrowserPanel* panel = nullptr;
@@ -55,9 +55,7 @@ struct Rig {
         panel = new BrowserPanel(&window);
         panel->setGeometry(0, 0, 1280, 800);
         window.show();
-        component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
-            robot.Chromium1ConsoleMessage(message);
-        };
+        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
         component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
             if (frame.is_main)
                 ++main_frame_loads;

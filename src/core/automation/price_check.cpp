@@ -1,8 +1,16 @@
 #include "price_check.h"
 
+#include "common/cp1251.h"
 #include "common/int_text.h"
 
 namespace rx42 {
+
+QString reading_of_answer(const QString& answer)
+{
+    if (answer.size() <= kLongestReading)
+        return through_cp1251(answer);
+    return through_cp1251(answer.left(kQuotedHead)) + QChar(0x2026);
+}
 
 QString tomycurr(const QString& text)
 {

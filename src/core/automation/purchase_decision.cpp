@@ -13,14 +13,14 @@ namespace rx42 {
 
 void TradingAutomation::btn_buy_priceClick()
 {
-    run_page_script(page_scripts::order_count_script());
+    run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff2.enable();
 }
 
 void TradingAutomation::btn_cell_priceClick()
 {
-    run_page_script(page_scripts::order_count_script());
+    run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff1.enable();
 }
@@ -34,16 +34,33 @@ void TradingAutomation::fake_control(const QString& answer)
     note_fake_control();
 }
 
+void TradingAutomation::fake_control_without_reading()
+{
+    // An offer whose order count could not be read is not trusted: the next buy-side check
+    // cannot buy on it.
+    fake_found = true;
+    writelog(QStringLiteral("Фейк-контроль - нет данных"));
+}
+
 void TradingAutomation::buy_price_check(const QString& answer)
 {
     ui_.e_buy_price->set_text(answer);
 
+    // A text that is no whole number: no comparison, no purchase. The cycle runs unattended,
+    // so the reason goes to the protocol rather than into a message box that would stall it.
+    const auto unreadable = [this](const QString& name, const QString& shown) {
+        writelog(QStringLiteral("Проверка цен невозможна - не число: ") + name + u'=' + shown);
+        note_unreadable_price();
+    };
+
     const QString porog = trim_blanks(ui_.e_porog->text());
     if (porog.isEmpty())
         return;
+    // An empty answer is no number either; an empty sell-side box (before the first sell-side
+    // read of a currency) and an empty threshold end the check silently.
     const QString buy_text = trim_blanks(ui_.e_buy_price->text());
     if (buy_text.isEmpty())
-        return;
+        return unreadable(QStringLiteral("покупка"), buy_text);
     const QString sell_text = trim_blanks(ui_.e_cell_price->text());
     if (sell_text.isEmpty())
         return;
@@ -52,12 +69,6 @@ void TradingAutomation::buy_price_check(const QString& answer)
     const QString sell_digits = tomycurr(sell_text);
     const QString threshold_digits = tomycurr(porog);
 
-    // A text that is no whole number: no comparison, no purchase. The cycle runs unattended,
-    // so the reason goes to the protocol rather than into a message box that would stall it.
-    const auto unreadable = [this](const QString& name, const QString& shown) {
-        writelog(QStringLiteral("Проверка цен невозможна - не число: ") + name + u'=' + shown);
-        note_unreadable_price();
-    };
     const std::optional<int> buy = parse_int(buy_digits);
     if (!buy)
         return unreadable(QStringLiteral("покупка"), buy_text);
@@ -72,6 +83,14 @@ void TradingAutomation::buy_price_check(const QString& answer)
 
     if (purchase_allowed({sell_text, buy_text, *threshold, spread_exceeds(*sell, *buy, *threshold), fake_found}))
         start_purchase(sell_digits, buy_digits, threshold_digits);
+}
+
+void TradingAutomation::buy_price_check_without_reading()
+{
+    // Nothing was read: the box shows no price, and nothing is compared.
+    ui_.e_buy_price->set_text(QString());
+    writelog(QStringLiteral("Проверка цен невозможна - нет данных: покупка"));
+    note_unreadable_price();
 }
 
 void TradingAutomation::start_purchase(const QString& sell_digits, const QString& buy_digits,

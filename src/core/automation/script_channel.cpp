@@ -1,9 +1,10 @@
-// The page script channel: scripts go to the page, console output comes back and is routed by
-// the expectation flags; page HTML capture and the debugging script.
+// The page script channel: scripts go to the page, its answers come back and are routed by the
+// expectation flags; page HTML capture and the debugging script.
 
 #include "trading_automation.h"
 
 #include "automation/page_scripts.h"
+#include "automation/price_check.h"
 #include "common/atomic_file.h"
 #include "common/cp1251.h"
 
@@ -16,25 +17,72 @@ void TradingAutomation::run_page_script(const QString& code)
         on_script_sent(code);
 }
 
+void TradingAutomation::run_reading_script(const QString& code, Flag flag)
+{
+    readings_[page_.execute_for_answer(code)] = flag;
+    if (on_script_sent)
+        on_script_sent(code);
+}
+
+void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
+{
+    if (answer.script == 0) {
+        Chromium1ConsoleMessage(answer.text);
+        return;
+    }
+    // A reading answers the flag its step set, and no other: when the page answers later than
+    // the 300 ms between a side's order count and its price read, the count's answer finds the
+    // price flag set beside its own, and must not be taken for a price.
+    const auto reading = readings_.find(answer.script);
+    if (reading == readings_.end())
+        return;
+    const Flag flag = reading->second;
+    readings_.erase(reading);
+    route_answer(answer.no_reading ? nullptr : &answer.text, flag);
+}
+
 void TradingAutomation::Chromium1ConsoleMessage(const QString& message)
 {
-    const QString text = through_cp1251(message);
-    // One message serves every flag that waits for it; nothing tells whose answer it is.
-    if (wait_orders) {
+    route_answer(&message, std::nullopt);
+}
+
+void TradingAutomation::route_answer(const QString* message, std::optional<Flag> only)
+{
+    // The flags are tested in their order and one answer serves every flag that waits for it and
+    // may take it. Only scripts of ours answer (Page).
+    // A price or a count is a short text: a long answer is taken by its head only, so a page
+    // answering with megabytes is never copied whole into a price box or the protocol.
+    const QString reading = message ? reading_of_answer(*message) : QString();
+    const auto takes = [only](bool waiting, Flag flag) { return waiting && (!only || *only == flag); };
+    if (takes(wait_orders, Flag::wait_orders)) {
         wait_orders = false;
-        fake_control(text);
+        if (message)
+            fake_control(reading);
+        else
+            fake_control_without_reading();
     }
-    if (wait_buy_price) {
-        buy_price_check(text);
+    if (takes(wait_buy_price, Flag::wait_buy_price)) {
+        if (message)
+            buy_price_check(reading);
+        else
+            buy_price_check_without_reading();
         wait_buy_price = false;
     }
-    if (wait_cell_price) {
-        ui_.e_cell_price->set_text(text);
+    if (takes(wait_cell_price, Flag::wait_cell_price)) {
+        ui_.e_cell_price->set_text(reading);
+        if (!message)
+            writelog(QStringLiteral("Цена продажи - нет данных"));
         wait_cell_price = false;
     }
-    if (wait_html) {
+    if (takes(wait_html, Flag::wait_html)) {
         wait_html = false;
-        ui_.Memo_html->set_text(text);
+        if (message) {
+            // The capture keeps the whole page, however long.
+            ui_.Memo_html->set_text(message->size() <= kLongestReading ? reading : through_cp1251(*message));
+        } else {
+            ui_.Memo_html->set_text(QString());
+            writelog(QStringLiteral("HTML страницы - нет данных"));
+        }
     }
 }
 
@@ -45,7 +93,7 @@ void TradingAutomation::Chromium1TextResultAvailable(const QString& aText)
 
 void TradingAutomation::btn2Click()
 {
-    run_page_script(page_scripts::page_html_script());
+    run_reading_script(page_scripts::page_html_script(), Flag::wait_html);
     wait_html = true;
     // The shared save dialog is shown as the last use left it. The window keeps handling
     // console messages while it is open, so the answer may already be in Memo_html when the
@@ -64,7 +112,12 @@ void TradingAutomation::save_captured_html(const QString& path)
 
 void TradingAutomation::BitBtn1Click()
 {
-    run_page_script(ui_.e_script->text());
+    // Sent as typed: its top-level let and const stay for later scripts, and its errors reach
+    // the console, where they are answers like any line it writes.
+    const QString code = ui_.e_script->text();
+    page_.execute_as_typed(code);
+    if (on_script_sent)
+        on_script_sent(code);
 }
 
 }  // namespace rx42

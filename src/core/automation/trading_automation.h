@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace rx42 {
@@ -49,7 +50,7 @@ public:
     // --- State owned by the window ---------------------------------------------------------
 
     // Expectation flags: set by a step right after its script is handed to the page, cleared by
-    // the first console message that arrives while they are set.
+    // the first answer of the page that arrives while they are set (see Page for what answers).
     bool wait_orders = false;
     bool wait_buy_price = false;
     bool wait_cell_price = false;
@@ -64,12 +65,22 @@ public:
 
     // --- Script channel ---------------------------------------------------------------------
 
-    // Runs a script text in the main frame of the page; asynchronous, no result.
+    // Runs one of the robot's click scripts in the main frame of the page; asynchronous, nothing
+    // comes back.
     void run_page_script(const QString& code);
+    // The expectation flags, by name.
+    enum class Flag { wait_orders, wait_buy_price, wait_cell_price, wait_html };
+    // Runs one of the robot's reading scripts for the flag its step sets; exactly one answer comes
+    // back for it (Page), and it may answer that flag only.
+    void run_reading_script(const QString& code, Flag flag);
     // Called with every script handed to the page, after it was handed over (the headless
     // practice run watches for the confirming purchase click).
     std::function<void(const QString& code)> on_script_sent;
-    // One console message of the page, on the window thread, one at a time in arrival order.
+    // One answer of the page, on the window thread, one at a time in arrival order, routed by the
+    // expectation flags: a reading script's answer (its text, or no reading) to the flag its step
+    // set only, a line of the debugging script as Chromium1ConsoleMessage.
+    void Chromium1ScriptAnswer(const PageAnswer& answer);
+    // A console line of the debugging script: it serves every flag that waits.
     void Chromium1ConsoleMessage(const QString& message);
     // Page source or text delivered for the context menu's commands: discarded.
     void Chromium1TextResultAvailable(const QString& aText);
@@ -120,7 +131,7 @@ public:
 
     // --- Safety limits, dry run, records and prices for the trader (purchase_guard.cpp) --------
 
-    // The stop key (Esc, Ctrl+Shift+S in the window): the stop button, and "автопокупка" unticked.
+    // The stop keys (Esc, F9 in the window): the stop button, and "автопокупка" unticked.
     void stop_key_pressed();
     // The limits as the controls show them now; they are read afresh at every check.
     PurchaseLimits limits() const;
@@ -137,9 +148,14 @@ public:
     std::function<void(bool dry_run)> on_purchase;
 
 private:
-    // Consumers of the console routing.
+    // The routing: each waiting flag in turn takes the answer (only `only` when given); nullptr
+    // is no reading.
+    void route_answer(const QString* message, std::optional<Flag> only);
+    // Consumers of the console routing. `answer` is the reading as routed (reading_of_answer).
     void fake_control(const QString& answer);
+    void fake_control_without_reading();
     void buy_price_check(const QString& answer);
+    void buy_price_check_without_reading();
     void start_purchase(const QString& sell_digits, const QString& buy_digits, const QString& threshold_digits);
     void play_sound();
     // One currency change; raises HandlerError when curr_index is outside LstCurr.
@@ -173,6 +189,9 @@ private:
     void stop_autobuy();
     qint64 local_ms() const;
     static TradingControls with_watched_boxes(TradingControls controls, WatchedText& sell, WatchedText& buy);
+
+    // Reading scripts sent and not answered yet, by number, with the flag their step set.
+    std::map<quint64, Flag> readings_;
 
     Scheduler& scheduler_;
     LocalClock local_clock_;

@@ -36,7 +36,7 @@ void TradingAutomation::btn_searchClick()
 
 void TradingAutomation::btn_cell_price2Click()
 {
-    run_page_script(page_scripts::price_script());
+    run_reading_script(page_scripts::price_script(), Flag::wait_cell_price);
     wait_cell_price = true;
     if (ui_.chbx_auto->checked()) {
         timers.Timer_switcher.enable();
@@ -46,7 +46,7 @@ void TradingAutomation::btn_cell_price2Click()
 
 void TradingAutomation::btn_buy_price2Click()
 {
-    run_page_script(page_scripts::price_script());
+    run_reading_script(page_scripts::price_script(), Flag::wait_buy_price);
     wait_buy_price = true;
     if (ui_.chbx_auto->checked()) {
         timers.Timer_switcher.enable();

@@ -18,6 +18,17 @@ constexpr std::array<char16_t, 64> kHighHalf = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
 };
 
+bool in_code_page(char16_t c)
+{
+    if (c < 0x80 || (c >= 0x0410 && c <= 0x044F))
+        return true;
+    for (const char16_t high : kHighHalf) {
+        if (high == c)
+            return true;
+    }
+    return false;
+}
+
 char encode_one(char16_t c)
 {
     if (c < 0x80)
@@ -68,15 +79,24 @@ QString from_cp1251(const QByteArray& bytes)
 
 QString through_cp1251(const QString& text)
 {
-    // Fast path: pure ASCII passes unchanged (prices, counts, most page answers).
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
+    // Every character of the code page reads as itself, so a text made of them only (prices,
+    // counts, most pages) passes unchanged and shared; otherwise one copy is made, never a
+    // second one in between (a page's answer may be megabytes).
+    qsizetype kept = 0;
+    while (kept < text.size() && in_code_page(text.at(kept).unicode()))
+        ++kept;
+    if (kept == text.size())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(text.constData(), kept);
+    for (qsizetype i = kept; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;  // one character outside the code page, one "?"
+        out.append(in_code_page(c.unicode()) ? c : QChar(u'?'));
     }
-    return ascii ? text : from_cp1251(to_cp1251(text));
+    return out;
 }
 
 }  // namespace rx42

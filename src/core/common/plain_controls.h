@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "handler_guard.h"
+#include "int_text.h"
 
 #include <QVector>
 
@@ -47,12 +48,8 @@ public:
     int minimum() const override { return minimum_; }
     int maximum() const override { return maximum_; }
     QString text() const override { return text_; }
-    int value() const override
-    {
-        bool ok = false;
-        const int v = text_.toInt(&ok);
-        return ok ? v : minimum_;
-    }
+    // As the window's spin edit reads its text: " 5" is 5, "5 " is no number.
+    int value() const override { return parse_int(text_).value_or(minimum_); }
     void set_value(int value) override { text_ = QString::number(qBound(minimum_, value, maximum_)); }
     // What the user types, unchecked.
     void type_text(const QString& text) { text_ = text; }

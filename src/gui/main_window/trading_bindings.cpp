@@ -56,7 +56,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     QObject::connect(ui.chklst1, &CheckListBox::clickCheck, &form,
                      [robot](int) { run_handler([robot]() { robot->chklst1ClickCheck(); }); });
 
-    form.on_console_message = [robot](const QString& message) { robot->Chromium1ConsoleMessage(message); };
+    form.on_script_answer = [robot](const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); };
     form.on_text_result_available = [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); };
 
     // Settings: one short-lived file object per read and write, the file beside the executable.

@@ -91,9 +91,7 @@ void TVelkoBrowserFrm::bind_handlers()
     c.on_certificate_error = [this](BrowserId browser, int certError, const QString& requestUrl) {
         return Chromium1CertificateError(browser, certError, requestUrl);
     };
-    c.on_console_message = [this](BrowserId browser, int level, const QString& message, const QString& source, int line) {
-        Chromium1ConsoleMessage(browser, level, message, source, line);
-    };
+    c.on_script_answer = [this](BrowserId browser, const PageAnswer& answer) { Chromium1ScriptAnswer(browser, answer); };
     c.on_text_result_available = [this](const QString& aText) { Chromium1TextResultAvailable(aText); };
 }
 
@@ -267,10 +265,10 @@ void TVelkoBrowserFrm::window_message(const WindowMessage& message)
     }
 }
 
-void TVelkoBrowserFrm::Chromium1ConsoleMessage(BrowserId, int, const QString& message, const QString&, int)
+void TVelkoBrowserFrm::Chromium1ScriptAnswer(BrowserId, const PageAnswer& answer)
 {
-    if (on_console_message)
-        on_console_message(message);
+    if (on_script_answer)
+        on_script_answer(answer);
 }
 
 void TVelkoBrowserFrm::Chromium1TextResultAvailable(const QString& aText)

@@ -50,7 +50,7 @@ public:
     // What the program's start-up binds into the window's creation.
     struct Startup {
         // Runs at the end of FormCreate: binds the trading automation to the window (its
-        // controls, page(), on_console_message, on_text_result_available) and reads the settings
+        // controls, page(), on_script_answer, on_text_result_available) and reads the settings
         // file (window geometry, then every other setting). An error it raises is shown by the
         // application error handler; the window is still created and shown.
         std::function<void(TVelkoBrowserFrm& form)> bind_and_read_settings;
@@ -97,9 +97,10 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     BrowserRuntime& runtime() { return runtime_; }
 
-    // Console messages of the pages, one at a time in arrival order, the text as the page gave
-    // it (the receiver converts it to the single-byte form).
-    std::function<void(const QString& message)> on_console_message;
+    // The robot's answers from the page (Page), one at a time in arrival order, the text as the
+    // page gave it (the receiver converts it to the single-byte form). The page's own console
+    // output is not among them.
+    std::function<void(const PageAnswer& answer)> on_script_answer;
     // Page source or text delivered by the browser (context-menu commands).
     std::function<void(const QString& aText)> on_text_result_available;
     // Handlers of the window messages 0x8103 to 0x810D (the browser tools' commands), by message
@@ -168,7 +169,7 @@ public:
     void Chromium1TitleChange(BrowserId browser, const QString& title);
     void Chromium1StatusMessage(BrowserId browser, const QString& value);
     bool Chromium1CertificateError(BrowserId browser, int certError, const QString& requestUrl);
-    void Chromium1ConsoleMessage(BrowserId browser, int level, const QString& message, const QString& source, int line);
+    void Chromium1ScriptAnswer(BrowserId browser, const PageAnswer& answer);
     void Chromium1TextResultAvailable(const QString& aText);
 
 signals:

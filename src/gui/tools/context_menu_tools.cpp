@@ -1,0 +1,247 @@
+// The page's context menu: the shell's block of commands, the commands themselves, the zoom task,
+// the navigation history and the header hooks.
+
+#include "tools/context_menu_tools.h"
+
+#include "common/cp1251.h"
+#include "main_window/velko_browser_frm.h"
+#include "window_messages.h"
+
+#include <QLocale>
+#include <QMutexLocker>
+
+namespace rx42 {
+
+const QString ContextMenuTools::kModifyHtmlScript = QStringLiteral(
+    "var css = '@page {size: A4; margin: 0;} @media print {html, body {width: 210mm; height: 297mm;}}'; "
+    "var style = document.createElement('style'); style.type = 'text/css'; "
+    "style.appendChild(document.createTextNode(css)); document.head.appendChild(style);");
+
+namespace {
+
+// Headers whose values let anyone who reads them act as the logged-in user.
+bool is_secret_header(const QString& name)
+{
+    for (const char* secret : {"cookie", "set-cookie", "authorization", "proxy-authorization"}) {
+        if (name.compare(QLatin1String(secret), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ContextMenuTools::ContextMenuTools(TVelkoBrowserFrm& form)
+    : QObject(&form)
+    , form_(form)
+{
+}
+
+// --- Texts ------------------------------------------------------------------------------------
+
+QString ContextMenuTools::header_line(const QString& name, const QString& value)
+{
+    if (is_secret_header(name))
+        return name + QStringLiteral("=<hidden, %1 bytes>").arg(value.toUtf8().size());
+    return name + QLatin1Char('=') + value;
+}
+
+QString ContextMenuTools::zoom_text(double percent)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QStringLiteral("ZoomPct : ") + locale.toString(percent, 'g', 15);
+}
+
+QStringList ContextMenuTools::header_report(const QString& request_url, const QStringList& request,
+                                            const QString& response_url, const QStringList& response)
+{
+    const QString rule(26, QLatin1Char('-'));
+    QStringList lines{rule, QStringLiteral("Request headers : ") + request_url, rule};
+    lines << request << QString() << rule << QStringLiteral("Response headers : ") + response_url << rule << response;
+    return lines;
+}
+
+// --- The menu and its commands ------------------------------------------------------------------
+
+void ContextMenuTools::Chromium1BeforeContextMenu(BrowserId browser, const FrameInfo&, const ContextMenuParams&,
+                                                  ContextMenuModel& model)
+{
+    if (!form_.Chromium1.is_same_browser(browser))
+        return;
+    model.add_separator();
+    model.add_item(CEF_TAKE_SNAPSHOT, QStringLiteral("Take snapshot..."));
+    model.add_item(CEF_GET_NAVIGATION, QStringLiteral("Get navigation entries"));
+    model.add_separator();
+    model.add_item(CEF_COPY_FRAME_TEXT, QStringLiteral("Copy displayed text to TempMemo (memo_from_chrome)"));
+    model.add_item(CEF_COPY_HTML, QStringLiteral("Copy HTML to clipboard"));
+    model.add_item(CEF_COPY_FRAME_IDS, QStringLiteral("Copy HTML frame identifiers to clipboard"));
+    model.add_item(CEF_COPY_FRAME_NAMES, QStringLiteral("Copy HTML frame names to clipboard"));
+    model.add_separator();
+    model.add_item(CEF_SAVE_PREFERENCES, QStringLiteral("Save preferences as..."));
+    model.add_separator();
+    model.add_item(CEF_MODIFY_HTML, QStringLiteral("Modify HTML document"));
+    model.add_item(CEF_PRINT_JAVASCRIPT, QStringLiteral("Print using Javascript"));
+    model.add_item(CEF_SHOW_HEADERS, QStringLiteral("Show server headers"));
+    model.add_item(CEF_SHOW_ZOOM, QStringLiteral("Show ZoomPct"));
+    if (!form_.ui.DevTools->isHidden())
+        model.add_item(CEF_HIDE_DEVTOOLS, QStringLiteral("Hide DevTools"));
+    else
+        model.add_item(CEF_SHOW_DEVTOOLS, QStringLiteral("Show DevTools"));
+    if (form_.Chromium1.audio_muted())
+        model.add_item(CEF_UNMUTE_AUDIO, QStringLiteral("Unmute audio"));
+    else
+        model.add_item(CEF_MUTE_AUDIO, QStringLiteral("Mute audio"));
+}
+
+bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame,
+                                                   const ContextMenuParams& params, int commandId, int)
+{
+    const bool Result = false;
+    if (!form_.Chromium1.is_same_browser(browser))
+        return Result;
+    BrowserComponent& c = form_.Chromium1;
+    switch (commandId) {
+    case CEF_SHOW_DEVTOOLS: {
+        const quintptr wParam = (quintptr(quint32(params.x) & 0xFFFF) << 16) | (quint32(params.y) & 0xFFFF);
+        post_window_message(&form_, MSG_SHOW_DEVTOOLS, wParam);
+        break;
+    }
+    case CEF_HIDE_DEVTOOLS:
+        post_window_message(&form_, MSG_HIDE_DEVTOOLS);
+        break;
+    case CEF_COPY_HTML:
+        post_window_message(&form_, MSG_COPY_HTML);
+        break;
+    case CEF_MODIFY_HTML:
+    case CEF_PRINT_JAVASCRIPT:
+        // In the frame that was clicked; nothing when it is unknown or gone.
+        if (frame.IsValid())
+            c.execute_javascript(frame, commandId == CEF_MODIFY_HTML ? kModifyHtmlScript : QStringLiteral("window.print();"),
+                                 QStringLiteral("about:blank"), 0);
+        break;
+    case CEF_SHOW_HEADERS:
+        post_window_message(&form_, MSG_SHOW_HEADERS);
+        break;
+    case CEF_COPY_FRAME_IDS:
+        post_window_message(&form_, MSG_COPY_FRAME_IDS);
+        break;
+    case CEF_COPY_FRAME_NAMES:
+        post_window_message(&form_, MSG_COPY_FRAME_NAMES);
+        break;
+    case CEF_SAVE_PREFERENCES:
+        post_window_message(&form_, MSG_SAVE_PREFERENCES);
+        break;
+    case CEF_COPY_FRAME_TEXT:
+        post_window_message(&form_, MSG_COPY_FRAME_TEXT);
+        break;
+    case CEF_TAKE_SNAPSHOT:
+        post_window_message(&form_, MSG_TAKE_SNAPSHOT);
+        break;
+    case CEF_GET_NAVIGATION: {
+        QMutexLocker guard(&form_.shared_lists_lock);
+        form_.navigation_entries.clear();
+        guard.unlock();
+        c.visit_navigation_entries(false);
+        break;
+    }
+    case CEF_MUTE_AUDIO:
+        c.set_audio_muted(true);
+        break;
+    case CEF_UNMUTE_AUDIO:
+        c.set_audio_muted(false);
+        break;
+    case CEF_SHOW_ZOOM:
+        c.execute_task(1, 0);
+        break;
+    default:
+        break;
+    }
+    return Result;
+}
+
+void ContextMenuTools::Chromium1ExecuteTaskOnCefThread(int)
+{
+    form_.show_status_text(zoom_text(form_.Chromium1.zoom_pct()));
+}
+
+void ContextMenuTools::Chromium1PrefsAvailable(bool aResultOK)
+{
+    post_window_message(&form_, MSG_PREFERENCES_SAVED, 0, aResultOK ? 1 : 0);
+}
+
+bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& url, bool, int index, int total)
+{
+    {
+        QMutexLocker guard(&form_.shared_lists_lock);
+        form_.navigation_entries << through_cp1251(url);
+    }
+    if (index < total - 1)
+        return true;
+    post_window_message(&form_, MSG_SHOW_NAVIGATION);
+    return false;
+}
+
+// --- Header hooks -------------------------------------------------------------------------------
+
+void ContextMenuTools::Chromium1BeforeResourceLoad(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)
+{
+    if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
+        return;
+    QMutexLocker guard(&form_.shared_lists_lock);
+    form_.request_headers.clear();
+    for (const auto& [name, value] : request.headers)
+        form_.request_headers << through_cp1251(header_line(name, value));
+    request_url_ = through_cp1251(request.url);
+}
+
+void ContextMenuTools::Chromium1ResourceResponse(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)
+{
+    if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
+        return;
+    QMutexLocker guard(&form_.shared_lists_lock);
+    form_.response_headers.clear();
+    for (const auto& [name, value] : response.headers)
+        form_.response_headers << through_cp1251(header_line(name, value));
+    response_url_ = through_cp1251(response.url);
+}
+
+// --- Binding ------------------------------------------------------------------------------------
+
+void bind_context_menu_tools(TVelkoBrowserFrm& form)
+{
+    auto* tools = new ContextMenuTools(form);
+    BrowserComponent& c = form.Chromium1;
+    c.on_before_context_menu = [tools](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
+                                       ContextMenuModel& model) {
+        tools->Chromium1BeforeContextMenu(browser, frame, params, model);
+    };
+    c.on_context_menu_command = [tools](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
+                                        int commandId, int eventFlags) {
+        return tools->Chromium1ContextMenuCommand(browser, frame, params, commandId, eventFlags);
+    };
+    c.on_execute_task = [tools](int aTaskID) { tools->Chromium1ExecuteTaskOnCefThread(aTaskID); };
+    c.on_prefs_available = [tools](bool aResultOK) { tools->Chromium1PrefsAvailable(aResultOK); };
+    c.on_navigation_visitor_result_available = [tools](const QString& url, bool current, int index, int total) {
+        return tools->Chromium1NavigationVisitorResultAvailable(url, current, index, total);
+    };
+    c.on_before_resource_load = [tools](BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request) {
+        tools->Chromium1BeforeResourceLoad(browser, frame, request);
+    };
+    c.on_resource_response = [tools](BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response) {
+        tools->Chromium1ResourceResponse(browser, frame, response);
+    };
+
+    auto& handlers = form.window_message_handlers;
+    handlers[MSG_COPY_HTML] = [tools](const WindowMessage&) { tools->CopyHtmlMsg(); };
+    handlers[MSG_SHOW_HEADERS] = [tools](const WindowMessage&) { tools->ShowHeadersMsg(); };
+    handlers[MSG_COPY_FRAME_IDS] = [tools](const WindowMessage&) { tools->CopyFrameIdsMsg(); };
+    handlers[MSG_COPY_FRAME_NAMES] = [tools](const WindowMessage&) { tools->CopyFrameNamesMsg(); };
+    handlers[MSG_SAVE_PREFERENCES] = [tools](const WindowMessage&) { tools->SavePreferencesMsg(); };
+    handlers[MSG_COPY_FRAME_TEXT] = [tools](const WindowMessage&) { tools->CopyFrameTextMsg(); };
+    handlers[MSG_TAKE_SNAPSHOT] = [tools](const WindowMessage&) { tools->TakeSnapshotMsg(); };
+    handlers[MSG_SHOW_NAVIGATION] = [tools](const WindowMessage&) { tools->ShowNavigationMsg(); };
+    handlers[MSG_PREFERENCES_SAVED] = [tools](const WindowMessage& message) { tools->PreferencesSavedMsg(message); };
+}
+
+}  // namespace rx42
