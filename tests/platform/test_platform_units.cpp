@@ -12,6 +12,7 @@
 #include "window_messages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -162,6 +163,7 @@ private slots:
     void filters_data();
     void filters();
     void the_save_dialog_keeps_what_a_use_left();
+    void a_name_without_extension_takes_the_chosen_filters();
 };
 
 void DialogsTest::the_save_dialog_keeps_what_a_use_left()
@@ -200,6 +202,26 @@ void DialogsTest::the_save_dialog_keeps_what_a_use_left()
     QCOMPARE(second.filters, first.filters);
     QCOMPARE(second.suffix, QStringLiteral("txt"));
     QCOMPARE(second.selected, QStringList{chosen});
+}
+
+// The user picks the second filter and types a name without an extension.
+void DialogsTest::a_name_without_extension_takes_the_chosen_filters()
+{
+    QTemporaryDir folder;
+    QTimer::singleShot(0, [&folder]() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        dialog->selectFile(folder.filePath(QStringLiteral("report")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.save_file_name({QStringLiteral("Text (*.txt)|*.TXT|CSV (*.csv)|*.CSV"), QStringLiteral("txt"), {}}),
+             folder.filePath(QStringLiteral("report.csv")));
 }
 
 void DialogsTest::filters_data()
