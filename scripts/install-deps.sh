@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   g++ make cmake pkg-config
-  qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 libgl-dev libxcb1-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
   libbenchmark-dev
   # run: fonts for the pages and the window
   fonts-dejavu-core

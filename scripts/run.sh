@@ -4,6 +4,8 @@
 # - Without one: runs the robot unattended on the built-in practice page (rx42 --practice) from a
 #   practice folder of its own, with settings that lead to a purchase within a minute, printing
 #   every protocol line; it ends by itself.
+# The runtime's diagnostics go to debug.log beside the program, not to the terminal; with
+# RX42_VERBOSE=1 in the environment Qt's own messages show on the terminal too.
 # Extra arguments are passed to rx42.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,5 +31,6 @@ mkdir -p "$practice"
 cp -f "$build/bin/rx42" "$practice/rx42"
 cp -f "$root/scripts/practice-settings.ini" "$practice/rx42.ini"
 echo "== run (no display): $practice/rx42 --practice $*"
+echo "   (the runtime's diagnostics: $practice/debug.log)"
 export QT_QPA_PLATFORM=offscreen
 exec "$practice/rx42" --practice "$@"

@@ -68,6 +68,8 @@ int main(int argc, char** argv)
     if (rx42::BrowserRuntime::is_sub_process(argc, argv))
         return rx42::BrowserRuntime::run_sub_process(argc, argv);
 
+    // Qt's diagnostics go into the runtime's log once it has begun, not onto the terminal.
+    rx42::BrowserRuntime::route_qt_messages();
     // Nothing on the command line may open the runtime's remote debugging endpoint.
     rx42::BrowserRuntime::remove_remote_debugging_switches(argc, argv);
     // The connection preferences handed over by a restart of the program (connection_handover.h),

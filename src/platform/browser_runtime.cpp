@@ -5,7 +5,6 @@
 #include "os.h"
 #include "proxy_configuration.h"
 #include "qt_dialogs.h"
-#include "runtime_log_lines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,8 +17,12 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineCore/qtwebenginecoreversion.h>
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 // The entry of Qt WebEngine's own helper process, exported by the library. Declared here so
 // that our executable can be its own helper.
@@ -97,7 +100,129 @@ bool make_private_folder(const QString& path)
     return QFile::setPermissions(path, kOwnerOnly | QFileDevice::ExeOwner);
 }
 
+QByteArray log_line(BrowserRuntime::LogSeverity severity, const QString& source, const QString& text)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QStringLiteral("[%1:%2:%3:%4:%5] %6\n")
+        .arg(os::current_process_id())
+        .arg(os::current_thread_id())
+        .arg(now.toString(QStringLiteral("MMdd/HHmmss.zzz000")), QLatin1String(severity_name(severity)), source, text)
+        .toUtf8();
+}
+
+BrowserRuntime::LogSeverity qt_message_severity(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return BrowserRuntime::LOGSEVERITY_VERBOSE;
+    case QtInfoMsg: return BrowserRuntime::LOGSEVERITY_INFO;
+    case QtWarningMsg: return BrowserRuntime::LOGSEVERITY_WARNING;
+    case QtCriticalMsg: return BrowserRuntime::LOGSEVERITY_ERROR;
+    case QtFatalMsg: return BrowserRuntime::LOGSEVERITY_FATAL;
+    }
+    return BrowserRuntime::LOGSEVERITY_WARNING;
+}
+
+// Where Qt's messages go (see BrowserRuntime::route_qt_messages).
+struct QtMessageRoute {
+    enum class Mode { terminal, held, log };
+    // A message that came before the runtime's log began.
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+        QByteArray line;  // its log line, stamped when it came
+    };
+    static constexpr int kMaxHeld = 200;
+
+    std::recursive_mutex lock;
+    Mode mode = Mode::terminal;
+    BrowserRuntime::LogSeverity level = BrowserRuntime::LOGSEVERITY_INFO;
+    bool verbose = false;
+    QtMessageHandler default_handler = nullptr;
+    QVector<Held> held;
+
+    void to_terminal(QtMsgType type, const char* category, const QString& text) const
+    {
+        QMessageLogContext context(nullptr, 0, nullptr, category);
+        default_handler(type, context, text);
+    }
+
+    // Standard error is the log file: one write, the message whole.
+    void to_log(QtMsgType type, const QByteArray& line) const
+    {
+        if (effective_level(qt_message_severity(type)) < effective_level(level))
+            return;
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+    }
+
+    // The messages held so far go where the next ones will go.
+    void release_held()
+    {
+        for (const Held& h : held) {
+            if (mode == Mode::log)
+                to_log(h.type, h.line);
+            else if (!verbose && qt_message_severity(h.type) < BrowserRuntime::LOGSEVERITY_ERROR)
+                to_terminal(h.type, h.category.constData(), h.text);
+        }
+        held.clear();
+    }
+};
+
+QtMessageRoute& qt_message_route()
+{
+    static auto* route = new QtMessageRoute;  // never destroyed: messages may come at exit
+    return *route;
+}
+
+void qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QtMessageRoute& route = qt_message_route();
+    std::lock_guard<std::recursive_mutex> guard(route.lock);
+    const BrowserRuntime::LogSeverity severity = qt_message_severity(type);
+    const bool error = severity >= BrowserRuntime::LOGSEVERITY_ERROR;
+    if (route.mode == QtMessageRoute::Mode::terminal) {
+        route.default_handler(type, context, text);
+        return;
+    }
+    // Errors, and everything when asked to be verbose, reach the terminal at once, as well as
+    // the log.
+    if (error || route.verbose)
+        route.default_handler(type, context, text);
+    const QString source = context.category && std::strcmp(context.category, "default") != 0
+        ? QString::fromLatin1(context.category)
+        : QStringLiteral("qt");
+    const QByteArray line = log_line(severity, source, text);
+    if (route.mode == QtMessageRoute::Mode::log)
+        route.to_log(type, line);
+    else if (route.held.size() < QtMessageRoute::kMaxHeld)
+        route.held.append({type, QByteArray(context.category), text, line});
+}
+
+// Leaves the holding of Qt's messages: into the log from now on (at `level`), or to the terminal.
+void end_holding_qt_messages(bool to_log, BrowserRuntime::LogSeverity level)
+{
+    QtMessageRoute& route = qt_message_route();
+    std::lock_guard<std::recursive_mutex> guard(route.lock);
+    if (route.mode != QtMessageRoute::Mode::held)
+        return;
+    route.mode = to_log ? QtMessageRoute::Mode::log : QtMessageRoute::Mode::terminal;
+    route.level = level;
+    route.release_held();
+}
+
 }  // namespace
+
+void BrowserRuntime::route_qt_messages()
+{
+    QtMessageRoute& route = qt_message_route();
+    std::lock_guard<std::recursive_mutex> guard(route.lock);
+    if (route.default_handler)
+        return;
+    const QByteArray verbose = qgetenv("RX42_VERBOSE");
+    route.verbose = !verbose.isEmpty() && verbose != "0";
+    route.mode = QtMessageRoute::Mode::held;
+    route.default_handler = qInstallMessageHandler(qt_message);
+}
 
 BrowserRuntime::BrowserRuntime(Dialogs* dialogs)
     : dialogs_(dialogs)
@@ -115,6 +240,11 @@ BrowserRuntime::~BrowserRuntime()
     proxy_configuration_.reset();
     delete profile_;
     profile_ = nullptr;
+    if (qt_messages_routed_) {
+        QtMessageRoute& route = qt_message_route();
+        std::lock_guard<std::recursive_mutex> guard(route.lock);
+        route.mode = QtMessageRoute::Mode::terminal;
+    }
 }
 
 QString BrowserRuntime::log_file_path() const
@@ -259,6 +389,10 @@ bool BrowserRuntime::start_main_process()
     if (profile_)
         return true;
     Q_ASSERT_X(QCoreApplication::instance(), "BrowserRuntime::start_main_process", "needs the QApplication");
+    // Qt's messages held until now go to the terminal unless the log begins below.
+    struct HeldMessagesToTerminal {
+        ~HeldMessagesToTerminal() { end_holding_qt_messages(false, LOGSEVERITY_DISABLE); }
+    } held_messages_to_terminal;
     QString problem;
     if (!verify_runtime_files(problem)) {
         fail(problem);
@@ -267,8 +401,11 @@ bool BrowserRuntime::start_main_process()
     configure_environment();
     if (log_severity_ != LOGSEVERITY_DISABLE && !log_file_.isEmpty()) {
         // Qt WebEngine writes the runtime's log to standard error; its lines go to the log file.
-        if (os::capture_runtime_log(log_file_path(), RuntimeLogLines()))
+        if (os::capture_runtime_log(log_file_path())) {
             qAddPostRoutine(release_log_at_exit);
+            end_holding_qt_messages(true, log_severity_);
+            qt_messages_routed_ = true;
+        }
     }
     FrameReportHandler::register_scheme();
     LocalDocumentHandler::register_scheme();
@@ -307,13 +444,7 @@ void BrowserRuntime::write_log(LogSeverity severity, const QString& text)
         return;
     if (effective_level(severity) < effective_level(log_severity_))
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QByteArray line = QStringLiteral("[%1:%2:%3:%4:rx42] %5\n")
-                                .arg(os::current_process_id())
-                                .arg(os::current_thread_id())
-                                .arg(now.toString(QStringLiteral("MMdd/HHmmss.zzz000")),
-                                     QLatin1String(severity_name(severity)), text)
-                                .toUtf8();
+    const QByteArray line = log_line(severity, QStringLiteral("rx42"), text);
     std::lock_guard<std::mutex> guard(log_lock_);
     QFile file(log_file_path());
     if (file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))

@@ -108,6 +108,15 @@ public:
     // Writes one line to the runtime's log file if `severity` is at or above the log severity.
     void write_log(LogSeverity severity, const QString& text);
 
+    // Qt's own messages (its platform plugins' warnings, Qt WebEngine's start-up report) are
+    // diagnostics of the runtime. Installed before the QApplication, this sends them, once a
+    // runtime's log has begun and until that runtime is destroyed, into the log as lines of their
+    // severity ("[pid:tid:MMDD/HHMMSS.uuuuuu:WARNING:qt.qpa.plugin] text", filtered by the log
+    // severity) instead of to the terminal. Errors and fatal errors reach the terminal as well,
+    // and so do all of them when the environment variable RX42_VERBOSE is set (and not "0").
+    // Before a log has begun, and without one, they go to the terminal as usual.
+    static void route_qt_messages();
+
     // A modal system loop (a window menu) starts or ends. The runtime needs to know only on
     // Windows; elsewhere nothing happens.
     void set_os_modal_loop(bool) {}
@@ -137,6 +146,7 @@ private:
     std::unique_ptr<LocalDocumentHandler> local_documents_;
     std::unique_ptr<ProxyConfiguration> proxy_configuration_;
     std::mutex log_lock_;
+    bool qt_messages_routed_ = false;
 };
 
 }  // namespace rx42

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,17 +30,19 @@ int child_process_count(const QString& executable);
 // (SIGTERM, SIGINT, SIGHUP), instead of ending at once. Needs the QCoreApplication.
 void on_termination_request(std::function<void()> handler);
 
-// Takes over the process's standard error output: every line for which `is_runtime_line` holds
-// is appended to `log_path`, every other line goes on to the original standard error. Child
-// processes started afterwards inherit the redirected output, so their runtime lines end up in
-// the same file. A robot runs for days: once the file holds `max_log_bytes`, it becomes
-// `log_path` + ".1" (replacing the older one) and a new file is begun. Returns false (and changes
-// nothing) when the redirection cannot be set up.
+// Makes the log file `log_path` the process's standard error: the runtime's lines (and whatever
+// else is written to descriptor 2) go into it directly, each write whole, and child processes
+// started afterwards inherit it, so that their lines end up in the same file. The C stream
+// `stderr`, through which the program's own lines and Qt's messages go, keeps writing to the
+// original standard error. The file is created readable by the user only. A robot runs for
+// days: once the file holds `max_log_bytes` (looked at every `size_check_interval`), it becomes
+// `log_path` + ".1" (replacing the older one) and a new file is begun. Child processes already
+// running keep writing to the file they were given. Returns false (and changes nothing) when
+// the log cannot be set up.
 inline constexpr qint64 kDefaultMaxLogBytes = 32 * 1024 * 1024;
-bool capture_runtime_log(const QString& log_path, std::function<bool(const QByteArray& line)> is_runtime_line,
-                         qint64 max_log_bytes = kDefaultMaxLogBytes);
-// Gives standard error back and writes out what is still buffered. Safe to call when nothing
-// was captured.
+bool capture_runtime_log(const QString& log_path, qint64 max_log_bytes = kDefaultMaxLogBytes,
+                         std::chrono::milliseconds size_check_interval = std::chrono::seconds(1));
+// Gives standard error back. Safe to call when nothing was captured.
 void release_runtime_log();
 
 // The frame (title bar and borders) the desktop will put around the top-level `window`, known

@@ -12,18 +12,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,140 +131,129 @@ void on_termination_request(std::function<void()> handler)
 
 namespace {
 
-void write_all(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n <= 0)
-            return;
-        data += n;
-        size -= n;
-    }
-}
-
-// State shared with the reader thread, which may outlive the capture (sub-processes keep their
-// end of the pipe until they end).
-struct ReaderState {
-    std::mutex lock;
-    std::condition_variable done_signal;
-    bool done = false;
-};
-
+// The log capture of the process. The runtime's lines reach the log file without a copy: the
+// file itself is standard error (descriptor 2) of this process and of every process started
+// afterwards, and every log message is one write() to it in append mode, so that it lands
+// whole, however many lines it has, and never interleaved with another process's message. The
+// C stream `stderr`, which the program's own lines go through, is a new stream on the original
+// standard error. A watcher thread looks at the file's size once in a while and, when it has
+// reached the cap, sets the file aside and puts a new one in its place as descriptor 2.
 struct LogCapture {
     std::mutex lock;
-    int saved_stderr = -1;
-    std::shared_ptr<ReaderState> reader;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread watcher;
+    int terminal_fd = -1;  // the original standard error
+    FILE* terminal = nullptr;
+    FILE* original_stream = nullptr;
 };
 
 LogCapture& capture()
 {
-    static auto* instance = new LogCapture;  // never destroyed: the reader may still run at exit
+    static auto* instance = new LogCapture;  // never destroyed: it may be in use at exit
     return *instance;
+}
+
+int open_log(const QByteArray& path)
+{
+    // Only the user may read it: the pages' console output can tell what the user does.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A log left readable by an earlier version is closed to others too.
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
+    return fd;
+}
+
+// A full log file becomes `path`.1 (replacing the older one) and a new, empty one takes its
+// place and that of standard error. False, with nothing changed, when that cannot be done.
+bool set_aside(const QByteArray& path, int& log_fd)
+{
+    const QByteArray fresh_path = path + ".new";
+    const QByteArray older = path + ".1";
+    ::unlink(fresh_path.constData());
+    const int fresh = open_log(fresh_path);
+    if (fresh < 0)
+        return false;
+    // Swapped in one step where the file system can, so that the log's name always exists.
+    bool swapped = ::renameat2(AT_FDCWD, fresh_path.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) == 0
+        && ::rename(fresh_path.constData(), older.constData()) == 0;
+    if (!swapped)
+        swapped = ::rename(path.constData(), older.constData()) == 0 && ::rename(fresh_path.constData(), path.constData()) == 0;
+    if (!swapped || ::dup2(fresh, STDERR_FILENO) < 0) {
+        ::close(fresh);
+        ::unlink(fresh_path.constData());
+        return false;
+    }
+    ::close(log_fd);
+    log_fd = fresh;
+    return true;
 }
 
 }  // namespace
 
-bool capture_runtime_log(const QString& log_path, std::function<bool(const QByteArray& line)> is_runtime_line,
-                         qint64 max_log_bytes)
+bool capture_runtime_log(const QString& log_path, qint64 max_log_bytes, std::chrono::milliseconds size_check_interval)
 {
     LogCapture& c = capture();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.saved_stderr >= 0)
+    if (c.terminal_fd >= 0)
         return true;
-    const QByteArray path = QFile::encodeName(log_path);
-    // The log holds every page address and console line: for this user only.
-    const int log_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const QByteArray path = QFile::encodeName(QFileInfo(log_path).absoluteFilePath());
+    const int log_fd = open_log(path);
     if (log_fd < 0)
         return false;
-    ::fchmod(log_fd, 0600);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    const int terminal_fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* terminal = terminal_fd >= 0 ? ::fdopen(terminal_fd, "w") : nullptr;
+    if (!terminal) {
+        if (terminal_fd >= 0)
+            ::close(terminal_fd);
         ::close(log_fd);
         return false;
     }
-    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int out_fd = saved >= 0 ? ::fcntl(saved, F_DUPFD_CLOEXEC, 0) : -1;
-    // dup2 clears close-on-exec on the new descriptor: child processes inherit the pipe as
+    std::setvbuf(terminal, nullptr, _IONBF, 0);
+    std::fflush(stderr);
+    // dup2 clears close-on-exec on the new descriptor: child processes inherit the log file as
     // their standard error.
-    if (out_fd < 0 || ::dup2(fds[1], STDERR_FILENO) < 0) {
-        for (int fd : {saved, out_fd, fds[0], fds[1], log_fd}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
+    if (::dup2(log_fd, STDERR_FILENO) < 0) {
+        std::fclose(terminal);
+        ::close(log_fd);
         return false;
     }
-    ::close(fds[1]);
-    c.saved_stderr = saved;
-    c.reader = std::make_shared<ReaderState>();
-    std::thread([state = c.reader, read_end = fds[0], out_fd, log_fd, path, max_log_bytes,
-                 filter = std::move(is_runtime_line)]() mutable {
-        int log_out = log_fd;
-        qint64 log_size = ::lseek(log_out, 0, SEEK_END);
-        // One line to its place; a full log file is set aside and a new one begun.
-        const auto put = [&](const QByteArray& line) {
-            if (!filter(line)) {
-                write_all(out_fd, line.constData(), line.size());
-                return;
-            }
-            if (log_size > 0 && log_size + line.size() > max_log_bytes) {
-                const QByteArray older = path + ".1";
-                const int fresh = ::rename(path.constData(), older.constData()) == 0
-                    ? ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
-                    : -1;
-                if (fresh >= 0) {
-                    ::close(log_out);
-                    log_out = fresh;
-                    log_size = 0;
-                }
-            }
-            write_all(log_out, line.constData(), line.size());
-            log_size += line.size();
-        };
-        QByteArray pending;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(read_end, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            // What is pending holds no line end: only the new bytes are searched, so that a line
-            // of megabytes (a page's console answer) costs its length, not its length squared.
-            const qsizetype scanned = pending.size();
-            pending.append(buffer, n);
-            qsizetype start = 0;
-            for (qsizetype end = pending.indexOf('\n', scanned); end >= 0; end = pending.indexOf('\n', start)) {
-                put(pending.mid(start, end - start + 1));
-                start = end + 1;
-            }
-            pending.remove(0, start);
+    c.terminal_fd = terminal_fd;
+    c.terminal = terminal;
+    c.original_stream = stderr;
+    // glibc's standard streams are plain variables, meant to be set like this.
+    stderr = terminal;
+    c.stop = false;
+    c.watcher = std::thread([&c, path, log_fd = int(log_fd), max_log_bytes, size_check_interval]() mutable {
+        std::unique_lock<std::mutex> wait(c.lock);
+        while (!c.wake.wait_for(wait, size_check_interval, [&c] { return c.stop; })) {
+            struct stat status = {};
+            if (::fstat(log_fd, &status) == 0 && status.st_size >= max_log_bytes)
+                set_aside(path, log_fd);
         }
-        if (!pending.isEmpty())
-            put(pending);
-        ::close(read_end);
-        ::close(log_out);
-        ::close(out_fd);
-        std::lock_guard<std::mutex> done_guard(state->lock);
-        state->done = true;
-        state->done_signal.notify_all();
-    }).detach();
+        ::close(log_fd);
+    });
     return true;
 }
 
 void release_runtime_log()
 {
     LogCapture& c = capture();
-    std::lock_guard<std::mutex> guard(c.lock);
-    if (c.saved_stderr < 0)
+    std::unique_lock<std::mutex> guard(c.lock);
+    if (c.terminal_fd < 0)
         return;
-    ::dup2(c.saved_stderr, STDERR_FILENO);
-    ::close(c.saved_stderr);
-    c.saved_stderr = -1;
-    // Our end of the pipe is gone now. Give the reader a moment to write out what is buffered;
-    // sub-processes still running keep it alive, and it then finishes on its own.
-    std::unique_lock<std::mutex> wait(c.reader->lock);
-    c.reader->done_signal.wait_for(wait, std::chrono::milliseconds(200), [&] { return c.reader->done; });
-    c.reader.reset();
+    c.stop = true;
+    c.wake.notify_all();
+    std::thread watcher = std::move(c.watcher);
+    guard.unlock();
+    watcher.join();
+    guard.lock();
+    std::fflush(stderr);
+    ::dup2(c.terminal_fd, STDERR_FILENO);
+    stderr = c.original_stream;
+    std::fclose(c.terminal);  // closes terminal_fd
+    c.terminal = nullptr;
+    c.terminal_fd = -1;
 }
 
 namespace {

@@ -91,6 +91,14 @@ QString QtDialogs::save_file_name(const SaveRequest& request)
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(save_state_.default_suffix);
+    // Where the user chooses another filter, a name typed without an extension takes that
+    // filter's (the protocol export tells text from CSV by the extension).
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        static const QRegularExpression first_pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)[ )]"));
+        const QRegularExpressionMatch m = first_pattern.match(filter);
+        if (m.hasMatch())
+            dialog.setDefaultSuffix(m.captured(1).toLower());
+    });
     if (!save_state_.file_name.isEmpty())
         dialog.selectFile(save_state_.file_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 #include "automation/trading_automation.h"
 #include "common/handler_guard.h"
 #include "common/simulated_scheduler.h"
+#include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
 #include "scripted_page.h"
 #include "test_dialogs.h"
@@ -16,11 +17,14 @@ namespace rx42::testing {
 
 // The robot on simulated time, plain controls, the scripted page and test dialogs. The protocol
 // is switched on and the local clock stands still, so every protocol line ends in the same stamp.
+// The safety limit controls are there, at their defaults (no limit, no dry run).
 struct AutomationRig {
     SimulatedScheduler clock;
     ScriptedPage page{clock};
     PlainTradingControls ui;
-    TradingControls controls = ui.controls();
+    // The limit controls at their defaults: no limit, no dry run.
+    PlainLimitControls limits;
+    TradingControls controls = limits.attach(ui.controls());
     TestDialogs dialogs;
     QStringList errors;
     int go_presses = 0;

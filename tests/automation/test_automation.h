@@ -72,3 +72,30 @@ private slots:
     void change_past_the_end_ends_the_rotation();
     void change_with_empty_list_fails();
 };
+
+class PurchaseGuardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void count_limits_data();
+    void count_limits();
+    void confirming_click_refused_once_limit_reached();
+    void price_caps_data();
+    void price_caps();
+    void dry_run_stops_before_the_confirming_click_data();
+    void dry_run_stops_before_the_confirming_click();
+    void stop_key_acts_like_the_stop_button();
+};
+
+class TradeRecordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void decimal_prices_data();
+    void decimal_prices();
+    void decimal_arithmetic();
+    void csv_rows_data();
+    void csv_rows();
+    void records_follow_the_protocol();
+    void records_are_bounded();
+    void thinned_series_stays_bounded();
+    void price_history_follows_the_prices();
+};

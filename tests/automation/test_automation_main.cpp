@@ -7,5 +7,6 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest>(argc, argv);
+    return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest,
+                            PurchaseGuardTest, TradeRecordsTest>(argc, argv);
 }

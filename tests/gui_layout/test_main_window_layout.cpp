@@ -62,9 +62,10 @@ void MainWindowLayoutTest::form_as_designed()
     QCOMPARE(w.form.pos(), QPoint(192, 123));
     QCOMPARE(w.form.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(w.form.font().pointSize(), 8);
-    QCOMPARE(w.ui.PageControl1->count(), 2);
+    QCOMPARE(w.ui.PageControl1->count(), 3);
     QCOMPARE(w.ui.PageControl1->tabText(0), QStringLiteral(" Работа"));
     QCOMPARE(w.ui.PageControl1->tabText(1), QStringLiteral("Опции"));
+    QCOMPARE(w.ui.PageControl1->tabText(2), QStringLiteral("График"));
     QCOMPARE(w.ui.PageControl1->currentWidget(), w.ui.TabSheet1);
 }
 
@@ -127,6 +128,14 @@ void MainWindowLayoutTest::controls_data()
     row("e_script", "QLineEdit", 1, none, none);
     row("BitBtn1", "QPushButton", 1, "Для отладки", "Отладка");
     row("Memo_html", "QPlainTextEdit", 1, none, none);
+    row("grp_limits", "QGroupBox", 1, "Ограничения", none);
+    row("se_max_session", "rx42::SpinEdit", 1, "0",
+        "Сколько покупок робот может сделать с запуска программы; 0 - без предела");
+    row("chbx_dry_run", "QCheckBox", 1, "пробный прогон: без подтверждения покупки",
+        "Цепочка покупки доходит до кнопки подтверждения и вместо нажатия пишет в протокол, что купила бы");
+    // Chart tab.
+    row("ChartView1", "rx42::SpreadChart", 2, none, none);
+    row("btn_save_chart", "QPushButton", 2, "Сохранить график (PNG)", "Сохранить график в файл PNG");
 }
 
 void MainWindowLayoutTest::controls()

@@ -40,10 +40,17 @@ void WidgetControlsTest::every_trading_control_is_bound()
     const void* bound[] = {c.e_cell_price, c.e_buy_price, c.e_porog, c.e_message, c.chbx_auto, c.chbx_autobuy,
                            c.GroupBox2, c.Label4, c.se_start, c.se_switcher, c.se_buy_price, c.se_cell_price,
                            c.se_buy, c.se_buy_all, c.se_buy_eth, c.se_curr_switcher, c.se_fake1, c.se_fake2,
-                           c.chbx_sound, c.chklst1, c.LstCurr, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script};
-    QCOMPARE(sizeof(bound), sizeof(TradingControls));
+                           c.chbx_sound, c.chklst1, c.LstCurr, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script,
+                           c.se_max_session, c.se_max_hour, c.chbx_dry_run};
+    QCOMPARE(sizeof(bound) + sizeof(c.e_max_price), sizeof(TradingControls));
     for (const void* p : bound)
         QVERIFY(p);
+    // A price cap for every currency of the check list.
+    QCOMPARE(c.e_max_price.keys(), QStringList({"BNB", "BTC", "BUSD", "ETH", "USDT"}));
+    for (TextControl* cap : c.e_max_price)
+        QVERIFY(cap);
+    c.e_max_price.value("BTC")->set_text("3000000");
+    QCOMPARE(w.ui.e_max_price_BTC->text(), QStringLiteral("3000000"));
 }
 
 void WidgetControlsTest::adapters_read_and_write_the_widgets()

@@ -6,13 +6,13 @@
 #include "common/simulated_scheduler.h"
 #include "os.h"
 #include "qt_dialogs.h"
-#include "runtime_log_lines.h"
 #include "run_test_classes.h"
 #include "sentinel.h"
 #include "test_dialogs.h"
 #include "window_messages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -25,9 +25,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace rx42;
@@ -158,6 +163,7 @@ private slots:
     void filters_data();
     void filters();
     void the_save_dialog_keeps_what_a_use_left();
+    void a_name_without_extension_takes_the_chosen_filters();
 };
 
 void DialogsTest::the_save_dialog_keeps_what_a_use_left()
@@ -196,6 +202,26 @@ void DialogsTest::the_save_dialog_keeps_what_a_use_left()
     QCOMPARE(second.filters, first.filters);
     QCOMPARE(second.suffix, QStringLiteral("txt"));
     QCOMPARE(second.selected, QStringList{chosen});
+}
+
+// The user picks the second filter and types a name without an extension.
+void DialogsTest::a_name_without_extension_takes_the_chosen_filters()
+{
+    QTemporaryDir folder;
+    QTimer::singleShot(0, [&folder]() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        dialog->selectFile(folder.filePath(QStringLiteral("report")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.save_file_name({QStringLiteral("Text (*.txt)|*.TXT|CSV (*.csv)|*.CSV"), QStringLiteral("txt"), {}}),
+             folder.filePath(QStringLiteral("report.csv")));
 }
 
 void DialogsTest::filters_data()
@@ -241,8 +267,6 @@ void PanelTest::child_fills_the_panel_and_dies_with_it()
 class RuntimeSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void runtime_log_lines_data();
-    void runtime_log_lines();
     void paths_lie_beside_the_executable_data();
     void paths_lie_beside_the_executable();
     void switches_data();
@@ -255,37 +279,6 @@ private slots:
     void log_lines();
     void missing_runtime_files_give_one_error_box();
 };
-
-void RuntimeSettingsTest::runtime_log_lines_data()
-{
-    // Lines written to standard error, in order, and which of them belong in the runtime's log.
-    QTest::addColumn<QList<QByteArray>>("lines");
-    QTest::addColumn<QList<bool>>("to_log");
-    const QByteArray entry = "[1234:1234:1211/032145.123456:INFO:CONSOLE(1)] \"95.50\", source: https://p2p.test/ (1)\n";
-    const QByteArray multi = "[1234:1234:1211/032145.123456:INFO:CONSOLE(1)] \"<head>\n";
-    QTest::newRow("one-line entry, then a warning")
-        << QList<QByteArray>{entry, "Qt: a warning\n"} << QList<bool>{true, false};
-    QTest::newRow("console entry over several lines")
-        << QList<QByteArray>{multi, "<body>\n", "</body>\", source: https://p2p.test/ (1)\n", "practice run: text\n"}
-        << QList<bool>{true, true, true, false};
-    QTest::newRow("a new entry ends an unfinished one")
-        << QList<QByteArray>{multi, entry, "after\n"} << QList<bool>{true, true, false};
-    QTest::newRow("other entries do not take the next line")
-        << QList<QByteArray>{"[1:2:1211/032145.1:ERROR:gpu_init.cc(5)] no gpu\n", "plain\n"} << QList<bool>{true, false};
-    QTest::newRow("almost an entry") << QList<QByteArray>{"[1:2:12/0321.1:INFO:x(1)] no\n", "[INFO] no\n"}
-                                     << QList<bool>{false, false};
-}
-
-void RuntimeSettingsTest::runtime_log_lines()
-{
-    QFETCH(QList<QByteArray>, lines);
-    QFETCH(QList<bool>, to_log);
-    RuntimeLogLines sort;
-    QList<bool> got;
-    for (const QByteArray& line : lines)
-        got.append(sort(line));
-    QCOMPARE(got, to_log);
-}
 
 void RuntimeSettingsTest::paths_lie_beside_the_executable_data()
 {
@@ -459,8 +452,9 @@ class ProcessesTest : public QObject {
     Q_OBJECT
 private slots:
     void counts_descendants_running_an_executable();
-    void runtime_lines_of_standard_error_go_to_the_log();
+    void standard_error_goes_into_the_log_and_own_lines_to_the_terminal();
     void a_full_log_is_set_aside_and_a_new_one_begun();
+    void entries_of_several_processes_stay_whole();
     void local_time_still_follows_the_time_zone();
 };
 
@@ -480,39 +474,141 @@ void ProcessesTest::counts_descendants_running_an_executable()
     QTRY_COMPARE(os::child_process_count(shell), 0);
 }
 
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A log entry over three lines, as the runtime writes a console message holding line breaks.
+QByteArray entry(const QByteArray& tag, int number)
+{
+    return "[" + tag + ":" + QByteArray::number(number) + ":INFO:CONSOLE(1)] \"<head>\n<body>\n</body>\", source: x (1)\n";
+}
+
+// Writes it to descriptor 2 in one call, as the runtime does.
+bool write_entry(const QByteArray& text)
+{
+    return ::write(STDERR_FILENO, text.constData(), size_t(text.size())) == ssize_t(text.size());
+}
+
+// Standard error of this process goes to a file while it lives: a stand-in for the terminal.
+class StandInTerminal {
+public:
+    explicit StandInTerminal(const QString& path)
+        : real_(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandInTerminal()
+    {
+        os::release_runtime_log();
+        std::fflush(stderr);
+        ::dup2(real_, STDERR_FILENO);
+        ::close(real_);
+    }
+    StandInTerminal(const StandInTerminal&) = delete;
+    StandInTerminal& operator=(const StandInTerminal&) = delete;
+
+private:
+    int real_;
+};
+
+// The file's permission bits: 0600 is readable and writable by its owner only.
+int mode(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+void ProcessesTest::standard_error_goes_into_the_log_and_own_lines_to_the_terminal()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("debug.log"));
+    const QString terminal = folder.filePath(QStringLiteral("terminal"));
+    {
+        StandInTerminal stand_in(terminal);
+        QVERIFY(os::capture_runtime_log(path));
+        QVERIFY(write_entry(entry("runtime", 1)));              // the runtime: descriptor 2
+        std::fprintf(stderr, "practice run: own line\n");      // the program's own lines
+        QProcess child;                                         // a process started now inherits the log
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo child line >&2")});
+        QVERIFY(child.waitForFinished(10000));
+        os::release_runtime_log();
+        QVERIFY(write_entry("after release\n"));                // standard error is given back
+    }
+    QCOMPARE(contents(path), entry("runtime", 1) + "child line\n");
+    QCOMPARE(contents(terminal), QByteArray("practice run: own line\nafter release\n"));
+    QCOMPARE(mode(path), 0600);
+}
+
 void ProcessesTest::a_full_log_is_set_aside_and_a_new_one_begun()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("debug.log"));
-    QVERIFY(os::capture_runtime_log(path, [](const QByteArray& line) { return line.startsWith("[runtime]"); }, 100));
-    QByteArray written;
-    for (int i = 0; i < 12; ++i)
-        written += QByteArray("[runtime] line ") + QByteArray::number(10 + i) + '\n';  // 18 bytes each
-    QCOMPARE(::write(STDERR_FILENO, written.constData(), size_t(written.size())), ssize_t(written.size()));
+    const QString older = path + QStringLiteral(".1");
+    StandInTerminal stand_in(folder.filePath(QStringLiteral("terminal")));
+    const qint64 entry_size = entry("r", 1).size();
+    QVERIFY(os::capture_runtime_log(path, 2 * entry_size, std::chrono::milliseconds(10)));
+    // Two entries fill the file: it is set aside whole and a new one begun; the next time, the
+    // new one replaces the older.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(write_entry(entry("r", 2 * round)));
+        QVERIFY(write_entry(entry("r", 2 * round + 1)));
+        QTRY_COMPARE(contents(older), entry("r", 2 * round) + entry("r", 2 * round + 1));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(mode(path), 0600);
+    }
+    QVERIFY(write_entry(entry("r", 4)));
     os::release_runtime_log();
-    const auto contents = [](const QString& file_path) {
-        QFile file(file_path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray current = contents(path);
-    const QByteArray older = contents(path + QStringLiteral(".1"));
-    // Five lines fit in 100 bytes; the two files hold the newest lines, in order, whole.
-    QCOMPARE(current.size(), 2 * 18);
-    QCOMPARE(older.size(), 5 * 18);
-    QVERIFY(written.endsWith(older + current));
+    QCOMPARE(contents(path), entry("r", 4));
+    QCOMPARE(contents(older), entry("r", 2) + entry("r", 3));
+    QCOMPARE(mode(older), 0600);
 }
 
-void ProcessesTest::runtime_lines_of_standard_error_go_to_the_log()
+// Two processes started after the capture and this one write multi-line entries at the same
+// time: every entry lands whole, none is lost.
+void ProcessesTest::entries_of_several_processes_stay_whole()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("debug.log"));
-    QVERIFY(os::capture_runtime_log(path, [](const QByteArray& line) { return line.startsWith("[runtime]"); }));
-    const char lines[] = "[runtime] one\nother\n[runtime] two";
-    QCOMPARE(::write(STDERR_FILENO, lines, sizeof lines - 1), ssize_t(sizeof lines - 1));
+    StandInTerminal stand_in(folder.filePath(QStringLiteral("terminal")));
+    QVERIFY(os::capture_runtime_log(path));
+    constexpr int kCount = 2000;
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children[i].start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--write-log-entries"), QStringLiteral("child%1").arg(i), QString::number(kCount)});
+    }
+    for (int n = 0; n < kCount; ++n)
+        QVERIFY(write_entry(entry("self", n)));
+    for (QProcess& child : children) {
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+    }
     os::release_runtime_log();
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("[runtime] one\n[runtime] two"));
+    QByteArray log = contents(path);
+    QHash<QByteArray, int> next;  // per writer, the number of its next entry
+    while (!log.isEmpty()) {
+        const qsizetype colon = log.indexOf(':');
+        QVERIFY2(log.startsWith('[') && colon > 0, log.left(200).constData());
+        const QByteArray tag = log.mid(1, colon - 1);
+        const QByteArray expected = entry(tag, next[tag]++);
+        QVERIFY2(log.startsWith(expected), log.left(200).constData());
+        log.remove(0, expected.size());
+    }
+    QCOMPARE(next.value("self"), kCount);
+    QCOMPARE(next.value("child0"), kCount);
+    QCOMPARE(next.value("child1"), kCount);
 }
 
 // The executable routes localtime() through the runtime (for its sandboxed sub-processes); the
@@ -538,6 +634,15 @@ void ProcessesTest::local_time_still_follows_the_time_zone()
 
 int main(int argc, char** argv)
 {
+    // A writer of log entries for entries_of_several_processes_stay_whole: TAG COUNT.
+    if (argc == 4 && std::strcmp(argv[1], "--write-log-entries") == 0) {
+        for (int n = 0, count = std::atoi(argv[3]); n < count; ++n) {
+            const QByteArray text = entry(argv[2], n);
+            if (::write(STDERR_FILENO, text.constData(), size_t(text.size())) != ssize_t(text.size()))
+                return 1;
+        }
+        return 0;
+    }
     QApplication app(argc, argv);
     return run_test_classes<SentinelTest, WindowMessagesTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest>(argc, argv);
 }

@@ -293,6 +293,40 @@ private slots:
         QCOMPARE(placed.join("|"), purchase);
     }
 
+    // A robot clicks for days: the page keeps the newest clicks only, the visible list the
+    // newest 100 with their numbers, the accessor the newest 1000, oldest first.
+    void a_long_run_keeps_the_page_bounded()
+    {
+        QVERIFY(load(""));
+        evaluate("for (var n = 0; n < 1250; n++) document.querySelector('.css-yxrkwa').click(); 0");
+        const QStringList all = clicks();
+        QCOMPARE(all.size(), 1000);
+        // Click k switches to the buy view when k is odd: the kept ones are clicks 251 to 1250.
+        QCOMPARE(all.first(), QStringLiteral("view-switch:buy"));
+        QCOMPARE(all.last(), QStringLiteral("view-switch:sell"));
+        QStringList numbers;
+        for (int k = 1151; k <= 1250; ++k)
+            numbers << QString::number(k);
+        QCOMPARE(evaluate("Array.from(document.querySelectorAll('#click-log li'), e => e.value).join(' ')").toString(),
+                 numbers.join(' '));
+        QCOMPARE(evaluate("document.querySelector('#click-log li:last-child .click-name').textContent").toString(),
+                 QStringLiteral("view-switch:sell"));
+        QVERIFY(evaluate("document.querySelector('.click-count').textContent").toString().startsWith("1250 clicks"));
+        QCOMPARE(evaluate("practiceState().view").toString(), QStringLiteral("sell"));
+    }
+
+    // Each drift step redraws the page: only the texts that change are replaced, so that a page
+    // left drifting for days makes no garbage of the rest.
+    void a_drifting_page_replaces_only_the_prices()
+    {
+        QVERIFY(load("?drift_sell=1&drift_ms=20"));
+        evaluate("window.changed = new Set();"
+                 "new MutationObserver(function (list) { list.forEach(function (m) { changed.add(m.target.className); }); })"
+                 ".observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true}); 0");
+        QTest::qWait(500);
+        QCOMPARE(evaluate("Array.from(changed).join(' ')").toString(), QStringLiteral("price"));
+    }
+
     void prices_drift_in_last_digit_steps_data()
     {
         QTest::addColumn<QString>("base");

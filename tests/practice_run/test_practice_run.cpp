@@ -38,7 +38,8 @@ private slots:
     void refuses_before_any_browser_starts();
 
 private:
-    Run run(const QStringList& arguments, int wait_ms);
+    Run run(const QStringList& arguments, int wait_ms, const QStringList& variables = {});
+    QByteArray log() const;
 
     QTemporaryDir folder_;
     QString program_;
@@ -52,7 +53,8 @@ void PracticeRunTest::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(RX42_PRACTICE_SETTINGS), folder_.filePath(QStringLiteral("rx42.ini"))));
 }
 
-Run PracticeRunTest::run(const QStringList& arguments, int wait_ms)
+// `variables`: NAME=VALUE set for the run.
+Run PracticeRunTest::run(const QStringList& arguments, int wait_ms, const QStringList& variables)
 {
     // Nothing this test's own environment sets for the browser reaches the program: it finds its
     // way without a display by itself.
@@ -60,6 +62,9 @@ Run PracticeRunTest::run(const QStringList& arguments, int wait_ms)
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QTWEBENGINE_DISABLE_SANDBOX",
                              "QTWEBENGINE_CHROMIUM_FLAGS", "RX42_TEST_BROWSER"})
         environment.remove(QString::fromLatin1(name));
+    environment.remove(QStringLiteral("RX42_VERBOSE"));
+    for (const QString& variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder_.path());
@@ -75,6 +80,15 @@ Run PracticeRunTest::run(const QStringList& arguments, int wait_ms)
     result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     result.errors = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// The runtime's log beside the program, readable by its owner only.
+QByteArray PracticeRunTest::log() const
+{
+    QFile file(folder_.filePath(QStringLiteral("debug.log")));
+    if (file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        return "debug.log is open to others";
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no debug.log");
 }
 
 // The default practice page's spread widens by itself until the robot buys.
@@ -117,20 +131,30 @@ void PracticeRunTest::buys_on_the_practice_page_and_ends_with_0()
     QCOMPARE(purchase.captured(2), digits(prices.captured(2)));
     QCOMPARE(purchase.captured(3), QStringLiteral("5000"));
     QVERIFY(purchase.captured(1).toLongLong() - purchase.captured(2).toLongLong() > 5000);
+
+    // The terminal shows the protocol and the run's own lines; the runtime's diagnostics (Qt's
+    // among them) and its console entries are in debug.log.
+    const QStringList errors = r.errors.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors, QStringList{QStringLiteral("practice run: the confirming purchase click was sent")});
+    const QByteArray runtime_log = log();
+    QVERIFY2(runtime_log.contains(":INFO:qt.webenginecontext] "), runtime_log.left(3000).constData());
+    QVERIFY2(runtime_log.contains(":INFO:CONSOLE("), runtime_log.left(3000).constData());
 }
 
-// Without a wide enough spread the run ends when its time is up.
+// Without a wide enough spread the run ends when its time is up. Asked to be verbose, it shows
+// Qt's diagnostics on the terminal too.
 void PracticeRunTest::narrow_spread_times_out_with_1()
 {
     const QString narrow = QStringLiteral(
         "qrc:/practice/p2p.html?sell_ETH=250,900.00&buy_ETH=250,880.00&orders_sell_ETH=140&orders_buy_ETH=212");
     const Run r = run({QStringLiteral("--practice"), narrow, QStringLiteral("--practice-timeout"), QStringLiteral("15")},
-                      120000);
+                      120000, {QStringLiteral("RX42_VERBOSE=1")});
     const QString output = r.lines.join(u'\n');
     QVERIFY2(r.exit_code == 1, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.exit_code).arg(output, r.errors.right(3000))));
     QVERIFY2(r.lines.filter(QStringLiteral("запускаем покупку")).isEmpty(), qPrintable(output));
     QVERIFY2(r.lines.value(0).startsWith(QStringLiteral("Загружаем сайт ")), qPrintable(output));
     QVERIFY2(r.errors.contains(QStringLiteral("no purchase within 15 s")), qPrintable(r.errors.right(3000)));
+    QVERIFY2(r.errors.contains(QStringLiteral("qt.webenginecontext: ")), qPrintable(r.errors.right(3000)));
     // The checks ran (the first comes about 4 s after the start, the time leaves room for a slow
     // machine) and found the spread too narrow.
     const QStringList checks = r.lines.filter(QStringLiteral("Проверяем цены"));

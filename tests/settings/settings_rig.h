@@ -3,6 +3,7 @@
 #include "automation/trading_timers.h"
 #include "common/handler_guard.h"
 #include "common/simulated_scheduler.h"
+#include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
 #include "settings/settings_file.h"
 #include "test_dialogs.h"
@@ -66,7 +67,9 @@ struct SettingsRig {
     SettingsFile settings{path};
     SimulatedScheduler clock;
     PlainTradingControls ui;
-    TradingControls controls = ui.controls();
+    // The safety limit controls at their defaults (no limit): they add nothing to the file.
+    PlainLimitControls limits;
+    TradingControls controls = limits.attach(ui.controls());
     TradingTimers timers{clock};
     PlainGeometry geometry;
     TestDialogs dialogs;

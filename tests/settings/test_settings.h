@@ -44,3 +44,11 @@ private slots:
     void odd_files_load_and_keep_their_content();
     void duplicate_sections_and_keys_keep_their_later_copies();
 };
+
+class SettingsLimitsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void load_data();
+    void load();
+    void save_and_load_back();
+};

@@ -9,5 +9,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--save-until-killed")
         return save_until_killed(QString::fromLocal8Bit(argv[2]));
-    return run_test_classes<IniFileTest, SettingsLoadTest, SettingsSaveTest>(argc, argv);
+    return run_test_classes<IniFileTest, SettingsLoadTest, SettingsSaveTest, SettingsLimitsTest>(argc, argv);
 }

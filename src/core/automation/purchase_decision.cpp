@@ -31,6 +31,7 @@ void TradingAutomation::fake_control(const QString& answer)
     const int count = order_count_of(count_text);
     fake_found = in_fake_band(count, ui_.se_fake1->value(), ui_.se_fake2->value());
     writelog(QStringLiteral("Фейк-контроль - ") + count_text);
+    note_fake_control();
 }
 
 void TradingAutomation::fake_control_without_reading()
@@ -49,6 +50,7 @@ void TradingAutomation::buy_price_check(const QString& answer)
     // so the reason goes to the protocol rather than into a message box that would stall it.
     const auto unreadable = [this](const QString& name, const QString& shown) {
         writelog(QStringLiteral("Проверка цен невозможна - не число: ") + name + u'=' + shown);
+        note_unreadable_price();
     };
 
     const QString porog = trim_blanks(ui_.e_porog->text());
@@ -79,7 +81,7 @@ void TradingAutomation::buy_price_check(const QString& answer)
 
     writelog(QStringLiteral("Проверяем цены - продажа=") + sell_text + QStringLiteral(" покупка=") + buy_text);
 
-    if (spread_exceeds(*sell, *buy, *threshold) && !fake_found)
+    if (purchase_allowed({sell_text, buy_text, *threshold, spread_exceeds(*sell, *buy, *threshold), fake_found}))
         start_purchase(sell_digits, buy_digits, threshold_digits);
 }
 
@@ -88,6 +90,7 @@ void TradingAutomation::buy_price_check_without_reading()
     // Nothing was read: the box shows no price, and nothing is compared.
     ui_.e_buy_price->set_text(QString());
     writelog(QStringLiteral("Проверка цен невозможна - нет данных: покупка"));
+    note_unreadable_price();
 }
 
 void TradingAutomation::start_purchase(const QString& sell_digits, const QString& buy_digits,

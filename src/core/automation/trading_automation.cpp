@@ -6,14 +6,23 @@ TradingAutomation::TradingAutomation(Scheduler& scheduler, Page& page, const Tra
                                      std::function<void()> press_GoBtn, std::function<void()> beep,
                                      LocalClock local_clock)
     : timers(scheduler)
+    , scheduler_(scheduler)
+    , local_clock_(local_clock ? local_clock : LocalClock([] { return QDateTime::currentDateTime(); }))
     , page_(page)
-    , ui_(controls)
+    , sell_box_(*controls.e_cell_price,
+                [this](const QString& text) { observe_price(PriceHistory::Side::sell, text); })
+    , buy_box_(*controls.e_buy_price, [this](const QString& text) { observe_price(PriceHistory::Side::buy, text); })
+    , ui_(with_watched_boxes(controls, sell_box_, buy_box_))
     , dialogs_(dialogs)
     , press_GoBtn_(std::move(press_GoBtn))
     , beep_(std::move(beep))
-    , protocol_(*controls.e_message, *controls.chbx_prot, *controls.mmo_log, std::move(local_clock))
+    , protocol_(*controls.e_message, *controls.chbx_prot, *controls.mmo_log, local_clock_)
+    , purchases_(scheduler)
 {
     wire_timers();
+    protocol_.set_entry_listener([this](const QString& text, const QDateTime& when, bool in_memo) {
+        on_protocol_entry(text, when, in_memo);
+    });
 }
 
 TradingAutomation::~TradingAutomation() = default;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "automation/page.h"
+#include "automation/price_history.h"
+#include "automation/trade_journal.h"
 #include "automation/trading_controls.h"
 #include "automation/trading_timers.h"
+#include "automation/watched_text.h"
 #include "common/dialogs.h"
 #include "common/scheduler.h"
 #include "settings/protocol.h"
+#include "trading_limits/purchase_limits.h"
 
 #include <QString>
 
@@ -27,7 +31,8 @@ namespace rx42 {
 // handler a click runs.
 //
 // The implementation is split by concern: script_channel.cpp, purchase_decision.cpp,
-// trading_cycle.cpp, currency_rotation.cpp.
+// trading_cycle.cpp, currency_rotation.cpp, and around them purchase_guard.cpp (safety limits,
+// dry run, the stop key, the records of the protocol and the prices for the chart).
 class TradingAutomation {
 public:
     // controls: every field filled; the struct is copied, the controls it points to must outlive
@@ -124,6 +129,24 @@ public:
     void writelog(const QString& text) { protocol_.writelog(text); }
     Protocol& protocol() { return protocol_; }
 
+    // --- Safety limits, dry run, records and prices for the trader (purchase_guard.cpp) --------
+
+    // The stop keys (Esc, F9 in the window): the stop button, and "автопокупка" unticked.
+    void stop_key_pressed();
+    // The limits as the controls show them now; they are read afresh at every check.
+    PurchaseLimits limits() const;
+    const PurchaseCounter& purchases() const { return purchases_; }
+    // The currency the last currency change chose (Label4); empty before the first change.
+    QString current_currency() const;
+    TradeJournal& journal() { return journal_; }
+    PriceHistory& price_history() { return price_history_; }
+    // A desktop notification: after a purchase (or, in a dry run, what it would have bought) and
+    // when a limit stops purchasing. May be empty.
+    std::function<void(const QString& text)> notify;
+    // After the confirming click was sent (false), or in a dry run after the line saying what
+    // would have been bought (true).
+    std::function<void(bool dry_run)> on_purchase;
+
 private:
     // The routing: each waiting flag in turn takes the answer (only `only` when given); nullptr
     // is no reading.
@@ -140,15 +163,60 @@ private:
     void save_captured_html(const QString& path);
     void wire_timers();
 
+    // purchase_guard.cpp: what a buy-side check found.
+    struct PriceCheck {
+        QString sell_text;  // trimmed, as shown
+        QString buy_text;
+        int threshold = 0;  // digits, as compared
+        bool wide = false;  // sell − buy > threshold
+        bool fake = false;  // fake_found
+    };
+    // The one call at the decision, right after the check's protocol line: counts a rejection,
+    // applies the limits, notes the prices. True when the purchase chain may start.
+    bool purchase_allowed(const PriceCheck& check);
+    // The one call at the confirming click: sends it through `click`, or in a dry run writes
+    // what would have been bought; refuses when a count limit is reached.
+    void guarded_confirmation(const std::function<void()>& click);
+    // After the fake control's line; after a line saying a price or the threshold is no number.
+    void note_fake_control();
+    void note_unreadable_price();
+    void observe_price(PriceHistory::Side side, const QString& text);
+    void on_protocol_entry(const QString& text, const QDateTime& when, bool in_memo);
+    void writelog_with(const QString& text, const ProtocolRecord& fields);
+    void complete_newest_record(const ProtocolRecord& fields, const QString& decision);
+    ProtocolRecord price_fields(const QString& sell_text, const QString& buy_text) const;
+    void count_rejection(RejectReason reason);
+    void stop_autobuy();
+    qint64 local_ms() const;
+    static TradingControls with_watched_boxes(TradingControls controls, WatchedText& sell, WatchedText& buy);
+
     // Reading scripts sent and not answered yet, by number, with the flag their step set.
     std::map<quint64, Flag> readings_;
 
+    Scheduler& scheduler_;
+    LocalClock local_clock_;
     Page& page_;
+    WatchedText sell_box_;
+    WatchedText buy_box_;
     const TradingControls ui_;
     Dialogs& dialogs_;
     std::function<void()> press_GoBtn_;
     std::function<void()> beep_;
     Protocol protocol_;
+
+    PurchaseCounter purchases_;
+    TradeJournal journal_;
+    PriceHistory price_history_;
+    // The purchase the last passing check decided on, until its confirming click.
+    struct PendingPurchase {
+        QString currency;
+        ProtocolRecord fields;  // sell, buy, spread
+    };
+    std::optional<PendingPurchase> pending_purchase_;
+    // Fields of the next protocol line written, and which line the newest record is.
+    std::optional<ProtocolRecord> next_line_fields_;
+    quint64 entries_ = 0;
+    quint64 newest_record_entry_ = 0;
 };
 
 }  // namespace rx42

@@ -2,6 +2,8 @@
 
 #include "common/controls.h"
 
+#include <QMap>
+
 namespace rx42 {
 
 // The controls of the main window that the trading logic and the settings use, by their
@@ -36,6 +38,13 @@ struct TradingControls {
     LogControl* mmo_log = nullptr;         // protocol memo
     TextControl* Memo_html = nullptr;      // captured page HTML
     TextControl* e_script = nullptr;       // debugging script
+
+    // Safety limits (options tab, group "Ограничения"). A window without them (null, empty)
+    // limits nothing.
+    SpinControl* se_max_session = nullptr;  // most purchases per session, 0: no limit
+    SpinControl* se_max_hour = nullptr;     // most purchases within 60 minutes, 0: no limit
+    CheckControl* chbx_dry_run = nullptr;   // "пробный прогон"
+    QMap<QString, TextControl*> e_max_price;  // highest buy price by currency code, empty: none
 };
 
 }  // namespace rx42

@@ -75,7 +75,7 @@ void TradingAutomation::btn_click_allClick()
 
 void TradingAutomation::btn_buy_ethClick()
 {
-    run_page_script(page_scripts::confirm_purchase_click_script());
+    guarded_confirmation([this] { run_page_script(page_scripts::confirm_purchase_click_script()); });
 }
 
 void TradingAutomation::SpeedButton1Click()

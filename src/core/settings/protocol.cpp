@@ -18,12 +18,16 @@ QString Protocol::protocol_line(const QString& text, const QDateTime& when)
 
 void Protocol::writelog(const QString& text)
 {
-    const QString line = protocol_line(text, local_clock_());
-    if (chbx_prot_.checked())
+    const QDateTime when = local_clock_();
+    const QString line = protocol_line(text, when);
+    const bool in_memo = chbx_prot_.checked();
+    if (in_memo)
         mmo_log_.append_line(line);
     e_message_.set_text(line);
     if (line_listener_)
         line_listener_(line);
+    if (entry_listener_)
+        entry_listener_(text, when, in_memo);
 }
 
 }  // namespace rx42

@@ -26,6 +26,11 @@ public:
     // Called with every protocol line as it is written (the headless practice run prints them).
     void set_line_listener(std::function<void(const QString& line)> listener) { line_listener_ = std::move(listener); }
 
+    // Called with every line as it is written: its message, the time of its stamp, and whether it
+    // went to the memo (the trader's records follow the memo).
+    using EntryListener = std::function<void(const QString& text, const QDateTime& when, bool in_memo)>;
+    void set_entry_listener(EntryListener listener) { entry_listener_ = std::move(listener); }
+
     // The protocol line for `text` written at `when`.
     static QString protocol_line(const QString& text, const QDateTime& when);
 
@@ -35,6 +40,7 @@ private:
     LogControl& mmo_log_;
     LocalClock local_clock_;
     std::function<void(const QString& line)> line_listener_;
+    EntryListener entry_listener_;
 };
 
 }  // namespace rx42

@@ -2,6 +2,7 @@
 
 #include "common/int_text.h"
 #include "settings/ini_file.h"
+#include "settings/limits_section.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -198,6 +199,8 @@ void save_settings(const SettingsFile& settings, const WindowGeometry& window, T
     settings.writestrini(section_control, curr_list_text(*controls.chklst1), QStringLiteral("curr_list"));
     settings.writestrini(section_control, controls.se_fake1->text(), QStringLiteral("se_fake1"));
     settings.writestrini(section_control, controls.se_fake2->text(), QStringLiteral("se_fake2"));
+    // The safety limits, in a section of their own.
+    write_limits_section(settings, controls);
 
     ToCurrList();
     dialogs.message_box(QStringLiteral("Записано!"));

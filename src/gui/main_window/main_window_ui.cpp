@@ -127,9 +127,13 @@ void MainWindowUi::setup(QMainWindow* form)
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Опции"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("График"));
 
     setup_work_tab();
     setup_options_tab();
+    setup_chart_tab();
     setup_tools_menu(form);
 
     PageControl1->setCurrentWidget(TabSheet1);

@@ -12,6 +12,7 @@ class QMainWindow;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTableWidget;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +23,7 @@ class DockSplitter;
 class LogMemo;
 class PanelStatusBar;
 class SpinEdit;
+class SpreadChart;
 class TextBufferMemo;
 
 // The widgets of the main window, one member per component, each named as the component and
@@ -116,6 +118,23 @@ struct MainWindowUi {
     QToolButton* SpeedButton6 = nullptr;    // "Save options", no action
     TextBufferMemo* Memo_html = nullptr;    // hidden buffer of the captured page HTML, no wrapping
 
+    QGroupBox* grp_limits = nullptr;        // "Ограничения": safety limits, saved with "Записать"
+    SpinEdit* se_max_session = nullptr;     // most purchases per session, 0: no limit
+    SpinEdit* se_max_hour = nullptr;        // most purchases within 60 minutes, 0: no limit
+    QLineEdit* e_max_price_ETH = nullptr;   // highest buy price per currency, empty: none
+    QLineEdit* e_max_price_BNB = nullptr;
+    QLineEdit* e_max_price_BUSD = nullptr;
+    QLineEdit* e_max_price_BTC = nullptr;
+    QLineEdit* e_max_price_USDT = nullptr;
+    QCheckBox* chbx_dry_run = nullptr;      // "пробный прогон"
+
+    // Chart tab "График".
+    QWidget* TabSheet3 = nullptr;
+    QComboBox* cbb_chart_currency = nullptr;  // the currencies whose prices arrived
+    SpreadChart* ChartView1 = nullptr;        // prices, spread, threshold and purchases over time
+    QPushButton* btn_save_chart = nullptr;    // "Сохранить график (PNG)"
+    QTableWidget* tbl_rejected = nullptr;     // rejected offers per currency and reason
+
     // Tools menu, opened by ConfigBtn.
     QMenu* PopupMenu1 = nullptr;
     QAction* DevTools1 = nullptr;
@@ -141,6 +160,8 @@ struct MainWindowUi {
 private:
     void setup_work_tab();
     void setup_options_tab();
+    void setup_limits_group();
+    void setup_chart_tab();
     void setup_tools_menu(QWidget* form);
 };
 

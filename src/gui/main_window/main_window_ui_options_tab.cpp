@@ -194,8 +194,11 @@ void MainWindowUi::setup_options_tab()
     Memo_html->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_html->hide();
 
+    setup_limits_group();
+
     auto* left = new QVBoxLayout;
     left->addWidget(grp2);
+    left->addWidget(grp_limits);
     left->addWidget(GroupBox3);
     left->addWidget(SpeedButton6, 0, Qt::AlignLeft);
     left->addStretch(1);

@@ -5,7 +5,9 @@
 #include "main_window/velko_browser_frm.h"
 #include "main_window/widget_controls.h"
 #include "os.h"
+#include "settings/limits_section.h"
 #include "settings/settings_file.h"
+#include "trader/trader_tools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,6 +72,11 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // nothing is saved.
     on_click(ui.btn5, &form, [&form]() { form.close(); });
 
+    bind_trader_tools(form);
+
+    // The safety limits first and on their own: an error in the other settings must not leave
+    // the robot without them.
+    run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
     read_window_geometry(settings, form);
     my_initial(settings, controls, robot->timers, to_curr_list);
 }

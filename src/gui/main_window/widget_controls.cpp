@@ -101,6 +101,15 @@ TradingControls bind_trading_controls(MainWindowUi& ui)
     c.mmo_log = new LogMemoControl(ui.mmo_log);
     c.Memo_html = new MemoTextControl(ui.Memo_html);
     c.e_script = new LineEditControl(ui.e_script);
+
+    c.se_max_session = new SpinEditControl(ui.se_max_session);
+    c.se_max_hour = new SpinEditControl(ui.se_max_hour);
+    c.chbx_dry_run = new CheckBoxControl(ui.chbx_dry_run);
+    c.e_max_price.insert(QStringLiteral("ETH"), new LineEditControl(ui.e_max_price_ETH));
+    c.e_max_price.insert(QStringLiteral("BNB"), new LineEditControl(ui.e_max_price_BNB));
+    c.e_max_price.insert(QStringLiteral("BUSD"), new LineEditControl(ui.e_max_price_BUSD));
+    c.e_max_price.insert(QStringLiteral("BTC"), new LineEditControl(ui.e_max_price_BTC));
+    c.e_max_price.insert(QStringLiteral("USDT"), new LineEditControl(ui.e_max_price_USDT));
     return c;
 }
 

@@ -1,7 +1,10 @@
 #include "practice/practice_run.h"
 
 #include "automation/page_scripts.h"
+#include "common/int_text.h"
+#include "main_window/spin_edit.h"
 #include "main_window/velko_browser_frm.h"
+#include "trading_limits/decimal_price.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -9,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +25,9 @@ const char* const kPracticeDefaultUrl =
     "&drift_sell=300&drift_ms=1000";
 
 namespace {
+
+const QStringList kPracticeCurrencies{QStringLiteral("ETH"), QStringLiteral("BNB"), QStringLiteral("BUSD"),
+                                      QStringLiteral("BTC"), QStringLiteral("USDT")};
 
 void print_line(FILE* stream, const QString& text)
 {
@@ -61,6 +68,33 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
             // An address may follow; the next option may not be taken for one.
             if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--")))
                 options->url = arguments.at(++i);
+        } else if (argument == QLatin1String("--dry-run")) {
+            if (!options)
+                options.emplace();
+            options->dry_run = true;
+        } else if (argument == QLatin1String("--max-session") || argument == QLatin1String("--max-hour")) {
+            const std::optional<int> count = i + 1 < arguments.size() ? parse_int(arguments.at(i + 1)) : std::nullopt;
+            if (!count || *count < 0 || arguments.at(i + 1).trimmed() != arguments.at(i + 1)) {
+                error = argument + QStringLiteral(" needs a number of purchases, 0 or more (0: no limit)");
+                return std::nullopt;
+            }
+            ++i;
+            if (!options)
+                options.emplace();
+            (argument == QLatin1String("--max-session") ? options->max_session : options->max_hour) = *count;
+        } else if (argument == QLatin1String("--max-price")) {
+            const QString value = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+            const qsizetype eq = value.indexOf(u'=');
+            const QString code = value.left(eq);
+            if (eq < 0 || !kPracticeCurrencies.contains(code) || !read_typed_price(value.mid(eq + 1))) {
+                error = QStringLiteral("--max-price needs CODE=PRICE: CODE one of %1, PRICE a plain number such as 96.50")
+                            .arg(kPracticeCurrencies.join(QStringLiteral(", ")));
+                return std::nullopt;
+            }
+            ++i;
+            if (!options)
+                options.emplace();
+            options->max_price.insert(code, value.mid(eq + 1));
         } else if (argument == QLatin1String("--practice-timeout")) {
             bool ok = false;
             const int seconds = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
@@ -184,6 +218,11 @@ void PracticeRun::start()
             // Give the click a moment to reach the page before the browser closes.
             QTimer::singleShot(1000, this, [this]() { finish(0, QStringLiteral("the confirming purchase click was sent")); });
     };
+    // A dry run ends with the line saying what it would have bought.
+    robot->on_purchase = [this](bool dry_run) {
+        if (dry_run)
+            finish(0, QStringLiteral("the dry run wrote what it would have bought; no confirming click was sent"));
+    };
     QTimer::singleShot(options_.timeout_seconds * 1000, this, [this]() {
         finish(1, QStringLiteral("no purchase within %1 s").arg(options_.timeout_seconds));
     });
@@ -206,6 +245,20 @@ void PracticeRun::press_start()
     ui.cbbURLCbx->setEditText(options_.url);
     ui.chbx_auto->setChecked(true);
     ui.chbx_autobuy->setChecked(true);
+    // The limits of the command line replace those of the settings file.
+    if (options_.dry_run)
+        ui.chbx_dry_run->setChecked(true);
+    if (options_.max_session)
+        ui.se_max_session->set_value(*options_.max_session);
+    if (options_.max_hour)
+        ui.se_max_hour->set_value(*options_.max_hour);
+    const std::pair<const char*, QLineEdit*> caps[] = {{"ETH", ui.e_max_price_ETH}, {"BNB", ui.e_max_price_BNB},
+                                                       {"BUSD", ui.e_max_price_BUSD}, {"BTC", ui.e_max_price_BTC},
+                                                       {"USDT", ui.e_max_price_USDT}};
+    for (const auto& [code, edit] : caps) {
+        if (options_.max_price.contains(QLatin1String(code)))
+            edit->setText(options_.max_price.value(QLatin1String(code)));
+    }
     ui.btn_start->click();
     // Search once the start delay is over, as a user waits for the buttons to unlock.
     const int start_delay = form_->automation->timers.Timer_start.interval();

@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,9 +19,19 @@ class TVelkoBrowserFrm;
 // page contract), with the delays, threshold, bounds and currencies of the settings file; every
 // protocol line goes to standard output; it ends with status 0 after the confirming purchase
 // click, or with status 1 when the time is up without one.
+//
+// The safety limits come from the settings file too; these options replace them for the run:
+// `--dry-run` (it then ends with status 0 right after the line saying what it would have bought,
+// and the page never receives the confirming click), `--max-session N`, `--max-hour N` (0: no
+// limit) and `--max-price CODE=PRICE` (one per currency, e.g. ETH=96.50). Each of them, like
+// --practice-timeout, makes a practice run.
 struct PracticeOptions {
     QString url;
     int timeout_seconds = 300;
+    bool dry_run = false;
+    std::optional<int> max_session;
+    std::optional<int> max_hour;
+    QMap<QString, QString> max_price;  // currency code -> price as typed
 };
 
 // The practice page with a spread that widens by itself: the first checks find it too narrow,

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+
+namespace rx42 {
+
+// A series of points (x: milliseconds since the epoch, y: a value) that keeps its memory bounded
+// however long it runs: once it holds `capacity` points, the older half is thinned by merging
+// neighbouring pairs into one point at the first one's x with the mean of their values. Recent
+// points keep their full detail; the older a point, the more it has been merged. The order of x
+// and the first point's x are kept.
+class ThinnedSeries {
+public:
+    static constexpr int kDefaultCapacity = 2000;
+
+    ThinnedSeries() : ThinnedSeries(kDefaultCapacity) {}
+    explicit ThinnedSeries(int capacity);
+
+    void append(const QPointF& point);
+    const QList<QPointF>& points() const { return points_; }
+    int capacity() const { return capacity_; }
+
+private:
+    int capacity_;
+    QList<QPointF> points_;
+};
+
+// The prices of one currency over the session, as the chart tab shows them.
+struct CurrencyHistory {
+    ThinnedSeries sell;       // sell-side prices as they arrive
+    ThinnedSeries buy;        // buy-side prices as they arrive
+    ThinnedSeries spread;     // sell − buy at each check, in price units
+    ThinnedSeries threshold;  // the threshold at each check, in price units
+    QList<QPointF> purchases; // the price of each purchase (the latest kMaxPurchases)
+
+    static constexpr int kMaxPurchases = 1000;
+};
+
+// Per currency code ("" before the first currency change).
+class PriceHistory {
+public:
+    enum class Side { sell, buy };
+
+    void add_price(const QString& currency, Side side, qint64 at_ms, double price);
+    void add_check(const QString& currency, qint64 at_ms, double spread, double threshold);
+    void add_purchase(const QString& currency, qint64 at_ms, double price);
+
+    const QMap<QString, CurrencyHistory>& currencies() const { return currencies_; }
+    const CurrencyHistory* of(const QString& currency) const;
+
+    // Called after every change, with the currency that changed.
+    std::function<void(const QString& currency)> on_changed;
+
+private:
+    CurrencyHistory& history(const QString& currency);
+    void changed(const QString& currency);
+
+    QMap<QString, CurrencyHistory> currencies_;
+};
+
+}  // namespace rx42

@@ -1,0 +1,249 @@
+// Around the purchase chain: the safety limits and the dry run at the decision and at the
+// confirming click, the stop key, the records of the protocol lines and the prices the chart
+// shows. With the limits at their defaults (none, no dry run) nothing here changes what the
+// robot does or writes to the protocol.
+
+#include "trading_automation.h"
+
+#include "trading_limits/decimal_price.h"
+
+namespace rx42 {
+
+namespace {
+
+const QString kDecisionBuy = QStringLiteral("покупка");
+const QString kDecisionSpread = QStringLiteral("спред мал");
+const QString kDecisionFake = QStringLiteral("фейк");
+const QString kDecisionLimit = QStringLiteral("предел");
+const QString kDecisionNotANumber = QStringLiteral("не число");
+const QString kDecisionDryRun = QStringLiteral("пробный прогон");
+
+}  // namespace
+
+TradingControls TradingAutomation::with_watched_boxes(TradingControls controls, WatchedText& sell, WatchedText& buy)
+{
+    controls.e_cell_price = &sell;
+    controls.e_buy_price = &buy;
+    return controls;
+}
+
+qint64 TradingAutomation::local_ms() const
+{
+    return local_clock_().toMSecsSinceEpoch();
+}
+
+QString TradingAutomation::current_currency() const
+{
+    const QString shown = ui_.Label4->text();
+    for (int i = 0; i < ui_.chklst1->count(); ++i) {
+        if (ui_.chklst1->item(i) == shown)
+            return shown;
+    }
+    return {};
+}
+
+PurchaseLimits TradingAutomation::limits() const
+{
+    PurchaseLimits limits;
+    if (ui_.se_max_session)
+        limits.max_per_session = qMax(0, ui_.se_max_session->value());
+    if (ui_.se_max_hour)
+        limits.max_per_hour = qMax(0, ui_.se_max_hour->value());
+    for (auto it = ui_.e_max_price.cbegin(); it != ui_.e_max_price.cend(); ++it)
+        limits.max_price.insert(it.key(), it.value()->text().trimmed());
+    if (ui_.chbx_dry_run)
+        limits.dry_run = ui_.chbx_dry_run->checked();
+    return limits;
+}
+
+void TradingAutomation::stop_key_pressed()
+{
+    SpeedButton1Click();
+    ui_.chbx_autobuy->set_checked(false);
+}
+
+// --- Records of the protocol ------------------------------------------------------------------
+
+void TradingAutomation::on_protocol_entry(const QString& text, const QDateTime& when, bool in_memo)
+{
+    ++entries_;
+    ProtocolRecord record = next_line_fields_.value_or(ProtocolRecord{});
+    next_line_fields_.reset();
+    if (!in_memo)
+        return;
+    record.when = when;
+    record.currency = current_currency();
+    record.event = text;
+    journal_.add(std::move(record));
+    newest_record_entry_ = entries_;
+}
+
+void TradingAutomation::writelog_with(const QString& text, const ProtocolRecord& fields)
+{
+    next_line_fields_ = fields;
+    writelog(text);
+}
+
+void TradingAutomation::complete_newest_record(const ProtocolRecord& fields, const QString& decision)
+{
+    // Only when the line just written reached the records.
+    ProtocolRecord* newest = journal_.newest();
+    if (!newest || newest_record_entry_ != entries_)
+        return;
+    newest->sell = fields.sell;
+    newest->buy = fields.buy;
+    newest->spread = fields.spread;
+    newest->decision = decision;
+}
+
+ProtocolRecord TradingAutomation::price_fields(const QString& sell_text, const QString& buy_text) const
+{
+    ProtocolRecord fields;
+    const std::optional<DecimalPrice> sell = read_page_price(sell_text);
+    const std::optional<DecimalPrice> buy = read_page_price(buy_text);
+    fields.sell = sell ? sell->text() : sell_text;
+    fields.buy = buy ? buy->text() : buy_text;
+    if (sell && buy)
+        fields.spread = sell->minus(*buy).text();
+    return fields;
+}
+
+void TradingAutomation::count_rejection(RejectReason reason)
+{
+    journal_.count_rejection(current_currency(), reason);
+}
+
+void TradingAutomation::note_fake_control()
+{
+    if (!fake_found)
+        return;
+    complete_newest_record({}, kDecisionFake);
+    count_rejection(RejectReason::fake_band);
+}
+
+void TradingAutomation::note_unreadable_price()
+{
+    complete_newest_record({}, kDecisionNotANumber);
+    count_rejection(RejectReason::not_a_number);
+}
+
+// --- Prices for the chart -----------------------------------------------------------------------
+
+void TradingAutomation::observe_price(PriceHistory::Side side, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;  // a currency change empties the boxes
+    if (const std::optional<DecimalPrice> price = read_page_price(text))
+        price_history_.add_price(current_currency(), side, local_ms(), price->to_double());
+}
+
+// --- The decision ---------------------------------------------------------------------------
+
+bool TradingAutomation::purchase_allowed(const PriceCheck& check)
+{
+    const QString currency = current_currency();
+    const ProtocolRecord fields = price_fields(check.sell_text, check.buy_text);
+
+    // The spread against the threshold in price units: the decision compares digit strings,
+    // which are price units scaled by the decimals both prices share.
+    const std::optional<DecimalPrice> sell = read_page_price(check.sell_text);
+    const std::optional<DecimalPrice> buy = read_page_price(check.buy_text);
+    if (sell && buy && sell->scale == buy->scale)
+        price_history_.add_check(currency, local_ms(), sell->minus(*buy).to_double(),
+                                 DecimalPrice{check.threshold, sell->scale}.to_double());
+
+    if (!check.wide) {
+        complete_newest_record(fields, kDecisionSpread);
+        count_rejection(RejectReason::spread_too_small);
+        return false;
+    }
+    if (check.fake) {
+        // Counted as a fake-band hit at its fake control.
+        complete_newest_record(fields, kDecisionFake);
+        return false;
+    }
+
+    const PurchaseLimits limits = this->limits();
+    const std::optional<QString> count_limit = count_limit_reached(limits, purchases_);
+    const std::optional<QString> refusal =
+        count_limit ? count_limit : price_cap_refusal(limits, currency, check.buy_text);
+    if (refusal) {
+        complete_newest_record(fields, kDecisionLimit);
+        ProtocolRecord line = fields;
+        line.decision = kDecisionLimit;
+        writelog_with(QStringLiteral("Покупка отклонена - ") + *refusal, line);
+        count_rejection(RejectReason::limit_reached);
+        if (count_limit)
+            stop_autobuy();
+        return false;
+    }
+
+    complete_newest_record(fields, kDecisionBuy);
+    pending_purchase_ = PendingPurchase{currency, fields};
+    // The purchase line comes next.
+    ProtocolRecord line = fields;
+    line.decision = kDecisionBuy;
+    next_line_fields_ = line;
+    return true;
+}
+
+// --- The confirming click -----------------------------------------------------------------------
+
+void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
+{
+    const std::optional<PendingPurchase> pending = pending_purchase_;
+    pending_purchase_.reset();
+    ProtocolRecord fields = pending ? pending->fields : ProtocolRecord{};
+    const PurchaseLimits limits = this->limits();
+
+    if (const std::optional<QString> reached = count_limit_reached(limits, purchases_)) {
+        fields.decision = kDecisionLimit;
+        writelog_with(QStringLiteral("Подтверждение покупки не отправлено - ") + *reached, fields);
+        count_rejection(RejectReason::limit_reached);
+        stop_autobuy();
+        return;
+    }
+
+    const QString currency = pending ? pending->currency : current_currency();
+    const QString price_text = pending ? pending->fields.buy : QString();
+    QString what;
+    if (pending) {
+        what = (currency.isEmpty() ? QString() : currency + u' ') + QStringLiteral("по цене ") + price_text;
+        if (!fields.spread.isEmpty())
+            what += QStringLiteral(", спред ") + fields.spread;
+    }
+    if (limits.dry_run) {
+        fields.decision = kDecisionDryRun;
+        const QString line = pending ? QStringLiteral("Пробный прогон - купили бы ") + what
+                                     : QStringLiteral("Пробный прогон - подтверждение покупки не отправлено");
+        writelog_with(line, fields);
+        if (notify)
+            notify(line);
+    } else {
+        click();
+        if (notify)
+            notify(pending ? QStringLiteral("Покупка: ") + what : QStringLiteral("Покупка подтверждена"));
+    }
+    purchases_.count_one();
+    if (pending) {
+        if (const std::optional<DecimalPrice> price = read_page_price(price_text))
+            price_history_.add_purchase(currency, local_ms(), price->to_double());
+    }
+
+    if (const std::optional<QString> reached = count_limit_reached(limits, purchases_)) {
+        const QString line = QStringLiteral("Достигнут ") + *reached + QStringLiteral(", автопокупка выключена");
+        writelog(line);
+        stop_autobuy();
+        if (notify)
+            notify(line);
+    }
+    if (on_purchase)
+        on_purchase(limits.dry_run);
+}
+
+void TradingAutomation::stop_autobuy()
+{
+    ui_.chbx_autobuy->set_checked(false);
+}
+
+}  // namespace rx42

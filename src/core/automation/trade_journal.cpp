@@ -1,0 +1,113 @@
+#include "trade_journal.h"
+
+#include <QRegularExpression>
+
+namespace rx42 {
+
+QString reject_reason_text(RejectReason reason)
+{
+    switch (reason) {
+    case RejectReason::fake_band:
+        return QStringLiteral("фейк-диапазон");
+    case RejectReason::spread_too_small:
+        return QStringLiteral("спред мал");
+    case RejectReason::not_a_number:
+        return QStringLiteral("не число");
+    case RejectReason::limit_reached:
+        return QStringLiteral("предел");
+    }
+    return {};
+}
+
+void TradeJournal::add(ProtocolRecord record)
+{
+    records_.push_back(std::move(record));
+    while (records_.size() > std::size_t(kMaxRecords))
+        records_.pop_front();
+}
+
+void TradeJournal::count_rejection(const QString& currency, RejectReason reason)
+{
+    auto it = rejections_.find(currency);
+    if (it == rejections_.end())
+        it = rejections_.insert(currency, Counts{});
+    ++(*it)[std::size_t(reason)];
+    if (on_rejections_changed)
+        on_rejections_changed();
+}
+
+int TradeJournal::rejections(const QString& currency, RejectReason reason) const
+{
+    const auto it = rejections_.constFind(currency);
+    return it == rejections_.cend() ? 0 : (*it)[std::size_t(reason)];
+}
+
+namespace {
+
+QString csv_field(const QString& text)
+{
+    static const QRegularExpression plain_number(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
+    QString field = text;
+    if (!field.isEmpty()) {
+        const QChar first = field.front();
+        if ((first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
+            && !plain_number.match(field).hasMatch())
+            field.prepend(u'\'');
+    }
+    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
+                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+    if (!quote)
+        return field;
+    field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + field + u'"';
+}
+
+void append_row(QString& out, const QStringList& fields)
+{
+    QStringList quoted;
+    quoted.reserve(fields.size());
+    for (const QString& f : fields)
+        quoted.append(csv_field(f));
+    out += quoted.join(u',');
+    out += QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at)
+{
+    QString out;
+    append_row(out, {QStringLiteral("дата"), QStringLiteral("время"), QStringLiteral("валюта"), QStringLiteral("событие"),
+                     QStringLiteral("цена продажи"), QStringLiteral("цена покупки"), QStringLiteral("спред"),
+                     QStringLiteral("решение")});
+    for (const ProtocolRecord& r : journal.records())
+        append_row(out, {r.when.toString(QStringLiteral("yyyy-MM-dd")), r.when.toString(QStringLiteral("hh:mm:ss")),
+                         r.currency, r.event, r.sell, r.buy, r.spread, r.decision});
+    const QString date = exported_at.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = exported_at.toString(QStringLiteral("hh:mm:ss"));
+    for (auto it = journal.rejection_table().cbegin(); it != journal.rejection_table().cend(); ++it) {
+        for (int reason = 0; reason < kRejectReasonCount; ++reason) {
+            const int count = it.value()[std::size_t(reason)];
+            if (count > 0)
+                append_row(out, {date, time, it.key(),
+                                 QStringLiteral("Итого отклонено: ") + reject_reason_text(RejectReason(reason)), {}, {},
+                                 {}, QString::number(count)});
+        }
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+bool is_csv_path(const QString& path)
+{
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray protocol_text(const QString& memo_text)
+{
+    QString text = memo_text;
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    return text.toUtf8();
+}
+
+}  // namespace rx42

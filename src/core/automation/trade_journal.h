@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <deque>
+#include <functional>
+
+namespace rx42 {
+
+// Why an offer or a check did not lead to a purchase. A fake-band hit is counted at the fake
+// control (an offer whose order count lies in the band); the other reasons count buy-side checks
+// that did not buy.
+enum class RejectReason { fake_band, spread_too_small, not_a_number, limit_reached };
+inline constexpr int kRejectReasonCount = 4;
+
+// "фейк-диапазон", "спред мал", "не число", "предел".
+QString reject_reason_text(RejectReason reason);
+
+// One protocol line that reached the protocol memo, with what the robot knew when writing it.
+// The price fields are empty where they do not apply.
+struct ProtocolRecord {
+    QDateTime when;     // the time of its stamp
+    QString currency;   // the currency chosen then; empty before the first currency change
+    QString event;      // the message, without the stamp
+    QString sell;       // sell-side price as a plain decimal ("250900.00"), or the text as read
+    QString buy;        // buy-side price, likewise
+    QString spread;     // sell − buy as a plain decimal
+    QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "пробный прогон"
+};
+
+// What the robot records beside its protocol for the export and the chart tab: the protocol's
+// lines as records (the latest kMaxRecords of them, like a protocol that runs for days), and the
+// rejected offers counted per currency and reason for the whole session.
+class TradeJournal {
+public:
+    static constexpr int kMaxRecords = 100000;
+    using Counts = std::array<int, kRejectReasonCount>;
+
+    void add(ProtocolRecord record);
+    const std::deque<ProtocolRecord>& records() const { return records_; }
+    // The newest record, to complete its fields; null when there is none.
+    ProtocolRecord* newest() { return records_.empty() ? nullptr : &records_.back(); }
+
+    void count_rejection(const QString& currency, RejectReason reason);
+    int rejections(const QString& currency, RejectReason reason) const;
+    // Per currency ("" before the first currency change), in the order of the codes.
+    const QMap<QString, Counts>& rejection_table() const { return rejections_; }
+
+    // Called after every change of the rejection counts.
+    std::function<void()> on_rejections_changed;
+
+private:
+    std::deque<ProtocolRecord> records_;
+    QMap<QString, Counts> rejections_;
+};
+
+// The journal as CSV text a spreadsheet opens: UTF-8 with a byte order mark, comma-separated,
+// CR LF line ends, fields quoted where they hold a comma, a quote, a line break or surrounding
+// blanks (quotes doubled). A header row, one row per record, then one row per non-zero rejection
+// count: the export's date and time, the currency, "Итого отклонено: <reason>", no prices, and
+// the count in the decision column. A text field that a spreadsheet would take for a formula
+// (starting with "=", "+", "-", "@", a tab or CR, and not a plain number) gets a leading "'".
+QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
+
+// The protocol export ("Сохранить протокол в файл") chooses its format by the chosen file's
+// extension: ".csv" in any case is the CSV above, every other name the memo's text.
+bool is_csv_path(const QString& path);
+// The memo's text as a UTF-8 text file: its lines as shown, each ending in LF.
+QByteArray protocol_text(const QString& memo_text);
+
+}  // namespace rx42

@@ -1,0 +1,65 @@
+#include "purchase_limits.h"
+
+#include "trading_limits/decimal_price.h"
+
+namespace rx42 {
+
+namespace {
+
+constexpr qint64 kHourMs = 60 * 60 * 1000;
+
+}  // namespace
+
+bool PurchaseLimits::any_price_cap() const
+{
+    for (const QString& cap : max_price) {
+        if (!cap.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void PurchaseCounter::count_one()
+{
+    ++in_session_;
+    recent_ms_.push_back(clock_.now_ms());
+}
+
+int PurchaseCounter::in_last_hour() const
+{
+    const qint64 now = clock_.now_ms();
+    while (!recent_ms_.empty() && now - recent_ms_.front() >= kHourMs)
+        recent_ms_.pop_front();
+    return int(recent_ms_.size());
+}
+
+std::optional<QString> count_limit_reached(const PurchaseLimits& limits, const PurchaseCounter& purchases)
+{
+    if (limits.max_per_session > 0 && purchases.in_session() >= limits.max_per_session)
+        return QStringLiteral("предел покупок за сессию: %1").arg(limits.max_per_session);
+    if (limits.max_per_hour > 0 && purchases.in_last_hour() >= limits.max_per_hour)
+        return QStringLiteral("предел покупок за час: %1").arg(limits.max_per_hour);
+    return std::nullopt;
+}
+
+std::optional<QString> price_cap_refusal(const PurchaseLimits& limits, const QString& currency, const QString& buy_text)
+{
+    if (!limits.any_price_cap())
+        return std::nullopt;
+    if (currency.isEmpty())
+        return QStringLiteral("валюта не выбрана, предел цены не проверить");
+    const QString cap_text = limits.max_price.value(currency).trimmed();
+    if (cap_text.isEmpty())
+        return std::nullopt;
+    const std::optional<DecimalPrice> cap = read_typed_price(cap_text);
+    if (!cap)
+        return QStringLiteral("предел цены %1 не число: %2").arg(currency, cap_text);
+    const std::optional<DecimalPrice> price = read_page_price(buy_text);
+    if (!price)
+        return QStringLiteral("цена %1 не прочитана для предела цены").arg(buy_text.trimmed());
+    if (price->compare(*cap) > 0)
+        return QStringLiteral("цена %1 выше предела %2 для %3").arg(buy_text.trimmed(), cap_text, currency);
+    return std::nullopt;
+}
+
+}  // namespace rx42

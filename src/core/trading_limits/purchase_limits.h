@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/scheduler.h"
+
+#include <QMap>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace rx42 {
+
+// The safety limits the user sets on the options tab (group "Ограничения"). Every default means
+// "no limit": a robot without them behaves exactly as it would without this group.
+struct PurchaseLimits {
+    int max_per_session = 0;  // most purchases since the program started; 0: no limit
+    int max_per_hour = 0;     // most purchases within any 60 minutes; 0: no limit
+    // Highest price the robot may buy at, per currency code, as typed ("96.50"); an empty text
+    // sets none.
+    QMap<QString, QString> max_price;
+    // The chain stops before the confirming click and writes what it would have bought instead.
+    bool dry_run = false;
+
+    bool any_price_cap() const;
+};
+
+// The purchases of the session (confirming clicks sent, and in a dry run the purchases it would
+// have made), on the robot's scheduler clock, so that an hour can pass in simulated time.
+class PurchaseCounter {
+public:
+    explicit PurchaseCounter(const Scheduler& clock) : clock_(clock) {}
+
+    void count_one();
+    int in_session() const { return in_session_; }
+    // Purchases made less than 60 minutes ago.
+    int in_last_hour() const;
+
+private:
+    const Scheduler& clock_;
+    int in_session_ = 0;
+    mutable std::deque<qint64> recent_ms_;  // times of the purchases of the last hour, oldest first
+};
+
+// Why the count limits forbid another purchase now ("предел покупок за сессию: 3"), or nothing.
+std::optional<QString> count_limit_reached(const PurchaseLimits& limits, const PurchaseCounter& purchases);
+
+// Why the price cap forbids buying `currency` at the price the page shows as `buy_text`, or
+// nothing. Caps are checked only when at least one is set; then a purchase whose currency is not
+// known (no currency chosen yet: "" ), whose cap or price cannot be read, or whose price lies
+// above its currency's cap is refused. A currency without a cap of its own is not limited.
+std::optional<QString> price_cap_refusal(const PurchaseLimits& limits, const QString& currency, const QString& buy_text);
+
+}  // namespace rx42

@@ -1,0 +1,60 @@
+// The chart tab "График": prices, spread and threshold of a currency over the session, and the
+// rejected offers beside them.
+
+#include "main_window_ui.h"
+
+#include "main_window/main_window_ui_builders.h"
+#include "trader/spread_chart.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace rx42 {
+
+void MainWindowUi::setup_chart_tab()
+{
+    using namespace ui;
+
+    cbb_chart_currency = new QComboBox(TabSheet3);
+    cbb_chart_currency->setObjectName(QStringLiteral("cbb_chart_currency"));
+    cbb_chart_currency->setToolTip(QStringLiteral("Валюта графика"));
+    cbb_chart_currency->setMinimumContentsLength(6);
+    btn_save_chart = bit_button(TabSheet3, "btn_save_chart", QStringLiteral("Сохранить график (PNG)"),
+                                QStringLiteral("Сохранить график в файл PNG"), QStyle::SP_DialogSaveButton);
+
+    ChartView1 = new SpreadChart(TabSheet3);
+    ChartView1->setObjectName(QStringLiteral("ChartView1"));
+
+    tbl_rejected = new QTableWidget(0, 4, TabSheet3);
+    tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
+    tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
+                                            "остальное: проверки цен без покупки"));
+    tbl_rejected->setHorizontalHeaderLabels(
+        {QStringLiteral("фейк-\nдиапазон"), QStringLiteral("спред\nмал"), QStringLiteral("не\nчисло"), QStringLiteral("предел")});
+    tbl_rejected->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_rejected->setSelectionMode(QAbstractItemView::NoSelection);
+    tbl_rejected->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_rejected->setFixedWidth(300);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
+    top->addWidget(cbb_chart_currency);
+    top->addStretch(1);
+    top->addWidget(btn_save_chart);
+    auto* side = new QVBoxLayout;
+    side->addWidget(caption_label(TabSheet3, "lbl_tbl_rejected", QStringLiteral("Отклонено"), tbl_rejected));
+    side->addWidget(tbl_rejected, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(ChartView1, 1);
+    body->addLayout(side);
+    auto* tab = new QVBoxLayout(TabSheet3);
+    tab->addLayout(top);
+    tab->addLayout(body, 1);
+}
+
+}  // namespace rx42

@@ -1,0 +1,157 @@
+#include "trader/spread_chart.h"
+
+#include "automation/price_history.h"
+
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+namespace rx42 {
+
+namespace {
+
+struct Range {
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    void take(const QList<QPointF>& points, bool x)
+    {
+        for (const QPointF& p : points) {
+            low = std::min(low, x ? p.x() : p.y());
+            high = std::max(high, x ? p.x() : p.y());
+        }
+    }
+    bool empty() const { return low > high; }
+};
+
+// A value axis around `range` with a margin, never collapsed to a line.
+void fit(QValueAxis* axis, Range range, double fallback_low, double fallback_high)
+{
+    if (range.empty()) {
+        axis->setRange(fallback_low, fallback_high);
+        return;
+    }
+    const double span = range.high - range.low;
+    const double margin = span > 0 ? span * 0.08 : std::max(std::abs(range.high) * 0.001, 0.01);
+    axis->setRange(range.low - margin, range.high + margin);
+}
+
+QLineSeries* line(QChart* chart, const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine)
+{
+    auto* series = new QLineSeries(chart);
+    series->setName(name);
+    QPen pen(colour);
+    pen.setWidthF(style == Qt::SolidLine ? 1.6 : 1.2);
+    pen.setStyle(style);
+    series->setPen(pen);
+    chart->addSeries(series);
+    return series;
+}
+
+}  // namespace
+
+SpreadChart::SpreadChart(QWidget* parent)
+    : QChartView(new QChart, parent)
+{
+    QChart* c = chart();
+    c->setMargins(QMargins(4, 4, 4, 4));
+    c->legend()->setAlignment(Qt::AlignBottom);
+    sell_ = line(c, QStringLiteral("продажа"), QColor(0xf6, 0x46, 0x5d));
+    buy_ = line(c, QStringLiteral("покупка"), QColor(0x0e, 0xcb, 0x81));
+    spread_ = line(c, QStringLiteral("спред"), QColor(0x1e, 0x6f, 0xd9));
+    threshold_ = line(c, QStringLiteral("порог"), QColor(0x70, 0x7a, 0x8a), Qt::DashLine);
+    purchases_ = new QScatterSeries(c);
+    purchases_->setName(QStringLiteral("покупки"));
+    purchases_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    purchases_->setMarkerSize(11);
+    purchases_->setColor(QColor(0xf0, 0xb9, 0x0b));
+    purchases_->setBorderColor(QColor(0x18, 0x1a, 0x20));
+    c->addSeries(purchases_);
+
+    time_axis_ = new QDateTimeAxis(c);
+    time_axis_->setFormat(QStringLiteral("HH:mm:ss"));
+    time_axis_->setTickCount(6);
+    price_axis_ = new QValueAxis(c);
+    price_axis_->setTitleText(QStringLiteral("цена"));
+    price_axis_->setLabelFormat(QStringLiteral("%.2f"));
+    spread_axis_ = new QValueAxis(c);
+    spread_axis_->setTitleText(QStringLiteral("спред и порог"));
+    spread_axis_->setLabelFormat(QStringLiteral("%.2f"));
+    c->addAxis(time_axis_, Qt::AlignBottom);
+    c->addAxis(price_axis_, Qt::AlignLeft);
+    c->addAxis(spread_axis_, Qt::AlignRight);
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{sell_, buy_, purchases_, spread_, threshold_}) {
+        s->attachAxis(time_axis_);
+        s->attachAxis(s == spread_ || s == threshold_ ? spread_axis_ : price_axis_);
+    }
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(300, 200);
+    show_history(QString(), nullptr);
+}
+
+void SpreadChart::show_history(const QString& currency, const CurrencyHistory* history)
+{
+    chart()->setTitle(currency.isEmpty() ? QStringLiteral("—") : currency);
+    static const QList<QPointF> none;
+    sell_->replace(history ? history->sell.points() : none);
+    buy_->replace(history ? history->buy.points() : none);
+    spread_->replace(history ? history->spread.points() : none);
+    threshold_->replace(history ? history->threshold.points() : none);
+    purchases_->replace(history ? history->purchases : none);
+
+    Range time, prices, spreads;
+    if (history) {
+        for (const QList<QPointF>* points : {&history->sell.points(), &history->buy.points(), &history->spread.points(),
+                                             &history->purchases})
+            time.take(*points, true);
+        prices.take(history->sell.points(), false);
+        prices.take(history->buy.points(), false);
+        prices.take(history->purchases, false);
+        spreads.take(history->spread.points(), false);
+        spreads.take(history->threshold.points(), false);
+    }
+    if (time.empty()) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        time.low = double(now - 60000);
+        time.high = double(now);
+    } else if (time.high - time.low < 60000) {
+        time.high = time.low + 60000;  // a minute at least
+    }
+    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(time.low)), QDateTime::fromMSecsSinceEpoch(qint64(time.high)));
+    time_axis_->setFormat(time.high - time.low > 24.0 * 3600 * 1000 ? QStringLiteral("dd.MM HH:mm")
+                                                                   : QStringLiteral("HH:mm:ss"));
+    fit(price_axis_, prices, 0, 1);
+    spreads.low = std::min(spreads.low, 0.0);  // the zero line of the spread stays in sight
+    fit(spread_axis_, spreads, 0, 1);
+}
+
+QImage SpreadChart::image()
+{
+    if (isVisible())
+        return grab().toImage();
+    // A tab not in front may never have been laid out: the chart is drawn at a size of its own.
+    QChart* c = chart();
+    const QSizeF shown_size = c->size();
+    const QSizeF size(std::max(width(), 1000), std::max(height(), 560));
+    c->resize(size);
+    c->layout()->activate();
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene()->render(&painter, QRectF(QPointF(), size), QRectF(c->pos(), size));
+    }
+    c->resize(shown_size);
+    return image;
+}
+
+}  // namespace rx42

@@ -1,0 +1,154 @@
+#include "trader/trader_tools.h"
+
+#include "automation/trade_journal.h"
+#include "common/atomic_file.h"
+#include "common/handler_guard.h"
+#include "main_window/log_memo.h"
+#include "main_window/velko_browser_frm.h"
+#include "trader/spread_chart.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+
+namespace rx42 {
+
+namespace {
+
+// The chart's currency list shows "" (no currency chosen yet) as a dash.
+QString shown_currency(const QString& currency)
+{
+    return currency.isEmpty() ? QStringLiteral("—") : currency;
+}
+
+}  // namespace
+
+TraderTools::TraderTools(TVelkoBrowserFrm& form)
+    : QObject(&form)
+    , form_(form)
+{
+}
+
+bool TraderTools::is_stop_key(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return key == Qt::Key_Escape || key == Qt::Key_F9;
+}
+
+bool TraderTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!is_stop_key(key->key(), key->modifiers()) || !widget || widget->window() != &form_ || !form_.automation)
+        return false;
+    if (!key->isAutoRepeat())
+        run_handler([this]() { form_.automation->stop_key_pressed(); });
+    return true;
+}
+
+void TraderTools::btn_save_logClick()
+{
+    const QString path = form_.dialogs().save_file_name(
+        Dialogs::SaveRequest{QStringLiteral("Текст (*.txt)|*.TXT|CSV (*.csv)|*.CSV"), QStringLiteral("txt"),
+                             QStringLiteral("протокол.txt")});
+    if (path.isEmpty())
+        return;
+    const QByteArray contents = is_csv_path(path)
+                                    ? protocol_csv(form_.automation->journal(), QDateTime::currentDateTime())
+                                    : protocol_text(form_.ui.mmo_log->toPlainText());
+    if (!write_file_atomically(path, contents))
+        form_.dialogs().message_box(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+void TraderTools::btn_save_chartClick()
+{
+    const QString path = form_.dialogs().save_file_name(
+        Dialogs::SaveRequest{QStringLiteral("PNG (*.png)|*.PNG"), QStringLiteral("png"), QStringLiteral("график.png")});
+    if (path.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!form_.ui.ChartView1->image().save(&buffer, "PNG") || !write_file_atomically(path, png))
+        form_.dialogs().message_box(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+void TraderTools::prices_changed(const QString& currency)
+{
+    QComboBox* list = form_.ui.cbb_chart_currency;
+    if (list->findData(currency) < 0)
+        list->addItem(shown_currency(currency), currency);  // the first one added is shown at once
+    else if (list->currentData().toString() == currency)
+        show_chart();
+}
+
+void TraderTools::show_chart()
+{
+    const QString currency = form_.ui.cbb_chart_currency->currentData().toString();
+    const CurrencyHistory* history =
+        form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : form_.automation->price_history().of(currency);
+    form_.ui.ChartView1->show_history(history ? currency : QString(), history);
+}
+
+void TraderTools::show_rejections()
+{
+    QTableWidget* table = form_.ui.tbl_rejected;
+    const QMap<QString, TradeJournal::Counts>& counts = form_.automation->journal().rejection_table();
+    table->setRowCount(int(counts.size()));
+    int row = 0;
+    QStringList currencies;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it, ++row) {
+        currencies << shown_currency(it.key());
+        for (int reason = 0; reason < kRejectReasonCount; ++reason) {
+            auto* item = new QTableWidgetItem(QString::number(it.value()[std::size_t(reason)]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(row, reason, item);
+        }
+    }
+    table->setVerticalHeaderLabels(currencies);
+}
+
+void TraderTools::notify(const QString& text)
+{
+    // Only where the desktop has a notification area; elsewhere the sound and the protocol say it.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(TVelkoBrowserFrm::program_icon(), this);
+        tray_->setToolTip(QStringLiteral("rx42"));
+        tray_->show();
+    }
+    tray_->showMessage(QStringLiteral("rx42"), text, QSystemTrayIcon::Information, 10000);
+}
+
+void bind_trader_tools(TVelkoBrowserFrm& form)
+{
+    auto* tools = new TraderTools(form);
+    tools->setObjectName(QStringLiteral("TraderTools"));
+    TradingAutomation& robot = *form.automation;
+    MainWindowUi& ui = form.ui;
+
+    QObject::connect(ui.btn_save_log, &QAbstractButton::clicked, tools, [tools]() {
+        run_handler([tools]() { tools->btn_save_logClick(); });
+    });
+    QObject::connect(ui.btn_save_chart, &QAbstractButton::clicked, tools, [tools]() {
+        run_handler([tools]() { tools->btn_save_chartClick(); });
+    });
+    QObject::connect(ui.cbb_chart_currency, &QComboBox::currentIndexChanged, tools, [tools]() {
+        run_handler([tools]() { tools->show_chart(); });
+    });
+    robot.price_history().on_changed = [tools](const QString& currency) { tools->prices_changed(currency); };
+    robot.journal().on_rejections_changed = [tools]() { tools->show_rejections(); };
+    robot.notify = [tools](const QString& text) { tools->notify(text); };
+    qApp->installEventFilter(tools);
+}
+
+}  // namespace rx42

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QSystemTrayIcon;
+
+namespace rx42 {
+
+class TVelkoBrowserFrm;
+
+// What the trader has around the robot in the main window, bound once the robot exists (by
+// bind_trading_and_read_settings): the protocol export of "Сохранить протокол в файл", the chart
+// tab (the chart follows the prices as they arrive, "Сохранить график (PNG)", the rejected offers
+// beside it), the stop keys and the desktop notifications. A child of the window.
+class TraderTools final : public QObject {
+    Q_OBJECT
+public:
+    explicit TraderTools(TVelkoBrowserFrm& form);
+
+    // "Сохранить протокол в файл": through the shared save dialog, a text file of the memo's
+    // lines (UTF-8), or with a name ending in ".csv" (the CSV filter gives one) the CSV of the
+    // protocol's records and the rejected offers. Written as one step; a failure in a message box.
+    void btn_save_logClick();
+    // "Сохранить график (PNG)": the chart as shown, through the shared save dialog.
+    void btn_save_chartClick();
+    // Shows the currency chosen in cbb_chart_currency; called when its prices change.
+    void show_chart();
+    void show_rejections();
+    // The robot's prices of `currency` changed: the chart's currency list and the chart follow.
+    void prices_changed(const QString& currency);
+    // A desktop notification through the system tray, where the desktop has one; nothing else.
+    void notify(const QString& text);
+
+    // The stop keys: Esc and F9 anywhere in the main window (also while the page has the
+    // keyboard focus, which then does not receive them).
+    static bool is_stop_key(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TVelkoBrowserFrm& form_;
+    QPointer<QSystemTrayIcon> tray_;  // made at the first notification, where the desktop has a tray
+};
+
+// Makes the window's TraderTools and binds them.
+void bind_trader_tools(TVelkoBrowserFrm& form);
+
+}  // namespace rx42

@@ -1,0 +1,270 @@
+// The safety limits, the dry run and the stop key on simulated time: what reaches the page, what
+// the protocol says, what happens to "автопокупка".
+
+#include "automation_rig.h"
+#include "test_automation.h"
+
+#include <QTest>
+
+using namespace rx42;
+using rx42::testing::AutomationRig;
+
+namespace {
+
+constexpr qint64 kMinute = 60 * 1000;
+
+// A rig with "автомат" and "автопокупка" ticked, a threshold of 0,50 and ETH chosen by a currency
+// change, ready to decide on buy-side answers.
+struct GuardRig : AutomationRig {
+    QStringList notifications;
+    QVector<bool> purchases;  // on_purchase calls: dry run or not
+
+    GuardRig()
+    {
+        ui.chbx_auto.set_checked(true);
+        ui.chbx_autobuy.set_checked(true);
+        ui.e_porog.set_text("0,50");
+        tick({"ETH"});
+        robot.Btn_sw_currClick();
+        robot.timers.timer_cell_price.disable();
+        robot.notify = [this](const QString& text) { notifications << text; };
+        robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
+    }
+
+    // One buy-side answer with a sell-side price shown, then time for the purchase chain. Returns
+    // what became of it: "B" the confirming click was sent, "D" a dry run's "would buy" line,
+    // "R" refused at the decision, "-" the chain stopped without either; then "+" or "-" for
+    // "автопокупка" afterwards.
+    QString attempt(const QString& sell = "96,00", const QString& buy = "95,00")
+    {
+        const int confirms_before = confirms();
+        const int lines_before = int(messages().size());
+        ui.e_cell_price.set_text(sell);
+        robot.wait_buy_price = true;
+        robot.Chromium1ConsoleMessage(buy);
+        const bool chain = robot.timers.Timer_buy.enabled();
+        clock.advance(10000);
+        QString outcome = QStringLiteral("-");
+        if (confirms() > confirms_before)
+            outcome = QStringLiteral("B");
+        else if (messages().mid(lines_before).filter(QStringLiteral("Пробный прогон - купили бы")).size() == 1)
+            outcome = QStringLiteral("D");
+        else if (!chain)
+            outcome = QStringLiteral("R");
+        return outcome + (ui.chbx_autobuy.checked() ? u'+' : u'-');
+    }
+
+    int confirms() const { return int(page.received_names().count(QStringLiteral("confirm"))); }
+};
+
+}  // namespace
+
+void PurchaseGuardTest::count_limits_data()
+{
+    QTest::addColumn<int>("session");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<QList<int>>("minutes");  // when each attempt starts; "автопокупка" ticked again before each
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<QStringList>("lines");   // lines of the limits, in order
+
+    QTest::newRow("no limits") << 0 << 0 << false << QList<int>{0, 1, 2} << "B+ B+ B+" << QStringList{};
+    QTest::newRow("two per session")
+        << 2 << 0 << false << QList<int>{0, 1, 2, 90} << "B+ B- R- R-"
+        << QStringList{"Достигнут предел покупок за сессию: 2, автопокупка выключена",
+                       "Покупка отклонена - предел покупок за сессию: 2",
+                       "Покупка отклонена - предел покупок за сессию: 2"};
+    // The first purchase's confirming click comes 3.754 s after its decision: at 59 minutes
+    // both purchases lie within the hour, at 61 the first has left it.
+    QTest::newRow("two per hour")
+        << 0 << 2 << false << QList<int>{0, 10, 59, 61, 62} << "B+ B- R- B- R-"
+        << QStringList{"Достигнут предел покупок за час: 2, автопокупка выключена",
+                       "Покупка отклонена - предел покупок за час: 2",
+                       "Достигнут предел покупок за час: 2, автопокупка выключена",
+                       "Покупка отклонена - предел покупок за час: 2"};
+    QTest::newRow("session limit across hours")
+        << 3 << 2 << false << QList<int>{0, 1, 62, 130} << "B+ B- B- R-"
+        << QStringList{"Достигнут предел покупок за час: 2, автопокупка выключена",
+                       "Достигнут предел покупок за сессию: 3, автопокупка выключена",
+                       "Покупка отклонена - предел покупок за сессию: 3"};
+    QTest::newRow("dry run purchases count") << 1 << 0 << true << QList<int>{0, 1} << "D- R-"
+                                             << QStringList{"Достигнут предел покупок за сессию: 1, автопокупка выключена",
+                                                            "Покупка отклонена - предел покупок за сессию: 1"};
+}
+
+void PurchaseGuardTest::count_limits()
+{
+    QFETCH(int, session);
+    QFETCH(int, hour);
+    QFETCH(bool, dry_run);
+    QFETCH(QList<int>, minutes);
+    QFETCH(QString, outcomes);
+    QFETCH(QStringList, lines);
+
+    GuardRig rig;
+    rig.limits.se_max_session.set_value(session);
+    rig.limits.se_max_hour.set_value(hour);
+    rig.limits.chbx_dry_run.set_checked(dry_run);
+
+    QStringList got;
+    for (int minute : minutes) {
+        rig.clock.advance(minute * kMinute - rig.clock.now_ms());
+        rig.ui.chbx_autobuy.set_checked(true);
+        got << rig.attempt();
+    }
+    QCOMPARE(got.join(u' '), outcomes);
+    QCOMPARE(rig.messages().filter(QRegularExpression(QStringLiteral("^(Достигнут|Покупка отклонена)"))), lines);
+    QCOMPARE(rig.robot.journal().rejections("ETH", RejectReason::limit_reached), int(outcomes.count(u'R')));
+    // A refusal leaves the cycle watching: nothing was stopped but the purchase.
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// The limit is checked again at the confirming click: a purchase made by hand meanwhile counts.
+void PurchaseGuardTest::confirming_click_refused_once_limit_reached()
+{
+    GuardRig rig;
+    rig.limits.se_max_session.set_value(1);
+    rig.robot.btn_buy_ethClick();  // by hand, without a decision: the first purchase
+    QCOMPARE(rig.confirms(), 1);
+    QVERIFY(!rig.ui.chbx_autobuy.checked());
+    QCOMPARE(rig.notifications.value(0), QStringLiteral("Покупка подтверждена"));
+
+    rig.robot.btn_buy_ethClick();
+    QCOMPARE(rig.confirms(), 1);
+    QCOMPARE(rig.messages().last(), QStringLiteral("Подтверждение покупки не отправлено - предел покупок за сессию: 1"));
+    QCOMPARE(rig.purchases, QVector<bool>{false});
+}
+
+void PurchaseGuardTest::price_caps_data()
+{
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QString>("currency");  // ticked and chosen; empty: no currency change
+    QTest::addColumn<QString>("sell");
+    QTest::addColumn<QString>("buy");
+    QTest::addColumn<QString>("refusal");   // empty: the purchase chain starts
+
+    QTest::newRow("no caps, no currency chosen") << "" << "" << "96,00" << "95,00" << "";
+    QTest::newRow("below the cap") << "ETH=96.00" << "ETH" << "97.00" << "95.50" << "";
+    QTest::newRow("at the cap") << "ETH=96.00" << "ETH" << "97.00" << "96.00" << "";
+    QTest::newRow("above the cap") << "ETH=96.00" << "ETH" << "97.00" << "96.01"
+                                   << "Покупка отклонена - цена 96.01 выше предела 96.00 для ETH";
+    // As numbers, not as digit strings: 96 against 95.50 is no 96 against 9550.
+    QTest::newRow("cap without decimals") << "ETH=96" << "ETH" << "97.00" << "95.50" << "";
+    QTest::newRow("comma decimal cap") << "ETH=95,4" << "ETH" << "97.00" << "95.50"
+                                       << "Покупка отклонена - цена 95.50 выше предела 95,4 для ETH";
+    QTest::newRow("grouped prices") << "ETH=250 000" << "ETH" << "251,200.00" << "250,880.00"
+                                    << "Покупка отклонена - цена 250,880.00 выше предела 250 000 для ETH";
+    QTest::newRow("grouped price below") << "ETH=251000" << "ETH" << "251,200.00" << "250,880.00" << "";
+    QTest::newRow("cap of another currency only") << "BTC=1" << "ETH" << "96,00" << "95,00" << "";
+    QTest::newRow("caps set, no currency chosen")
+        << "ETH=96.00" << "" << "96,00" << "95,00" << "Покупка отклонена - валюта не выбрана, предел цены не проверить";
+    QTest::newRow("cap that is no number") << "ETH=abc" << "ETH" << "96,00" << "95,00"
+                                           << "Покупка отклонена - предел цены ETH не число: abc";
+}
+
+void PurchaseGuardTest::price_caps()
+{
+    QFETCH(QString, caps);
+    QFETCH(QString, currency);
+    QFETCH(QString, sell);
+    QFETCH(QString, buy);
+    QFETCH(QString, refusal);
+
+    AutomationRig rig;
+    rig.ui.chbx_autobuy.set_checked(true);
+    rig.ui.e_porog.set_text("0,50");
+    rig.limits.set_caps(caps);
+    if (!currency.isEmpty()) {
+        rig.tick({currency});
+        rig.robot.Btn_sw_currClick();
+    }
+    rig.ui.e_cell_price.set_text(sell);
+    rig.robot.wait_buy_price = true;
+    rig.robot.Chromium1ConsoleMessage(buy);
+
+    QCOMPARE(rig.robot.timers.Timer_buy.enabled(), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        QVERIFY(rig.messages().last().endsWith(QStringLiteral(",запускаем покупку! ")));
+    } else {
+        QCOMPARE(rig.messages().last(), refusal);
+        QCOMPARE(rig.robot.journal().rejections(currency, RejectReason::limit_reached), 1);
+        // The price may come down again: "автопокупка" stays.
+        QVERIFY(rig.ui.chbx_autobuy.checked());
+    }
+}
+
+// The dry run goes through the purchase chain up to the confirming click and writes what it would
+// have bought instead; a real purchase sends the click. Both notify.
+void PurchaseGuardTest::dry_run_stops_before_the_confirming_click_data()
+{
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("last_line");
+    QTest::addColumn<QString>("notification");
+
+    QTest::newRow("dry run") << true << QStringList{"currency ETH", "price", "offer buy", "all amount"}
+                             << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"
+                             << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00";
+    QTest::newRow("real purchase") << false << QStringList{"currency ETH", "price", "offer buy", "all amount", "confirm"}
+                                   << "9600-9500>050,запускаем покупку! " << "Покупка: ETH по цене 95.00, спред 1.00";
+}
+
+void PurchaseGuardTest::dry_run_stops_before_the_confirming_click()
+{
+    QFETCH(bool, dry_run);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, last_line);
+    QFETCH(QString, notification);
+
+    GuardRig rig;
+    rig.limits.chbx_dry_run.set_checked(dry_run);
+    rig.ui.e_cell_price.set_text("96,00");
+    rig.offer("ETH", "96,00", "95,00");
+    rig.page.set_view(rx42::testing::ScriptedPage::View::Buy);
+    QStringList sent_when_purchased;
+    rig.robot.on_purchase = [&](bool dry) {
+        rig.purchases << dry;
+        sent_when_purchased = rig.page.received_names();
+    };
+
+    rig.robot.btn_buy_price2Click();
+    rig.robot.timers.Timer_switcher.disable();
+    rig.robot.timers.timer_cell_price.disable();
+    rig.clock.advance(60000);
+
+    QCOMPARE(rig.page.received_names(), clicks);
+    QCOMPARE(sent_when_purchased, clicks);  // the notice comes after the last step
+    QCOMPARE(rig.messages().last(), last_line);
+    QCOMPARE(rig.notifications, QStringList{notification});
+    QCOMPARE(rig.purchases, QVector<bool>{dry_run});
+    QCOMPARE(rig.robot.purchases().in_session(), 1);
+    QCOMPARE(rig.running(), QStringList{});
+}
+
+// The stop key does what the stop button does, and unticks "автопокупка" as well.
+void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
+{
+    const auto running_cycle = [](AutomationRig& rig) {
+        rig.ui.chbx_auto.set_checked(true);
+        rig.ui.chbx_autobuy.set_checked(true);
+        rig.tick({"ETH", "BTC"});
+        rig.robot.timers.timer_cell_price.set_interval(1000);
+        rig.robot.btn_searchClick();
+        rig.robot.timers.Timer_start.enable();
+        rig.clock.advance(1100);  // the sell-side read is under way
+    };
+    AutomationRig by_button, by_key;
+    running_cycle(by_button);
+    running_cycle(by_key);
+    QCOMPARE(by_key.running(), by_button.running());
+
+    by_button.robot.SpeedButton1Click();
+    by_key.robot.stop_key_pressed();
+
+    QCOMPARE(by_key.running(), by_button.running());
+    QVERIFY(by_key.running().contains("Timer_curr_switcher"));
+    QVERIFY(!by_key.ui.chbx_auto.checked());
+    QVERIFY(by_button.ui.chbx_autobuy.checked());
+    QVERIFY(!by_key.ui.chbx_autobuy.checked());
+    QCOMPARE(by_key.messages(), by_button.messages());
+}

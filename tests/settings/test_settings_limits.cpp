@@ -1,0 +1,114 @@
+// The safety limits in their own section of the settings file: read apart from the other
+// settings, written with them by "Записать" only once there is something to keep.
+
+#include "settings/limits_section.h"
+#include "settings_rig.h"
+#include "test_settings.h"
+
+#include <QTest>
+
+using namespace rx42;
+using rx42::testing::SettingsRig;
+using rx42::testing::read_bytes;
+using rx42::testing::write_bytes;
+
+namespace {
+
+// The limit controls as one line: "session hour caps dry", caps as "ETH=96.50;BTC=1".
+QString limits_shown(const SettingsRig& rig)
+{
+    QStringList caps;
+    for (const char* code : {"ETH", "BNB", "BUSD", "BTC", "USDT"}) {
+        const QString cap = rig.limits.e_max_price.value(code)->text();
+        if (!cap.isEmpty())
+            caps << QLatin1String(code) + u'=' + cap;
+    }
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(rig.limits.se_max_session.text(), rig.limits.se_max_hour.text(), caps.join(u';'),
+             rig.limits.chbx_dry_run.checked() ? QStringLiteral("dry") : QStringLiteral("real"));
+}
+
+QString read_limits(SettingsRig& rig)
+{
+    try {
+        read_limits_section(rig.settings, rig.controls);
+    } catch (const HandlerError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+const QByteArray kOtherSettings = "[control]\r\nse_buy=100\r\n";
+
+}  // namespace
+
+void SettingsLimitsTest::load_data()
+{
+    QTest::addColumn<QByteArray>("section");  // after kOtherSettings; empty: no section
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real" << "";
+    QTest::newRow("every limit")
+        << QByteArray("[limits]\r\nmax_session=3\r\nmax_hour=2\r\nmax_price_ETH=96.50\r\nmax_price_BTC=3 000 000\r\ndry_run=1\r\n")
+        << "3 2 ETH=96.50;BTC=3 000 000 dry" << "";
+    QTest::newRow("empty values: no limits")
+        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real" << "";
+    QTest::newRow("count that is no number: the rest read, dry run on")
+        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry"
+        << QStringLiteral("Ограничения в файле настроек не прочитаны (max_session=abc): включен пробный прогон");
+    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry"
+                                    << QStringLiteral("Ограничения в файле настроек не прочитаны (max_hour=-1): включен пробный прогон");
+    QTest::newRow("price that is no number stays in its box")
+        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry"
+        << QStringLiteral("Ограничения в файле настроек не прочитаны (max_price_ETH=96.5.0, max_price_BNB=x): "
+                          "включен пробный прогон");
+    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry"
+                                               << QStringLiteral("Ограничения в файле настроек не прочитаны (dry_run=yes): включен пробный прогон");
+}
+
+void SettingsLimitsTest::load()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    SettingsRig rig;
+    write_bytes(rig.path, kOtherSettings + section);
+    QCOMPARE(read_limits(rig), error);
+    QCOMPARE(limits_shown(rig), shown);
+}
+
+// Untouched limits leave the file as it would be without them; set limits are written after the
+// other settings, and "no limit" then replaces them; what is saved loads back.
+void SettingsLimitsTest::save_and_load_back()
+{
+    SettingsRig rig;
+    rig.save();
+    const QByteArray without_limits = read_bytes(rig.path);
+    QVERIFY(!without_limits.contains("[limits]"));
+
+    rig.limits.se_max_session.set_value(3);
+    rig.limits.set_caps("ETH=96,50;USDT= 101 ");
+    rig.limits.chbx_dry_run.set_checked(true);
+    rig.save();
+    QCOMPARE(rig.error, QString());
+    QCOMPARE(read_bytes(rig.path),
+             without_limits
+                 + "[limits]\r\nmax_session=3\r\nmax_hour=0\r\nmax_price_ETH=96,50\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
+                   "max_price_BTC=\r\nmax_price_USDT=101\r\ndry_run=1\r\n");
+
+    SettingsRig loader;
+    write_bytes(loader.path, read_bytes(rig.path));
+    QCOMPARE(read_limits(loader), QString());
+    QCOMPARE(limits_shown(loader), QStringLiteral("3 0 ETH=96,50;USDT=101 dry"));
+
+    rig.limits.se_max_session.set_value(0);
+    rig.limits.set_caps("ETH=;USDT=");
+    rig.limits.chbx_dry_run.set_checked(false);
+    rig.save();
+    QCOMPARE(read_bytes(rig.path),
+             without_limits
+                 + "[limits]\r\nmax_session=0\r\nmax_hour=0\r\nmax_price_ETH=\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
+                   "max_price_BTC=\r\nmax_price_USDT=\r\ndry_run=0\r\n");
+}

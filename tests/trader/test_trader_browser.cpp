@@ -1,0 +1,176 @@
+// The safety limits and the dry run on the real browser: the robot drives the practice P2P page
+// through the browser component on real timers; what the page received is read through
+// runJavaScript's result callback, never through the console (the robot's own channel).
+
+#include "automation/page_scripts.h"
+#include "automation/trading_automation.h"
+#include "browser_component.h"
+#include "browser_panel.h"
+#include "browser_test_main.h"
+#include "common/handler_guard.h"
+#include "common/qt_scheduler.h"
+#include "plain_limit_controls.h"
+#include "plain_trading_controls.h"
+#include "test_dialogs.h"
+
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <memory>
+#include <optional>
+
+using namespace rx42;
+using rx42::testing::PlainLimitControls;
+using rx42::testing::PlainTradingControls;
+using rx42::testing::TestDialogs;
+
+namespace {
+
+// A wide spread (96.00 against 95.00 with a threshold of 0,50) and order counts outside the
+// fake band.
+const QString kWideSpread =
+    QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00&orders_sell_ETH=12&orders_buy_ETH=40");
+
+QStringList handler_errors;
+
+// One robot with the limit controls on one browser in a shown window, wired as the main window
+// wires them (the browser's answers go to Chromium1ScriptAnswer), with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
+struct Rig {
+    QWidget window;
+    BrowserPanel* panel = nullptr;
+    BrowserComponent component{*rx42::testing::test_runtime()};
+    QtScheduler scheduler;
+    PlainTradingControls ui;
+    PlainLimitControls limits;
+    TestDialogs dialogs;
+    TradingAutomation robot{scheduler, component, limits.attach(ui.controls()), dialogs,
+                            [this]() { component.load_url(kWideSpread); }, {}};
+    QStringList protocol;  // messages, the stamp cut off
+    QVector<bool> purchases;
+    int main_frame_loads = 0;
+
+    Rig()
+    {
+        window.resize(1280, 800);
+        panel = new BrowserPanel(&window);
+        panel->setGeometry(0, 0, 1280, 800);
+        window.show();
+        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
+        component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
+            if (frame.is_main)
+                ++main_frame_loads;
+        };
+        robot.protocol().set_line_listener([this](const QString& line) { protocol << line.chopped(20); });
+        robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
+
+        TradingTimers& t = robot.timers;
+        t.Timer_start.set_interval(300);
+        t.timer_cell_price.set_interval(1200);
+        t.Timer_buy_price.set_interval(1200);
+        t.Timer_switcher.set_interval(600);
+        for (WindowTimer* purchase_step : {&t.Timer_buy, &t.Timer_click_all, &t.Timer_buy_eth})
+            purchase_step->set_interval(300);
+        ui.e_porog.set_text(QStringLiteral("0,50"));
+        ui.chbx_auto.set_checked(true);
+        ui.chbx_autobuy.set_checked(true);
+        ui.chklst1.set_checked(0, true);
+        robot.ToCurrList();
+    }
+
+    // Creates the browser and loads the practice page through the start button.
+    bool start()
+    {
+        if (!component.create_browser(panel) || !QTest::qWaitFor([this] { return main_frame_loads > 0; }, 30000))
+            return false;
+        robot.btn_startClick();
+        return QTest::qWaitFor([this] { return main_frame_loads > 1; }, 30000)
+               && evaluate(QStringLiteral("typeof practiceClicks")).toString() == QLatin1String("function");
+    }
+
+    QVariant evaluate(const QString& expression)
+    {
+        const auto result = std::make_shared<std::optional<QVariant>>();
+        QWebEnginePage* page = component.page_of(component.browser_id());
+        if (!page)
+            return {};
+        page->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+            qWarning("no result from: %s", qPrintable(expression));
+        return result->value_or(QVariant());
+    }
+
+    QStringList clicks() { return evaluate(QStringLiteral("practiceClicks()")).toStringList(); }
+    int page_purchases() { return int(evaluate(QStringLiteral("practiceState().purchases")).toList().size()); }
+};
+
+}  // namespace
+
+class TraderBrowserTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        handler_errors.clear();
+        set_error_presenter([](const QString& text) { handler_errors << text; });
+    }
+    void cleanup() { set_error_presenter({}); }
+
+    void dry_run_makes_no_confirming_click();
+    void limit_of_one_purchase_stops_after_one();
+};
+
+// The chain goes as far as the purchase form and its all-amount button; the confirming click
+// never reaches the page, and the protocol says what would have been bought.
+void TraderBrowserTest::dry_run_makes_no_confirming_click()
+{
+    Rig r;
+    r.limits.chbx_dry_run.set_checked(true);
+    QVERIFY(r.start());
+    r.robot.btn_searchClick();
+
+    QTRY_COMPARE_WITH_TIMEOUT(r.purchases, QVector<bool>{true}, 60000);
+    QCOMPARE(r.protocol.mid(r.protocol.size() - 3),
+             QStringList({"Проверяем цены - продажа=96.00 покупка=95.00", "9600-9500>050,запускаем покупку! ",
+                          "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"}));
+    QTest::qWait(1000);  // anything still on its way to the page arrives
+    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:buy", "buy-offer", "all-amount"}));
+    QCOMPARE(r.page_purchases(), 0);
+    QCOMPARE(r.robot.purchases().in_session(), 1);
+    QVERIFY(handler_errors.isEmpty());
+}
+
+// With a session limit of one, the first purchase goes through and unticks "автопокупка"; a new
+// search goes on watching and refuses the next wide spread without touching the offer.
+void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
+{
+    Rig r;
+    r.limits.se_max_session.set_value(1);
+    QVERIFY(r.start());
+    r.robot.btn_searchClick();
+    QTRY_COMPARE_WITH_TIMEOUT(r.purchases, QVector<bool>{false}, 60000);
+    QCOMPARE(r.protocol.last(), QStringLiteral("Достигнут предел покупок за сессию: 1, автопокупка выключена"));
+    QVERIFY(!r.ui.chbx_autobuy.checked());
+    QTRY_COMPARE_WITH_TIMEOUT(r.page_purchases(), 1, 10000);
+
+    r.ui.chbx_autobuy.set_checked(true);  // ticked again: the limit still holds
+    r.robot.btn_switcherClick();          // the sell view again, where a cycle starts
+    r.robot.btn_searchClick();
+    const QString refusal = QStringLiteral("Покупка отклонена - предел покупок за сессию: 1");
+    QTRY_VERIFY2_WITH_TIMEOUT(r.protocol.count(refusal) == 2, qPrintable(r.protocol.join(u'\n')), 60000);
+    r.robot.SpeedButton1Click();
+
+    QCOMPARE(r.clicks().count(QStringLiteral("buy-offer")), 1);
+    QCOMPARE(r.clicks().count(QStringLiteral("confirm-purchase")), 1);
+    QCOMPARE(r.page_purchases(), 1);
+    QCOMPARE(r.purchases.size(), 1);
+    QVERIFY(!r.ui.chbx_autobuy.checked());
+    QCOMPARE(r.robot.journal().rejections(QStringLiteral("ETH"), RejectReason::limit_reached), 2);
+    QVERIFY(handler_errors.isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    return rx42::testing::run_browser_test_main(argc, argv, rx42::testing::run_tests<TraderBrowserTest>);
+}
+
+#include "test_trader_browser.moc"

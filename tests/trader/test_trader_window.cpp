@@ -1,0 +1,328 @@
+// What the trader has around the robot in the real main window on the real browser runtime,
+// headless: the chart following the practice page's drifting prices and its PNG, the protocol
+// exported as text and as CSV, the stop keys on both tabs, the limits read from the settings file.
+//
+// The settings file is this test executable's own: <folder of the executable>/<its name>.ini.
+// Every case starts and ends without it.
+
+#include "automation/trade_journal.h"
+#include "browser_panel.h"
+#include "browser_test_main.h"
+#include "common/handler_guard.h"
+#include "main_window/check_list_box.h"
+#include "main_window/log_memo.h"
+#include "main_window/spin_edit.h"
+#include "main_window/trading_bindings.h"
+#include "main_window/velko_browser_frm.h"
+#include "os.h"
+#include "settings/settings_file.h"
+#include "test_dialogs.h"
+#include "trader/spread_chart.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <memory>
+#include <optional>
+
+using namespace rx42;
+using rx42::testing::TestDialogs;
+
+namespace {
+
+// Prices that drift up every half second, a spread that never reaches the threshold of 50,00.
+const QString kDriftingPage = QStringLiteral(
+    "qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00&drift_sell=7&drift_buy=3&drift_ms=500"
+    "&orders_sell_ETH=12&orders_buy_ETH=40");
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The fields of one CSV row (quotes as protocol_csv writes them).
+QStringList csv_fields(const QString& row)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < row.size() && row.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+}  // namespace
+
+class TraderWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void chart_and_exports_follow_a_running_robot();
+    void stop_keys_on_both_tabs();
+    void limits_are_read_even_when_other_settings_fail();
+
+private:
+    std::unique_ptr<TVelkoBrowserFrm> make_form();
+    // Shows the window, loads the drifting page with the start button and starts the search
+    // with short delays, "автомат" and ETH ticked.
+    bool run_robot(TVelkoBrowserFrm& form);
+    QVariant evaluate(TVelkoBrowserFrm& form, const QString& expression);
+
+    QString settings_path_;
+    TestDialogs dialogs_;
+    QStringList errors_;
+};
+
+void TraderWindowTest::init()
+{
+    settings_path_ = settings_path_for_executable(os::executable_path());
+    QFile::remove(settings_path_);
+    dialogs_ = TestDialogs();
+    errors_.clear();
+    set_error_presenter([this](const QString& text) { errors_ << text; });
+}
+
+void TraderWindowTest::cleanup()
+{
+    set_error_presenter({});
+    QFile::remove(settings_path_);
+}
+
+std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
+{
+    TVelkoBrowserFrm::Startup startup;
+    startup.bind_and_read_settings = &bind_trading_and_read_settings;
+    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+}
+
+QVariant TraderWindowTest::evaluate(TVelkoBrowserFrm& form, const QString& expression)
+{
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
+    if (!page)
+        return {};
+    page->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+        qWarning("no result from: %s", qPrintable(expression));
+    return result->value_or(QVariant());
+}
+
+bool TraderWindowTest::run_robot(TVelkoBrowserFrm& form)
+{
+    form.show();
+    if (!QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, 30000))
+        return false;
+    MainWindowUi& ui = form.ui;
+    TradingTimers& t = form.automation->timers;
+    t.Timer_start.set_interval(300);
+    t.timer_cell_price.set_interval(900);
+    t.Timer_buy_price.set_interval(900);
+    t.Timer_switcher.set_interval(500);
+    ui.cbbURLCbx->setEditText(kDriftingPage);
+    ui.e_porog->setText(QStringLiteral("50,00"));
+    ui.chbx_prot->setChecked(true);
+    ui.chbx_auto->setChecked(true);
+    ui.chbx_autobuy->setChecked(true);
+    ui.chklst1->set_checked(0, true);
+    form.automation->ToCurrList();
+    ui.btn_start->click();
+    if (!QTest::qWaitFor([&] { return evaluate(form, QStringLiteral("typeof practiceClicks")).toString() == "function"; },
+                         30000))
+        return false;
+    ui.btn_search->click();
+    return true;
+}
+
+// The chart shows what the robot read, point for point, and grows as the page's prices drift;
+// its PNG is the chart as an image; the protocol goes out as the memo's text or as CSV.
+void TraderWindowTest::chart_and_exports_follow_a_running_robot()
+{
+    auto form = make_form();
+    QVERIFY(run_robot(*form));
+    MainWindowUi& ui = form->ui;
+    const PriceHistory& history = form->automation->price_history();
+    const auto buy_points = [&]() { return history.of("ETH") ? history.of("ETH")->buy.points().size() : 0; };
+    QTRY_VERIFY_WITH_TIMEOUT(buy_points() >= 3, 60000);
+
+    // The chart: ETH chosen by itself, its series the history's, the prices rising with the page.
+    QCOMPARE(ui.cbb_chart_currency->currentText(), QStringLiteral("ETH"));
+    const CurrencyHistory& eth = *history.of("ETH");
+    SpreadChart* chart = ui.ChartView1;
+    QCOMPARE(chart->sell()->points(), eth.sell.points());
+    QCOMPARE(chart->buy()->points(), eth.buy.points());
+    QCOMPARE(chart->spread()->points(), eth.spread.points());
+    QVERIFY(eth.sell.points().last().y() > eth.sell.points().first().y());
+    QVERIFY(eth.buy.points().last().y() > eth.buy.points().first().y());
+    QCOMPARE(eth.buy.points().last().y(), ui.e_buy_price->text().toDouble());
+    for (const QPointF& p : chart->threshold()->points())
+        QCOMPARE(p.y(), 50.0);
+    for (const QPointF& p : chart->spread()->points())
+        QVERIFY(p.y() > 0.9 && p.y() < 50.0);
+    QVERIFY(chart->time_axis()->min().toMSecsSinceEpoch() <= qint64(eth.sell.points().first().x()));
+    QVERIFY(chart->time_axis()->max().toMSecsSinceEpoch() >= qint64(eth.buy.points().last().x()));
+    const qsizetype shown = chart->buy()->count();
+    QTRY_VERIFY_WITH_TIMEOUT(chart->buy()->count() > shown, 30000);
+    QCOMPARE(chart->buy()->points(), history.of("ETH")->buy.points());
+    ui.SpeedButton1->click();
+
+    QTemporaryDir folder;
+    // The chart as PNG, its tab never shown.
+    const QString png = folder.filePath(QStringLiteral("chart.png"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return png; };
+    ui.btn_save_chart->click();
+    QCOMPARE(dialogs_.save_requests.last().filter, QStringLiteral("PNG (*.png)|*.PNG"));
+    QImage image;
+    QVERIFY(image.loadFromData(read_bytes(png), "PNG"));
+    image.save(QStringLiteral("trader_chart.png"));  // left in the build folder to look at
+    QVERIFY2(image.width() >= 1000 && image.height() >= 560, qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 7)
+        colours.insert(image.pixel(x, image.height() / 2));
+    QVERIFY(colours.size() > 3);
+
+    // The memo's text, UTF-8.
+    const QString text = folder.filePath(QStringLiteral("protocol.txt"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return text; };
+    ui.btn_save_log->click();
+    QCOMPARE(dialogs_.save_requests.last().filter, QStringLiteral("Текст (*.txt)|*.TXT|CSV (*.csv)|*.CSV"));
+    QCOMPARE(QString::fromUtf8(read_bytes(text)), ui.mmo_log->toPlainText() + u'\n');
+    QVERIFY(ui.mmo_log->toPlainText().contains(QStringLiteral("\nПроверяем цены - продажа=")));
+
+    // The CSV: one row per memo line after the first (empty) one, then the rejected offers.
+    const QString csv = folder.filePath(QStringLiteral("protocol.CSV"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return csv; };
+    ui.btn_save_log->click();
+    const QByteArray bytes = read_bytes(csv);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList memo = ui.mmo_log->toPlainText().split(u'\n').mid(1);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("дата,время,валюта,событие,цена продажи,цена покупки,спред,решение"));
+    const int checks = int(memo.filter(QStringLiteral("Проверяем цены")).size());
+    QVERIFY(checks >= 3);
+    QCOMPARE(rows.size(), memo.size() + 1);
+    for (int i = 0; i < memo.size(); ++i) {
+        const QStringList f = csv_fields(rows.at(i));
+        QCOMPARE(f.size(), 8);
+        QCOMPARE(f[0] + u' ' + f[1], QDateTime::fromString(memo.at(i).right(19), QStringLiteral("hh:mm:ss yyyy.MM.dd"))
+                                         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        QCOMPARE(f[3] + u' ' + memo.at(i).right(19), memo.at(i));
+        if (f[3].startsWith(QStringLiteral("Проверяем цены"))) {
+            QCOMPARE(f[2], QStringLiteral("ETH"));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("продажа=(\\S+) покупка=(\\S+)$")).match(f[3]);
+            QCOMPARE(f[4], m.captured(1));
+            QCOMPARE(f[5], m.captured(2));
+            QCOMPARE(f[6], QString::number(f[4].toDouble() - f[5].toDouble(), 'f', 2));
+            QCOMPARE(f[7], QStringLiteral("спред мал"));
+        }
+    }
+    QCOMPARE(csv_fields(rows.last()).mid(2),
+             QStringList({"ETH", "Итого отклонено: спред мал", "", "", "",
+                          QString::number(form->automation->journal().rejections("ETH", RejectReason::spread_too_small))}));
+    QVERIFY(form->automation->journal().rejections("ETH", RejectReason::spread_too_small) >= checks);
+
+    // A target that cannot be written: a message, no file.
+    const QString nowhere = folder.filePath(QStringLiteral("missing/protocol.csv"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return nowhere; };
+    ui.btn_save_log->click();
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Unable to write to ") + nowhere});
+    QVERIFY(!QFile::exists(nowhere));
+    QCOMPARE(errors_, QStringList{});
+}
+
+// Esc and F9 stop the robot as the stop button does and untick "автопокупка": on the work tab
+// with the page holding the keyboard focus, and on the options tab.
+void TraderWindowTest::stop_keys_on_both_tabs()
+{
+    auto form = make_form();
+    QVERIFY(run_robot(*form));
+    MainWindowUi& ui = form->ui;
+    TradingTimers& t = form->automation->timers;
+    const auto cycle_stopped = [&]() {
+        return !ui.chbx_auto->isChecked() && !ui.chbx_autobuy->isChecked() && !t.Timer_buy_price.enabled()
+               && !t.timer_cell_price.enabled() && !t.Timer_buy.enabled();
+    };
+    QWidget* page_view = form->CEFWindowParent1->child_window();
+    QVERIFY(page_view);
+    QWidget* page_input = page_view->focusProxy() ? page_view->focusProxy() : page_view;
+
+    const struct {
+        int tab;
+        Qt::Key key;
+        QWidget* target;
+    } presses[] = {{0, Qt::Key_Escape, page_input}, {1, Qt::Key_F9, ui.se_start->findChild<QLineEdit*>()},
+                   {1, Qt::Key_Escape, ui.e_max_price_ETH}, {0, Qt::Key_F9, page_input}};
+    for (const auto& press : presses) {
+        ui.PageControl1->setCurrentIndex(press.tab);
+        ui.chbx_auto->setChecked(true);
+        ui.chbx_autobuy->setChecked(true);
+        ui.btn_search->click();
+        QVERIFY(!cycle_stopped());
+        press.target->setFocus();
+        QTest::keyClick(press.target, press.key);
+        QVERIFY2(cycle_stopped(), qPrintable(QStringLiteral("tab %1 key %2").arg(press.tab).arg(press.key)));
+    }
+    QCOMPARE(errors_, QStringList{});
+}
+
+// The limits come first and on their own: a bad geometry value stops the other settings, not them.
+void TraderWindowTest::limits_are_read_even_when_other_settings_fail()
+{
+    QFile file(settings_path_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[VelkoBrowserFrm]\r\nleft=abc\r\n[control]\r\nse_buy=100\r\n[limits]\r\nmax_session=2\r\nmax_price_BTC=3000000\r\n");
+    file.close();
+    auto form = make_form();
+    QCOMPARE(errors_, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+    errors_.clear();
+    QCOMPARE(form->ui.se_max_session->value(), 2);
+    QCOMPARE(form->ui.e_max_price_BTC->text(), QStringLiteral("3000000"));
+    QCOMPARE(form->ui.se_buy->value(), 2000);  // not read: the geometry stopped the rest
+    const PurchaseLimits limits = form->automation->limits();
+    QCOMPARE(limits.max_per_session, 2);
+    QCOMPARE(limits.max_price.value("BTC"), QStringLiteral("3000000"));
+}
+
+int main(int argc, char** argv)
+{
+    Q_INIT_RESOURCE(practice);
+    return rx42::testing::run_browser_test_main(argc, argv, rx42::testing::run_tests<TraderWindowTest>);
+}
+
+#include "test_trader_window.moc"
