@@ -133,20 +133,21 @@ void PracticeRunTest::buys_on_the_practice_page_and_ends_with_0()
     QVERIFY(purchase.captured(1).toLongLong() - purchase.captured(2).toLongLong() > 5000);
 
     // The terminal shows the protocol and the run's own lines; the runtime's diagnostics (Qt's
-    // among them) and its console entries are in debug.log.
+    // among them) are in debug.log.
     const QStringList errors = r.errors.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(errors, QStringList{QStringLiteral("practice run: the confirming purchase click was sent")});
     const QByteArray runtime_log = log();
     QVERIFY2(runtime_log.contains(":INFO:qt.webenginecontext] "), runtime_log.left(3000).constData());
-    QVERIFY2(runtime_log.contains(":INFO:CONSOLE("), runtime_log.left(3000).constData());
 }
 
 // Without a wide enough spread the run ends when its time is up. Asked to be verbose, it shows
-// Qt's diagnostics on the terminal too.
+// Qt's diagnostics on the terminal too. The page's own console lines go to debug.log and are
+// never taken for a reading.
 void PracticeRunTest::narrow_spread_times_out_with_1()
 {
     const QString narrow = QStringLiteral(
-        "qrc:/practice/p2p.html?sell_ETH=250,900.00&buy_ETH=250,880.00&orders_sell_ETH=140&orders_buy_ETH=212");
+        "qrc:/practice/p2p.html?sell_ETH=250,900.00&buy_ETH=250,880.00&orders_sell_ETH=140&orders_buy_ETH=212"
+        "&noise=700&noise_text=300");
     const Run r = run({QStringLiteral("--practice"), narrow, QStringLiteral("--practice-timeout"), QStringLiteral("15")},
                       120000, {QStringLiteral("RX42_VERBOSE=1")});
     const QString output = r.lines.join(u'\n');
@@ -161,6 +162,8 @@ void PracticeRunTest::narrow_spread_times_out_with_1()
     QVERIFY2(!checks.isEmpty(), qPrintable(output));
     for (const QString& check : checks)
         QVERIFY2(check.startsWith(QStringLiteral("Проверяем цены - продажа=250,900.00 покупка=250,880.00 ")), qPrintable(check));
+    const QByteArray runtime_log = log();
+    QVERIFY2(runtime_log.contains(":INFO:CONSOLE(") && runtime_log.contains("\"300\""), runtime_log.right(3000).constData());
 }
 
 // A page the practice run may not open, a timeout no timer can take, or the window without a
