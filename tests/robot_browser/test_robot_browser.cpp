@@ -3,6 +3,7 @@
 // the robot clicks is what the page records (read through runJavaScript's result callback, never
 // through the console, whose lines of the debugging script answer the robot).
 
+#include "page_value.h"
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
 #include "browser_component.h"
@@ -103,15 +104,7 @@ struct Rig {
     // run in the page by then.
     QVariant evaluate(const QString& expression)
     {
-        // Shared with the callback, which may still come after a time-out.
-        const auto result = std::make_shared<std::optional<QVariant>>();
-        QWebEnginePage* page = component.page_of(component.browser_id());
-        if (!page)
-            return {};
-        page->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
-            qWarning("no result from: %s", qPrintable(expression));
-        return result->value_or(QVariant());
+        return rx42::testing::page_value(component.page_of(component.browser_id()), expression);
     }
 
     QStringList clicks() { return evaluate(QStringLiteral("practiceClicks()")).toStringList(); }

@@ -2,6 +2,7 @@
 // through the browser component on real timers; what the page received is read through
 // runJavaScript's result callback, never through the console (the robot's own channel).
 
+#include "page_value.h"
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
 #include "browser_component.h"
@@ -89,14 +90,7 @@ struct Rig {
 
     QVariant evaluate(const QString& expression)
     {
-        const auto result = std::make_shared<std::optional<QVariant>>();
-        QWebEnginePage* page = component.page_of(component.browser_id());
-        if (!page)
-            return {};
-        page->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
-            qWarning("no result from: %s", qPrintable(expression));
-        return result->value_or(QVariant());
+        return rx42::testing::page_value(component.page_of(component.browser_id()), expression);
     }
 
     QStringList clicks() { return evaluate(QStringLiteral("practiceClicks()")).toStringList(); }

@@ -5,6 +5,7 @@
 // The settings file is this test executable's own: <folder of the executable>/<its name>.ini.
 // Every case starts and ends without it.
 
+#include "page_value.h"
 #include "automation/trade_journal.h"
 #include "browser_panel.h"
 #include "browser_test_main.h"
@@ -133,14 +134,7 @@ std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
 
 QVariant TraderWindowTest::evaluate(TVelkoBrowserFrm& form, const QString& expression)
 {
-    const auto result = std::make_shared<std::optional<QVariant>>();
-    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
-    if (!page)
-        return {};
-    page->runJavaScript(expression, [result](const QVariant& v) { *result = v; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
-        qWarning("no result from: %s", qPrintable(expression));
-    return result->value_or(QVariant());
+    return rx42::testing::page_value(form.Chromium1.page_of(form.Chromium1.browser_id()), expression);
 }
 
 bool TraderWindowTest::run_robot(TVelkoBrowserFrm& form)
