@@ -370,7 +370,7 @@ void InspectionChannel::drop_route(const QString& interruption)
         state_ = State::attaching;
 }
 
-void InspectionChannel::become_unavailable(const QString& reason)
+void InspectionChannel::become_unavailable(const QString& reason, bool logged)
 {
     if (state_ == State::unavailable)
         return;
@@ -385,7 +385,7 @@ void InspectionChannel::become_unavailable(const QString& reason)
     waiting.swap(queued_);
     for (Pending& command : waiting)
         fail(std::move(command.on_reply), QStringLiteral("The inspection channel is not available: %1.").arg(reason));
-    if (!unavailability_logged.exchange(true)) {
+    if (logged && !unavailability_logged.exchange(true)) {
         runtime_.write_log(BrowserRuntime::LOGSEVERITY_WARNING,
                            QStringLiteral("Inspection channel unavailable (%1): frame lists, the clicked frame, element "
                                           "inspection and the header report are off.")

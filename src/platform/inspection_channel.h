@@ -113,6 +113,10 @@ public:
     // hidden page, while ready: the visible developer tools keep what they show.
     void renew_domains();
 
+    // Turns the channel off for good, as a failed self-test does but without a line in the log:
+    // for a run that uses none of what needs it. Queued commands fail with `reason`.
+    void switch_off(const QString& reason) { become_unavailable(reason, false); }
+
     // Called each time the channel becomes ready (after its domains were enabled), in order with
     // replies and events.
     std::function<void()> on_ready;
@@ -148,7 +152,7 @@ private:
 
     void start_route();
     void drop_route(const QString& interruption);
-    void become_unavailable(const QString& reason);
+    void become_unavailable(const QString& reason, bool logged = true);
     void incoming(FrontEndPage* page, const QString& message);
     void handle(FrontEndPage* page, QChar kind, const QString& payload);
     void hello(FrontEndPage* page);

@@ -3,6 +3,7 @@
 #include "automation/page_scripts.h"
 #include "common/int_text.h"
 #include "main_window/spin_edit.h"
+#include "inspection_channel.h"
 #include "main_window/velko_browser_frm.h"
 #include "trading_limits/decimal_price.h"
 
@@ -193,6 +194,9 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // Nobody uses the shell's context menu, header report or developer tools in an unattended
+    // run: the inspection channel and the renderer of its page stay off.
+    form_->Chromium1.inspection().switch_off(QStringLiteral("not used by the practice run"));
     // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
     // stays on pages the run may open (and on the browser's own empty and error pages, which lead
     // nowhere by themselves), and the run ends.
