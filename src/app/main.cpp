@@ -127,10 +127,11 @@ int main(int argc, char** argv)
         QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         form->SimpleTextViewerFrm = new rx42::TSimpleTextViewerFrm(form);
         form->PreferencesFrm = new rx42::TPreferencesFrm(form);
-        form->show();
-        // Asked to end (a shutdown, kill): the window closes through its closing protocol. Set
-        // once the runtime runs: starting, it resets the process's signal handling.
+        // Asked to end (a shutdown, kill): the window closes through its closing protocol, from
+        // the event loop. Set once the runtime runs (starting, it resets the process's signal
+        // handling) and before the first show, which may wait for the window manager a while.
         rx42::os::on_termination_request([form]() { form->close(); });
+        form->show();
         rx42::PracticeRun* practice_run = nullptr;
         if (practice) {
             practice_run = new rx42::PracticeRun(*form, *practice);
