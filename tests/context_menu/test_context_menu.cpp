@@ -17,6 +17,7 @@
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
 #include "tools/context_menu_tools.h"
+#include "wait_until.h"
 #include "window_messages.h"
 
 #include <QElapsedTimer>
@@ -39,14 +40,7 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
+using rx42::testing::wait_until;
 
 // The shell's block as the menu shows it, after the runtime's own items ("-" a separator).
 QStringList shell_block(const QMenu& menu)

@@ -14,6 +14,7 @@
 #include "test_dialogs.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
+#include "wait_until.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,14 +34,7 @@ namespace desktop = rx42::testing::desktop;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
+using rx42::testing::wait_until;
 
 // Moves the desktop's pointer to a point of the screen and clicks there, as a user does.
 bool click_at(const QPoint& global, int button)

@@ -16,6 +16,7 @@
 #include "test_dialogs.h"
 #include "tools/browser_tools.h"
 #include "tools/connection_tools.h"
+#include "wait_until.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,19 +37,12 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
+using rx42::testing::wait_until;
+
 // The system's proxy of this test process (http_proxy), made before the runtime starts.
 LoopbackProxy* system_proxy = nullptr;
 
 const QString kRemote = QStringLiteral("http://rx42-test.example/page");
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(5);
-    return condition();
-}
 
 // What a user types into the dialog; unset fields keep what the dialog shows.
 struct Entries {

@@ -7,6 +7,7 @@
 #include "main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "tools/browser_tools.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,14 +28,7 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(5);
-    return condition();
-}
+using rx42::testing::wait_until;
 
 QByteArray body_of(int size)
 {

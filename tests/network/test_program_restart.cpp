@@ -7,6 +7,7 @@
 #include "connection_handover.h"
 #include "fixture_server.h"
 #include "loopback_proxy.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,6 +30,8 @@ using rx42::testing::FixtureServer;
 using rx42::testing::LoopbackProxy;
 
 namespace {
+
+using rx42::testing::wait_until;
 
 const QByteArray kPassword = "rx42-secret-password";
 const QByteArray kHeaderValue = "rx42-secret-header-value";
@@ -74,15 +77,6 @@ int restart_into(int argc, char** argv)
                                                     QStringLiteral("120")});
     std::fprintf(stderr, "restart failed: %s\n", error.toLocal8Bit().constData());
     return 3;
-}
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(20);
-    return condition();
 }
 
 QByteArray read_proc(qint64 pid, const char* what)
@@ -177,7 +171,7 @@ bool ProgramRestartTest::run(const QString& kind, const QString& detail, const Q
                    {QStringLiteral("--restart-into"), program_, kind, detail, url, marker.fileName()});
     if (!process_.waitForStarted())
         return false;
-    return wait_until([&]() { return arrived() || process_.state() == QProcess::NotRunning; }) && arrived();
+    return wait_until([&]() { return arrived() || process_.state() == QProcess::NotRunning; }, 60000) && arrived();
 }
 
 void ProgramRestartTest::check_no_secret_leaked()

@@ -14,6 +14,7 @@
 #include "inspection_channel.h"
 #include "os.h"
 #include "resource_headers.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,16 +34,9 @@ using rx42::testing::FixtureServer;
 
 namespace {
 
-using Reply = InspectionChannel::Reply;
+using rx42::testing::wait_until;
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
+using Reply = InspectionChannel::Reply;
 
 // A content type followed by further header lines: the fixture server writes it as given.
 QByteArray with_headers(const QByteArray& content_type, const QByteArray& lines)

@@ -13,6 +13,7 @@
 #include "test_dialogs.h"
 #include "tools/browser_tools.h"
 #include "tools/tools_menu.h"
+#include "wait_until.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,14 +43,7 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
+using rx42::testing::wait_until;
 
 QString run_script(TVelkoBrowserFrm& form, const QString& code)
 {

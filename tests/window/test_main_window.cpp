@@ -10,6 +10,7 @@
 #include "main_window/panel_status_bar.h"
 #include "main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
+#include "wait_until.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -31,14 +32,7 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeout_ms)
-        QTest::qWait(10);
-    return condition();
-}
+using rx42::testing::wait_until;
 
 QString panel(TVelkoBrowserFrm& form, int index)
 {
