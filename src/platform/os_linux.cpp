@@ -69,11 +69,9 @@ qint64 parent_of(const QString& pid)
     return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
 }
 
-}  // namespace
-
-int child_process_count(const QString& executable)
+// Every process below `root` (children, their children, ...), from one pass over /proc.
+QVector<qint64> descendants_of(qint64 root)
 {
-    const qint64 self = qint64(::getpid());
     QHash<qint64, QVector<qint64>> children;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
@@ -85,11 +83,22 @@ int child_process_count(const QString& executable)
         if (parent > 0)
             children[parent].append(id);
     }
-    int count = 0;
-    QVector<qint64> pending = children.value(self);
+    QVector<qint64> found;
+    QVector<qint64> pending = children.value(root);
     while (!pending.isEmpty()) {
         const qint64 id = pending.takeLast();
         pending += children.value(id);
+        found.append(id);
+    }
+    return found;
+}
+
+}  // namespace
+
+int child_process_count(const QString& executable)
+{
+    int count = 0;
+    for (const qint64 id : descendants_of(qint64(::getpid()))) {
         const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).canonicalFilePath();
         if (exe == executable)
             ++count;
@@ -397,22 +406,8 @@ quint64 process_tree_resident_bytes(const QStringList& other_executables)
         names << QFileInfo(executable).fileName();
     names.removeAll(QString());
 
-    QHash<qint64, QVector<qint64>> children;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool number = false;
-        const qint64 id = pid.toLongLong(&number);
-        if (!number)
-            continue;
-        const qint64 parent = parent_of(pid);
-        if (parent > 0)
-            children[parent].append(id);
-    }
     quint64 total = quint64(qMax<qint64>(0, resident_bytes(self)));
-    QVector<qint64> pending = children.value(self.toLongLong());
-    while (!pending.isEmpty()) {
-        const qint64 id = pending.takeLast();
-        pending += children.value(id);
+    for (const qint64 id : descendants_of(self.toLongLong())) {
         const QString pid = QString::number(id);
         const QString name = executable_name(pid);
         if (name.isEmpty() || !names.contains(name, Qt::CaseInsensitive))
