@@ -60,6 +60,23 @@ ResourceHeaderTracker::Entry& ResourceHeaderTracker::entry(const QString& reques
     return entries_[request_id];
 }
 
+bool ResourceHeaderTracker::of_main_frame(const QJsonObject& params, const QString& url) const
+{
+    return !main_frame_.isEmpty() && text(params, "frameId") == main_frame_
+        && (ignored_scheme_.isEmpty() || QUrl(url).scheme() != ignored_scheme_);
+}
+
+QVector<QPair<QString, QString>> ResourceHeaderTracker::hop_headers(Raw& held, bool held_fits, const QJsonObject& own,
+                                                                      bool& raw)
+{
+    raw = held.known && held_fits;
+    if (!raw)
+        return header_lines(own);
+    const QJsonObject headers = held.headers;
+    held = Raw{};
+    return header_lines(headers);
+}
+
 void ResourceHeaderTracker::request_will_be_sent(const QJsonObject& params)
 {
     const QString id = text(params, "requestId");
@@ -67,17 +84,8 @@ void ResourceHeaderTracker::request_will_be_sent(const QJsonObject& params)
     Entry& e = entry(id);
     e.seen = true;
     e.url = text(request, "url");
-    e.main = !main_frame_.isEmpty() && text(params, "frameId") == main_frame_
-        && (ignored_scheme_.isEmpty() || QUrl(e.url).scheme() != ignored_scheme_);
-    ResourceHeaders report{e.url, {}};
-    if (e.pending_request.known) {
-        report.headers = header_lines(e.pending_request.headers);
-        e.pending_request = Raw{};
-        e.request_raw = true;
-    } else {
-        report.headers = header_lines(object(request, "headers"));
-        e.request_raw = false;
-    }
+    e.main = of_main_frame(params, e.url);
+    const ResourceHeaders report{e.url, hop_headers(e.pending_request, true, object(request, "headers"), e.request_raw)};
     if (!e.main)
         return;
     last_request_ = id;
@@ -106,19 +114,11 @@ void ResourceHeaderTracker::response_received(const QJsonObject& params)
     Entry& e = entry(id);
     e.responded = true;
     e.response_url = text(response, "url");
-    const bool main = e.seen ? e.main
-                             : (!main_frame_.isEmpty() && text(params, "frameId") == main_frame_
-                                && (ignored_scheme_.isEmpty() || QUrl(e.response_url).scheme() != ignored_scheme_));
+    const bool main = e.seen ? e.main : of_main_frame(params, e.response_url);
     e.response_status = response.value(QLatin1String("status")).toInt();
-    ResourceHeaders report{e.response_url, {}};
-    if (e.pending_response.known && e.pending_response.status == e.response_status) {
-        report.headers = header_lines(e.pending_response.headers);
-        e.pending_response = Raw{};
-        e.response_raw = true;
-    } else {
-        report.headers = header_lines(object(response, "headers"));
-        e.response_raw = false;
-    }
+    const ResourceHeaders report{e.response_url,
+                                 hop_headers(e.pending_response, e.pending_response.status == e.response_status,
+                                             object(response, "headers"), e.response_raw)};
     if (!main)
         return;
     e.main = true;

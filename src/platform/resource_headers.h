@@ -74,6 +74,11 @@ private:
         Raw pending_response;
     };
     Entry& entry(const QString& request_id);
+    // Whether an event of the main frame's resource at `url` (the program's own left out).
+    bool of_main_frame(const QJsonObject& params, const QString& url) const;
+    // A hop's headers: the raw ones held for it when they came first (then given up), else the
+    // event's own; `raw` tells which.
+    static QVector<QPair<QString, QString>> hop_headers(Raw& held, bool held_fits, const QJsonObject& own, bool& raw);
 
     Report on_request_;
     Report on_response_;
