@@ -3,7 +3,6 @@
 // the robot clicks is what the page records (read through runJavaScript's result callback, never
 // through the console, whose lines of the debugging script answer the robot).
 
-#include "page_value.h"
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
 #include "browser_component.h"
@@ -13,6 +12,7 @@
 #include "common/handler_guard.h"
 #include "common/qt_scheduler.h"
 #include "plain_trading_controls.h"
+#include "practice_browser.h"
 #include "test_dialogs.h"
 
 #include <QDir>
@@ -41,10 +41,7 @@ QStringList handler_errors;
 // One robot on one browser in a shown window, wired as the main window wires them: the browser's
 // answers go to Chromium1ScriptAnswer; the go button loads `address`. Every console line of the
 // page is written down as well.
-struct Rig {
-    QWidget window;
-    BrowserPanel* panel = nullptr;
-    BrowserComponent component{*rx42::testing::test_runtime()};
+struct Rig : rx42::testing::PracticeBrowser {
     QtScheduler scheduler;
     PlainTradingControls ui;
     TestDialogs dialogs;
@@ -55,39 +52,18 @@ struct Rig {
     QStringList console;   // every console line of the page, in arrival order
     QStringList protocol;  // protocol messages, the stamp cut off
     QStringList sent;      // scripts handed to the page
-    int main_frame_loads = 0;
 
     Rig()
     {
-        window.resize(1280, 800);
-        panel = new BrowserPanel(&window);
-        panel->setGeometry(0, 0, 1280, 800);
-        window.show();
         component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
             console << message;
         };
         component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
-        component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
-            if (frame.is_main)
-                ++main_frame_loads;
-        };
         robot.protocol().set_line_listener([this](const QString& line) {
             QVERIFY2(line.endsWith(kStamp), qPrintable(line));
             protocol << line.chopped(kStamp.size());
         });
         robot.on_script_sent = [this](const QString& code) { sent << code; };
-    }
-
-    bool create()
-    {
-        return component.create_browser(panel) && QTest::qWaitFor([this] { return main_frame_loads > 0; }, 30000);
-    }
-
-    // Waits for the practice page the go button (or open) loaded to run its own script.
-    bool loaded()
-    {
-        return QTest::qWaitFor([this] { return main_frame_loads > 1; }, 30000)
-               && evaluate(QStringLiteral("typeof practiceClicks")).toString() == QLatin1String("function");
     }
 
     // Creates the browser and opens the practice page with `query` through the go button.
@@ -100,14 +76,6 @@ struct Rig {
         return loaded();
     }
 
-    // Runs an expression through the result callback; everything the robot sent before it has
-    // run in the page by then.
-    QVariant evaluate(const QString& expression)
-    {
-        return rx42::testing::page_value(component.page_of(component.browser_id()), expression);
-    }
-
-    QStringList clicks() { return evaluate(QStringLiteral("practiceClicks()")).toStringList(); }
     QVariantList purchases() { return evaluate(QStringLiteral("practiceState().purchases")).toList(); }
 
     // Short delays for the trading cycle. The view switch fires well before the next read

@@ -2,7 +2,6 @@
 // through the browser component on real timers; what the page received is read through
 // runJavaScript's result callback, never through the console (the robot's own channel).
 
-#include "page_value.h"
 #include "automation/page_scripts.h"
 #include "automation/trading_automation.h"
 #include "browser_component.h"
@@ -12,6 +11,7 @@
 #include "common/qt_scheduler.h"
 #include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
+#include "practice_browser.h"
 #include "test_dialogs.h"
 
 #include <QTest>
@@ -36,10 +36,7 @@ QStringList handler_errors;
 
 // One robot with the limit controls on one browser in a shown window, wired as the main window
 // wires them (the browser's answers go to Chromium1ScriptAnswer), with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
-struct Rig {
-    QWidget window;
-    BrowserPanel* panel = nullptr;
-    BrowserComponent component{*rx42::testing::test_runtime()};
+struct Rig : rx42::testing::PracticeBrowser {
     QtScheduler scheduler;
     PlainTradingControls ui;
     PlainLimitControls limits;
@@ -48,19 +45,10 @@ struct Rig {
                             [this]() { component.load_url(kWideSpread); }, {}};
     QStringList protocol;  // messages, the stamp cut off
     QVector<bool> purchases;
-    int main_frame_loads = 0;
 
     Rig()
     {
-        window.resize(1280, 800);
-        panel = new BrowserPanel(&window);
-        panel->setGeometry(0, 0, 1280, 800);
-        window.show();
         component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
-        component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
-            if (frame.is_main)
-                ++main_frame_loads;
-        };
         robot.protocol().set_line_listener([this](const QString& line) { protocol << line.chopped(20); });
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
 
@@ -81,19 +69,12 @@ struct Rig {
     // Creates the browser and loads the practice page through the start button.
     bool start()
     {
-        if (!component.create_browser(panel) || !QTest::qWaitFor([this] { return main_frame_loads > 0; }, 30000))
+        if (!create())
             return false;
         robot.btn_startClick();
-        return QTest::qWaitFor([this] { return main_frame_loads > 1; }, 30000)
-               && evaluate(QStringLiteral("typeof practiceClicks")).toString() == QLatin1String("function");
+        return loaded();
     }
 
-    QVariant evaluate(const QString& expression)
-    {
-        return rx42::testing::page_value(component.page_of(component.browser_id()), expression);
-    }
-
-    QStringList clicks() { return evaluate(QStringLiteral("practiceClicks()")).toStringList(); }
     int page_purchases() { return int(evaluate(QStringLiteral("practiceState().purchases")).toList().size()); }
 };
 
