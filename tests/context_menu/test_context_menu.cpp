@@ -20,7 +20,6 @@
 #include "wait_until.h"
 #include "window_messages.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>

@@ -17,7 +17,6 @@
 #include "wait_until.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>

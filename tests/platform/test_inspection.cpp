@@ -17,7 +17,6 @@
 #include "wait_until.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QMenu>

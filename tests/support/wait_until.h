@@ -1,6 +1,8 @@
 #pragma once
 
 // Lets the event loop run until `condition` holds or `timeout_ms` has passed, and tells which.
+// Not QTest::qWaitFor: between its checks it sleeps without running the event loop, and the
+// browser tests then wait many times longer for the runtime's answers (and time out).
 
 #include <QElapsedTimer>
 #include <QTest>
