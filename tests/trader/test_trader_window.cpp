@@ -164,7 +164,8 @@ bool TraderWindowTest::run_robot(TVelkoBrowserFrm& form)
 }
 
 // The chart shows what the robot read, point for point, and grows as the page's prices drift;
-// its PNG is the chart as an image; the protocol goes out as the memo's text or as CSV.
+// unseen it is not made at all, and its PNG makes it from the prices read so far; the protocol
+// goes out as the memo's text or as CSV.
 void TraderWindowTest::chart_and_exports_follow_a_running_robot()
 {
     auto form = make_form();
@@ -174,10 +175,34 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     const auto buy_points = [&]() { return history.of("ETH") ? history.of("ETH")->buy.points().size() : 0; };
     QTRY_VERIFY_WITH_TIMEOUT(buy_points() >= 3, 60000);
 
-    // The chart: ETH chosen by itself, its series the history's, the prices rising with the page.
+    // ETH chosen by itself; the chart, its tab never shown, not made yet.
     QCOMPARE(ui.cbb_chart_currency->currentText(), QStringLiteral("ETH"));
     const CurrencyHistory& eth = *history.of("ETH");
     SpreadChart* chart = ui.ChartView1;
+    QVERIFY(!chart->made());
+    QVERIFY(chart->image().isNull());
+
+    QTemporaryDir folder;
+    // The chart as PNG, its tab never shown: drawn from every price read so far.
+    const QString png = folder.filePath(QStringLiteral("chart.png"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return png; };
+    ui.btn_save_chart->click();
+    QCOMPARE(dialogs_.save_requests.last().filter, QStringLiteral("PNG (*.png)|*.PNG"));
+    QVERIFY(chart->made());
+    QCOMPARE(chart->buy()->points(), eth.buy.points());
+    QImage image;
+    QVERIFY(image.loadFromData(read_bytes(png), "PNG"));
+    image.save(QStringLiteral("trader_chart.png"));  // left in the build folder to look at
+    QVERIFY2(image.width() >= 1000 && image.height() >= 560, qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 7)
+        colours.insert(image.pixel(x, image.height() / 2));
+    QVERIFY(colours.size() > 3);
+    // Unseen, it is not redrawn at every price.
+    QTRY_VERIFY_WITH_TIMEOUT(buy_points() > chart->buy()->count(), 30000);
+
+    // In sight: its series the history's, the prices rising with the page, and following them.
+    ui.PageControl1->setCurrentWidget(ui.TabSheet3);
     QCOMPARE(chart->sell()->points(), eth.sell.points());
     QCOMPARE(chart->buy()->points(), eth.buy.points());
     QCOMPARE(chart->spread()->points(), eth.spread.points());
@@ -194,21 +219,6 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     QTRY_VERIFY_WITH_TIMEOUT(chart->buy()->count() > shown, 30000);
     QCOMPARE(chart->buy()->points(), history.of("ETH")->buy.points());
     ui.SpeedButton1->click();
-
-    QTemporaryDir folder;
-    // The chart as PNG, its tab never shown.
-    const QString png = folder.filePath(QStringLiteral("chart.png"));
-    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return png; };
-    ui.btn_save_chart->click();
-    QCOMPARE(dialogs_.save_requests.last().filter, QStringLiteral("PNG (*.png)|*.PNG"));
-    QImage image;
-    QVERIFY(image.loadFromData(read_bytes(png), "PNG"));
-    image.save(QStringLiteral("trader_chart.png"));  // left in the build folder to look at
-    QVERIFY2(image.width() >= 1000 && image.height() >= 560, qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
-    QSet<QRgb> colours;
-    for (int x = 0; x < image.width(); x += 7)
-        colours.insert(image.pixel(x, image.height() / 2));
-    QVERIFY(colours.size() > 3);
 
     // The memo's text, UTF-8.
     const QString text = folder.filePath(QStringLiteral("protocol.txt"));

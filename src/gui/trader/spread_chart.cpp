@@ -3,6 +3,7 @@
 #include "automation/price_history.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QScatterSeries>
+#include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -59,9 +61,25 @@ QLineSeries* line(QChart* chart, const QString& name, const QColor& colour, Qt::
 }  // namespace
 
 SpreadChart::SpreadChart(QWidget* parent)
-    : QChartView(new QChart, parent)
+    : QWidget(parent)
 {
-    QChart* c = chart();
+    setMinimumSize(300, 200);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void SpreadChart::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    emit shown();
+}
+
+void SpreadChart::make()
+{
+    view_ = new QChartView(new QChart, this);
+    view_->setObjectName(QStringLiteral("chart_view"));
+    layout()->addWidget(view_);
+    QChart* c = view_->chart();
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignBottom);
     sell_ = line(c, QStringLiteral("продажа"), QColor(0xf6, 0x46, 0x5d));
@@ -92,14 +110,14 @@ SpreadChart::SpreadChart(QWidget* parent)
         s->attachAxis(time_axis_);
         s->attachAxis(s == spread_ || s == threshold_ ? spread_axis_ : price_axis_);
     }
-    setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(300, 200);
-    show_history(QString(), nullptr);
+    view_->setRenderHint(QPainter::Antialiasing);
 }
 
 void SpreadChart::show_history(const QString& currency, const CurrencyHistory* history)
 {
-    chart()->setTitle(currency.isEmpty() ? QStringLiteral("—") : currency);
+    if (!view_)
+        make();
+    view_->chart()->setTitle(currency.isEmpty() ? QStringLiteral("—") : currency);
     static const QList<QPointF> none;
     sell_->replace(history ? history->sell.points() : none);
     buy_->replace(history ? history->buy.points() : none);
@@ -135,10 +153,12 @@ void SpreadChart::show_history(const QString& currency, const CurrencyHistory* h
 
 QImage SpreadChart::image()
 {
+    if (!view_)
+        return QImage();
     if (isVisible())
-        return grab().toImage();
+        return view_->grab().toImage();
     // A tab not in front may never have been laid out: the chart is drawn at a size of its own.
-    QChart* c = chart();
+    QChart* c = view_->chart();
     const QSizeF shown_size = c->size();
     const QSizeF size(std::max(width(), 1000), std::max(height(), 560));
     c->resize(size);
@@ -148,7 +168,7 @@ QImage SpreadChart::image()
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        scene()->render(&painter, QRectF(QPointF(), size), QRectF(c->pos(), size));
+        view_->scene()->render(&painter, QRectF(QPointF(), size), QRectF(c->pos(), size));
     }
     c->resize(shown_size);
     return image;

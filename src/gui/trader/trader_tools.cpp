@@ -74,6 +74,7 @@ void TraderTools::btn_save_chartClick()
         Dialogs::SaveRequest{QStringLiteral("PNG (*.png)|*.PNG"), QStringLiteral("png"), QStringLiteral("график.png")});
     if (path.isEmpty())
         return;
+    show_chart();  // unseen, it has not followed the prices
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -85,8 +86,14 @@ void TraderTools::prices_changed(const QString& currency)
 {
     QComboBox* list = form_.ui.cbb_chart_currency;
     if (list->findData(currency) < 0)
-        list->addItem(shown_currency(currency), currency);  // the first one added is shown at once
+        list->addItem(shown_currency(currency), currency);  // the first one added becomes the chosen one
     else if (list->currentData().toString() == currency)
+        show_chart_if_seen();
+}
+
+void TraderTools::show_chart_if_seen()
+{
+    if (form_.ui.ChartView1->isVisible())
         show_chart();
 }
 
@@ -143,6 +150,9 @@ void bind_trader_tools(TVelkoBrowserFrm& form)
         run_handler([tools]() { tools->btn_save_chartClick(); });
     });
     QObject::connect(ui.cbb_chart_currency, &QComboBox::currentIndexChanged, tools, [tools]() {
+        run_handler([tools]() { tools->show_chart_if_seen(); });
+    });
+    QObject::connect(ui.ChartView1, &SpreadChart::shown, tools, [tools]() {
         run_handler([tools]() { tools->show_chart(); });
     });
     robot.price_history().on_changed = [tools](const QString& currency) { tools->prices_changed(currency); };

@@ -24,8 +24,11 @@ public:
     void btn_save_logClick();
     // "Сохранить график (PNG)": the chart as shown, through the shared save dialog.
     void btn_save_chartClick();
-    // Shows the currency chosen in cbb_chart_currency; called when its prices change.
+    // Shows the currency chosen in cbb_chart_currency on the chart.
     void show_chart();
+    // The same while the chart is in sight; unseen, it is brought up to date when it comes into
+    // sight (or is saved), not at every price.
+    void show_chart_if_seen();
     void show_rejections();
     // The robot's prices of `currency` changed: the chart's currency list and the chart follow.
     void prices_changed(const QString& currency);
