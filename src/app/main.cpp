@@ -1,156 +1,44 @@
 // The program's entry. One executable plays every role: started by the browser runtime with a
 // "--type=" switch it is one of the runtime's sub-processes; started by the user it is the browser
 // process with the main window.
+//
+// The window and everything above the runtime live in the window module (rx42_window, see
+// window_main.cpp), which only the browser process loads. The runtime starts this executable for
+// each of its sub-processes (zygotes, renderers, utilities); each would otherwise load and relocate
+// Qt Widgets, Charts and Print Support and the program's own code for nothing, about 1.3 MB per
+// process.
 
-#include "browser_runtime.h"
-#include "common/handler_guard.h"
-#include "connection_handover.h"
-#include "global_runtime.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
 #include "os.h"
-#include "practice/practice_run.h"
-#include "preferences_dialog/preferences_frm.h"
-#include "qt_dialogs.h"
-#include "text_viewer/simple_text_viewer_frm.h"
-#include "tools/browser_tools.h"
+#include "sub_process.h"
 
-#include <QApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QString>
 
 #include <cstdio>
-#include <memory>
-#include <optional>
-
-namespace {
-
-// The practice options of the command line, taken out before Qt and the runtime see it.
-std::optional<rx42::PracticeOptions> take_practice_options(int& argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QString error;
-    auto options = rx42::take_practice_options(arguments, error);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        std::exit(2);
-    }
-    // Keep the arguments that are not ours, in order.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!arguments.isEmpty() && arguments.constFirst() == argument) {
-            arguments.removeFirst();
-            argv[kept++] = argv[i];
-        }
-    }
-    argv[kept] = nullptr;
-    argc = kept;
-    return options;
-}
-
-// The window needs a display: Qt's platform plugin would otherwise end the process with an
-// abort. A platform chosen in QT_QPA_PLATFORM (offscreen, vnc, ...) is taken at its word, except
-// X11 without DISPLAY.
-bool display_available()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return !platform.startsWith("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY");
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     // A sub-process does the runtime's work and ends: no window, no settings file.
-    if (rx42::BrowserRuntime::is_sub_process(argc, argv))
-        return rx42::BrowserRuntime::run_sub_process(argc, argv);
+    if (rx42::sub_process::requested(argc, argv))
+        return rx42::sub_process::run(argc, argv);
 
-    // Qt's diagnostics go into the runtime's log once it has begun, not onto the terminal.
-    rx42::BrowserRuntime::route_qt_messages();
-    // Nothing on the command line may open the runtime's remote debugging endpoint.
-    rx42::BrowserRuntime::remove_remote_debugging_switches(argc, argv);
-    // The connection preferences handed over by a restart of the program (connection_handover.h),
-    // and the command line a restart starts the program with again.
-    QString handover_error;
-    const std::optional<rx42::ConnectionSettings> handed_over = rx42::take_connection_handover(argc, argv, handover_error);
-    if (!handover_error.isEmpty())
-        std::fprintf(stderr, "rx42: %s\n", handover_error.toLocal8Bit().constData());
-    QStringList restart_arguments;
-    for (int i = 1; i < argc; ++i)
-        restart_arguments << QString::fromLocal8Bit(argv[i]);
-    const std::optional<rx42::PracticeOptions> practice = take_practice_options(argc, argv);
-    // A practice run works without a display.
-    if (practice && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!practice && !display_available()) {
-        std::fprintf(stderr, "rx42 needs a display for its window, and none is set (DISPLAY is empty). Start it on "
-                             "a desktop, or run the robot unattended on the built-in practice page, which needs no "
-                             "display: rx42 --practice\n");
+    // Beside the executable; a copy of the executable alone in a folder of its own (with its own
+    // settings file) takes the one of the build it came from.
+    QLibrary window_module(QFileInfo(rx42::os::executable_path()).absolutePath() + QStringLiteral("/rx42_window"));
+    QString beside_error;
+    if (!window_module.load()) {
+        beside_error = window_module.errorString();
+        window_module.setFileName(QStringLiteral(RX42_BUILT_WINDOW_MODULE));
+    }
+    using WindowMain = int (*)(int, char**);
+    const auto window_main = reinterpret_cast<WindowMain>(window_module.resolve("rx42_window_main"));
+    if (!window_main) {
+        std::fprintf(stderr, "rx42: the program's window module could not be loaded: %s%s%s\n",
+                     beside_error.toLocal8Bit().constData(), beside_error.isEmpty() ? "" : "; ",
+                     window_module.errorString().toLocal8Bit().constData());
         return 1;
     }
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(practice);
-    app.setApplicationName(QStringLiteral("rx42"));
-
-    // Every message box and file dialog goes through one seam; the application error handler
-    // shows the text of an error raised in any handler.
-    // In a practice run no one is there to answer: message boxes go to standard error.
-    rx42::QtDialogs window_dialogs;
-    rx42::ConsoleDialogs console_dialogs;
-    rx42::Dialogs& dialogs = practice ? static_cast<rx42::Dialogs&>(console_dialogs) : window_dialogs;
-    rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
-
-    rx42::create_runtime(&dialogs);
-    if (handed_over)
-        rx42::GlobalCEFApp->set_connection_settings(*handed_over);
-    // The window asks every browser for WebRTC without non-proxied UDP; the runtime can take
-    // that policy only at its start.
-    rx42::GlobalCEFApp->set_webrtc_ip_handling_policy(QStringLiteral("disable_non_proxied_udp"));
-    int status = 1;
-    if (rx42::GlobalCEFApp->start_main_process()) {
-        app.setWindowIcon(rx42::TVelkoBrowserFrm::program_icon());
-        // The message loop ends when the main window has closed through its closing protocol
-        // (which may keep it hidden a while), not when the last visible window goes.
-        app.setQuitOnLastWindowClosed(false);
-
-        rx42::TVelkoBrowserFrm::Startup startup;
-        startup.bind_and_read_settings = &rx42::bind_trading_and_read_settings;
-        startup.bind_browser_tools = &rx42::bind_browser_tools;
-        auto* form = new rx42::TVelkoBrowserFrm(*rx42::GlobalCEFApp, dialogs, startup);
-        window_dialogs.set_owner(form);
-        // exit, not quit: quit asks every window to close and gives up when one refuses (a page's
-        // pop-up on its way out), and the process would never end.
-        QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        form->SimpleTextViewerFrm = new rx42::TSimpleTextViewerFrm(form);
-        form->PreferencesFrm = new rx42::TPreferencesFrm(form);
-        // Asked to end (a shutdown, kill): the window closes through its closing protocol, from
-        // the event loop. Set once the runtime runs (starting, it resets the process's signal
-        // handling) and before the first show, which may wait for the window manager a while.
-        rx42::os::on_termination_request([form]() { form->close(); });
-        form->show();
-        rx42::PracticeRun* practice_run = nullptr;
-        if (practice) {
-            practice_run = new rx42::PracticeRun(*form, *practice);
-            practice_run->start();
-        }
-        status = app.exec();
-        if (practice_run)
-            status = practice_run->exit_status();
-
-        // Pages go before the runtime's profile, everything before the application object.
-        delete form;
-        rx42::set_error_presenter({});
-    }
-    rx42::destroy_runtime();
-    // The connection preferences chose a proxy the runtime takes only at its start.
-    if (rx42::restart_requested()) {
-        const QString error = rx42::restart_program(rx42::os::executable_path(), restart_arguments);
-        std::fprintf(stderr, "rx42: the program could not be started again: %s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    return status;
+    // The module stays loaded to the end of the process: its objects live until then.
+    return window_main(argc, argv);
 }
