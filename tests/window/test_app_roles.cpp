@@ -199,6 +199,28 @@ void AppRolesTest::browser_process_keeps_its_files_beside_itself_and_ends_cleanl
         if (exe == program_)
             QCOMPARE(owner, pid);
     }
+    // The runtime's sub-processes load neither the window module nor the libraries of the window:
+    // a zygote or a renderer that did would carry them for nothing.
+    int sub_processes = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 process_id = entry.toLongLong(&numeric);
+        if (!numeric || QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() != program_)
+            continue;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(entry));
+        if (!maps.open(QIODevice::ReadOnly))
+            continue;  // ended meanwhile
+        const QByteArray mapped = maps.readAll();
+        if (process_id == pid) {
+            QVERIFY(mapped.contains("/librx42_window.so"));
+            QVERIFY(mapped.contains("/libQt6Widgets.so"));
+            continue;
+        }
+        ++sub_processes;
+        for (const char* library : {"/librx42_window.so", "/libQt6Widgets.so", "/libQt6Charts.so", "/libQt6PrintSupport.so"})
+            QVERIFY2(!mapped.contains(library), qPrintable(entry + QLatin1Char(' ') + QLatin1String(library)));
+    }
+    QVERIFY(sub_processes >= 2);
     // The remote debugging switch on its command line was dropped.
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, 39223);
