@@ -28,7 +28,7 @@ fi
 # from a folder of its own and the user's settings next to build/bin/rx42 stay untouched.
 practice="$build/practice"
 mkdir -p "$practice"
-cp -f "$build/bin/rx42" "$practice/rx42"
+cp -f "$build/bin/rx42" "$build/bin/librx42_window.so" "$practice/"
 cp -f "$root/scripts/practice-settings.ini" "$practice/rx42.ini"
 echo "== run (no display): $practice/rx42 --practice $*"
 echo "   (the runtime's diagnostics: $practice/debug.log)"
