@@ -17,7 +17,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 namespace {

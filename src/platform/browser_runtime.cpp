@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include <unistd.h>
 
