@@ -20,6 +20,8 @@ private slots:
     void fake_control();
     void decision_data();
     void decision();
+    void spread_rules_data();
+    void spread_rules();
     void silent_machine_still_buys();
 };
 

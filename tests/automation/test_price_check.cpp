@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(rx42::SpreadVerdict)
+
 using namespace rx42;
 using namespace rx42::testing;
 
@@ -97,14 +99,21 @@ void PriceCheckTest::decision_data()
     QTest::newRow("negative threshold")
         << "9401" << "9500" << "-100" << false << true
         << QStringList{checked("9401", "9500"), "9401-9500>-100,запускаем покупку! "} << true;
-    QTest::newRow("spread beyond 32 bits, positive")
-        << "2147483647" << "-2147483648" << "0" << false << true
-        << QStringList{checked("2147483647", "-2147483648"), "2147483647--2147483648>0,запускаем покупку! "} << true;
-    QTest::newRow("spread beyond 32 bits, negative")
-        << "-2147483648" << "2147483647" << "-1" << false << true
-        << QStringList{checked("-2147483648", "2147483647")} << false;
-    QTest::newRow("digit strings of different decimals")
-        << "95.5" << "95.00" << "1" << false << true << QStringList{checked("95.5", "95.00")} << false;
+    QTest::newRow("largest prices")
+        << "2147483647" << "1" << "2147483645" << false << true
+        << QStringList{checked("2147483647", "1"), "2147483647-1>2147483645,запускаем покупку! "} << true;
+    QTest::newRow("lowest threshold")
+        << "1" << "2147483647" << "-2147483648" << false << true
+        << QStringList{checked("1", "2147483647"), "1-2147483647>-2147483648,запускаем покупку! "} << true;
+    QTest::newRow("different decimals")
+        << "96.00" << "95.5" << "50,00" << false << true
+        << QStringList{checked("96.00", "95.5"),
+                       "Покупка отклонена - разное число знаков после разделителя: продажа=96.00 покупка=95.5"}
+        << false;
+    QTest::newRow("negative sell-side price")
+        << "-96.00" << "200.00" << "50,00" << false << true
+        << QStringList{checked("-96.00", "200.00"), "Покупка отклонена - цена не выше нуля: продажа=-96.00 покупка=200.00"}
+        << false;
     QTest::newRow("blanks around every text")
         << " 96,00 " << "\t95,00 " << " 0,50 " << false << true
         << QStringList{checked("96,00", "95,00"), "9600-9500>050,запускаем покупку! "} << true;
@@ -154,6 +163,69 @@ void PriceCheckTest::decision()
     QCOMPARE(rig.robot.timers.timer_cell_price.enabled(), !purchase);
     QCOMPARE(rig.beeps, purchase && sound ? 1 : 0);
     QVERIFY(rig.errors.isEmpty() && rig.dialogs.messages.isEmpty());
+}
+
+// The rules of the buy-side check on plain texts, as the live check and a replay apply them: two
+// prices are compared as digit strings only where both have the same number of digits after
+// their last separator, and only prices above zero are compared at all.
+void PriceCheckTest::spread_rules_data()
+{
+    QTest::addColumn<QString>("sell");
+    QTest::addColumn<QString>("buy");
+    QTest::addColumn<QString>("porog");
+    QTest::addColumn<bool>("fake");
+    QTest::addColumn<SpreadVerdict>("verdict");
+
+    const SpreadVerdict differ = SpreadVerdict::layouts_differ;
+    const SpreadVerdict no_price = SpreadVerdict::not_a_price;
+    const struct {
+        const char* sell;
+        const char* buy;
+    } pairs[] = {
+        {"96.00", "95.5"}, {"96.00", "95"}, {"250,900.00", "250,880.5"}, {"96,00", "95.5"}, {"96.5", "95.00"},
+    };
+    for (const auto& pair : pairs) {
+        QTest::addRow("%s against %s", pair.sell, pair.buy) << pair.sell << pair.buy << "50,00" << false << differ;
+        QTest::addRow("%s against %s", pair.buy, pair.sell) << pair.buy << pair.sell << "50,00" << false << differ;
+        QTest::addRow("%s against %s, fake", pair.sell, pair.buy) << pair.sell << pair.buy << "0" << true << differ;
+    }
+    QTest::newRow("negative sell") << "-96.00" << "200.00" << "50,00" << false << no_price;
+    QTest::newRow("negative buy") << "200.00" << "-96.00" << "50,00" << false << no_price;
+    QTest::newRow("zero sell") << "0.00" << "95.00" << "-100" << false << no_price;
+    QTest::newRow("zero buy") << "96.00" << "0.00" << "0,50" << false << no_price;
+    QTest::newRow("zero without digits") << "96" << "." << "0" << false << no_price;
+    QTest::newRow("negative price of another layout") << "-96.00" << "95.5" << "0" << false << no_price;
+    QTest::newRow("no number before no price") << "-96.00" << "9x" << "0" << false << SpreadVerdict::not_a_number;
+
+    QTest::newRow("equal layouts, wide") << "96.00" << "95.00" << "0,50" << false << SpreadVerdict::buy;
+    QTest::newRow("equal layouts, at the threshold") << "95.50" << "95.00" << "0,50" << false
+                                                     << SpreadVerdict::spread_too_small;
+    QTest::newRow("equal layouts, fake") << "96.00" << "95.00" << "0,50" << true << SpreadVerdict::fake;
+    QTest::newRow("grouped, same decimals") << "250,900.00" << "250,880.00" << "0,50" << false << SpreadVerdict::buy;
+    QTest::newRow("other separators, same decimals") << "96,00" << "95.00" << "0,50" << false << SpreadVerdict::buy;
+    QTest::newRow("whole numbers") << "96" << "95" << "0" << false << SpreadVerdict::buy;
+    QTest::newRow("negative threshold, spread -99") << "9401" << "9500" << "-100" << false << SpreadVerdict::buy;
+    QTest::newRow("negative threshold, spread -100") << "9400" << "9500" << "-100" << false
+                                                     << SpreadVerdict::spread_too_small;
+    QTest::newRow("threshold of other decimals") << "96.00" << "95.00" << "1" << false << SpreadVerdict::buy;
+    QTest::newRow("blanks around") << " 96.00\t" << "\n95.5 " << "0" << false << differ;
+    QTest::newRow("no sell-side price") << "" << "95.00" << "0" << false << SpreadVerdict::incomplete;
+}
+
+void PriceCheckTest::spread_rules()
+{
+    QFETCH(QString, sell);
+    QFETCH(QString, buy);
+    QFETCH(QString, porog);
+    QFETCH(bool, fake);
+    QFETCH(SpreadVerdict, verdict);
+
+    const SpreadCheck check = check_spread(sell, buy, porog, fake);
+    QCOMPARE(check.verdict, verdict);
+    if (check.compared()) {
+        QCOMPARE(check.sell_text, trim_blanks(sell));
+        QCOMPARE(check.buy_text, trim_blanks(buy));
+    }
 }
 
 void PriceCheckTest::silent_machine_still_buys()

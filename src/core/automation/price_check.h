@@ -39,4 +39,56 @@ bool in_fake_band(int count, int lower, int upper);
 // sell − buy > threshold, computed wide enough that no pair of 32-bit values overflows.
 bool spread_exceeds(int sell, int buy, int threshold);
 
+// How many characters follow the last "." or "," of a price text; 0 when it has neither. Two
+// prices whose digit strings (tomycurr) are compared must share this count, or the comparison
+// is made in different units ("96.00" against "95.5" would be 9600 against 955).
+int digits_after_last_separator(const QString& text);
+
+// What a buy-side check decides on its texts, before the safety limits.
+enum class SpreadVerdict {
+    incomplete,      // the threshold or the sell-side price is empty: no check at all
+    not_a_number,    // a text does not convert (SpreadCheck::unreadable says which)
+    not_a_price,     // the sell-side or the buy-side price is not above zero
+    layouts_differ,  // the two prices have different numbers of digits after their last separator
+    spread_too_small,
+    fake,            // the spread is wide enough, but the offer is fake
+    buy,
+};
+
+struct SpreadCheck {
+    SpreadVerdict verdict = SpreadVerdict::incomplete;
+    // The texts as compared: trimmed, with their separators.
+    QString sell_text;
+    QString buy_text;
+    QString threshold_text;
+    // tomycurr of each, and their values where they convert.
+    QString sell_digits;
+    QString buy_digits;
+    QString threshold_digits;
+    int sell = 0;
+    int buy = 0;
+    int threshold = 0;
+    // Which text did not convert, for not_a_number.
+    enum class Text { none, sell, buy, threshold };
+    Text unreadable = Text::none;
+
+    // True when the texts converted and were compared: the check's line ("Проверяем цены")
+    // belongs in the protocol.
+    bool compared() const { return verdict != SpreadVerdict::incomplete && verdict != SpreadVerdict::not_a_number; }
+};
+
+// The rules of the buy-side check, on the texts as the price boxes and the threshold box hold
+// them (untrimmed) and the result of the last fake control. The rules, in their order:
+//  1. an empty threshold ends the check (incomplete); an empty buy-side price is no number; an
+//     empty sell-side price ends the check (incomplete);
+//  2. the buy-side price, the sell-side price and the threshold, in that order, must convert
+//     after trimming and tomycurr;
+//  3. both prices must be above zero (a negative threshold is allowed);
+//  4. both prices must have the same number of digits after their last separator; which
+//     separator is the decimal one is not guessed;
+//  5. sell − buy > threshold, compared as digit strings;
+//  6. the offer must not be fake.
+// No state, no controls: the live check and a replay of recorded checks both decide here.
+SpreadCheck check_spread(const QString& sell_text, const QString& buy_text, const QString& threshold_text, bool fake);
+
 }  // namespace rx42

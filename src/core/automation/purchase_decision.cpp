@@ -5,9 +5,7 @@
 
 #include "automation/page_scripts.h"
 #include "automation/price_check.h"
-#include "common/int_text.h"
-
-#include <optional>
+#include <utility>
 
 namespace rx42 {
 
@@ -46,43 +44,32 @@ void TradingAutomation::buy_price_check(const QString& answer)
 {
     ui_.e_buy_price->set_text(answer);
 
-    // A text that is no whole number: no comparison, no purchase. The cycle runs unattended,
-    // so the reason goes to the protocol rather than into a message box that would stall it.
-    const auto unreadable = [this](const QString& name, const QString& shown) {
+    const SpreadCheck check =
+        check_spread(ui_.e_cell_price->text(), ui_.e_buy_price->text(), ui_.e_porog->text(), fake_found);
+    if (check.verdict == SpreadVerdict::incomplete)
+        return;
+    if (check.verdict == SpreadVerdict::not_a_number) {
+        // A text that is no whole number: no comparison, no purchase. The cycle runs unattended,
+        // so the reason goes to the protocol rather than into a message box that would stall it.
+        const auto [name, shown] = [&check]() -> std::pair<QString, QString> {
+            switch (check.unreadable) {
+            case SpreadCheck::Text::sell:
+                return {QStringLiteral("продажа"), check.sell_text};
+            case SpreadCheck::Text::threshold:
+                return {QStringLiteral("порог"), check.threshold_text};
+            default:
+                return {QStringLiteral("покупка"), check.buy_text};
+            }
+        }();
         writelog(QStringLiteral("Проверка цен невозможна - не число: ") + name + u'=' + shown);
         note_unreadable_price();
-    };
-
-    const QString porog = trim_blanks(ui_.e_porog->text());
-    if (porog.isEmpty())
         return;
-    // An empty answer is no number either; an empty sell-side box (before the first sell-side
-    // read of a currency) and an empty threshold end the check silently.
-    const QString buy_text = trim_blanks(ui_.e_buy_price->text());
-    if (buy_text.isEmpty())
-        return unreadable(QStringLiteral("покупка"), buy_text);
-    const QString sell_text = trim_blanks(ui_.e_cell_price->text());
-    if (sell_text.isEmpty())
-        return;
+    }
 
-    const QString buy_digits = tomycurr(buy_text);
-    const QString sell_digits = tomycurr(sell_text);
-    const QString threshold_digits = tomycurr(porog);
+    writelog(QStringLiteral("Проверяем цены - продажа=") + check.sell_text + QStringLiteral(" покупка=") + check.buy_text);
 
-    const std::optional<int> buy = parse_int(buy_digits);
-    if (!buy)
-        return unreadable(QStringLiteral("покупка"), buy_text);
-    const std::optional<int> sell = parse_int(sell_digits);
-    if (!sell)
-        return unreadable(QStringLiteral("продажа"), sell_text);
-    const std::optional<int> threshold = parse_int(threshold_digits);
-    if (!threshold)
-        return unreadable(QStringLiteral("порог"), porog);
-
-    writelog(QStringLiteral("Проверяем цены - продажа=") + sell_text + QStringLiteral(" покупка=") + buy_text);
-
-    if (purchase_allowed({sell_text, buy_text, *threshold, spread_exceeds(*sell, *buy, *threshold), fake_found}))
-        start_purchase(sell_digits, buy_digits, threshold_digits);
+    if (purchase_allowed(check))
+        start_purchase(check.sell_digits, check.buy_digits, check.threshold_digits);
 }
 
 void TradingAutomation::buy_price_check_without_reading()

@@ -17,6 +17,8 @@ const QString kDecisionFake = QStringLiteral("фейк");
 const QString kDecisionLimit = QStringLiteral("предел");
 const QString kDecisionNotANumber = QStringLiteral("не число");
 const QString kDecisionDryRun = QStringLiteral("пробный прогон");
+const QString kDecisionNotAPrice = QStringLiteral("цена не выше нуля");
+const QString kDecisionLayoutsDiffer = QStringLiteral("разная запись цен");
 
 }  // namespace
 
@@ -139,10 +141,28 @@ void TradingAutomation::observe_price(PriceHistory::Side side, const QString& te
 
 // --- The decision ---------------------------------------------------------------------------
 
-bool TradingAutomation::purchase_allowed(const PriceCheck& check)
+bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
 {
     const QString currency = current_currency();
     const ProtocolRecord fields = price_fields(check.sell_text, check.buy_text);
+
+    // A price of zero or below is no price, and digit strings with different numbers of digits
+    // after their last separator are no spread: neither reaches the chart or the limits.
+    const auto rejected = [&](const QString& why, const QString& decision, RejectReason reason) {
+        complete_newest_record(fields, decision);
+        ProtocolRecord line = fields;
+        line.decision = decision;
+        writelog_with(QStringLiteral("Покупка отклонена - ") + why + QStringLiteral(": продажа=") + check.sell_text
+                          + QStringLiteral(" покупка=") + check.buy_text,
+                      line);
+        count_rejection(reason);
+        return false;
+    };
+    if (check.verdict == SpreadVerdict::not_a_price)
+        return rejected(QStringLiteral("цена не выше нуля"), kDecisionNotAPrice, RejectReason::not_a_price);
+    if (check.verdict == SpreadVerdict::layouts_differ)
+        return rejected(QStringLiteral("разное число знаков после разделителя"), kDecisionLayoutsDiffer,
+                        RejectReason::layouts_differ);
 
     // The spread against the threshold in price units: the decision compares digit strings,
     // which are price units scaled by the decimals both prices share.
@@ -152,16 +172,18 @@ bool TradingAutomation::purchase_allowed(const PriceCheck& check)
         price_history_.add_check(currency, local_ms(), sell->minus(*buy).to_double(),
                                  DecimalPrice{check.threshold, sell->scale}.to_double());
 
-    if (!check.wide) {
+    if (check.verdict == SpreadVerdict::spread_too_small) {
         complete_newest_record(fields, kDecisionSpread);
         count_rejection(RejectReason::spread_too_small);
         return false;
     }
-    if (check.fake) {
+    if (check.verdict == SpreadVerdict::fake) {
         // Counted as a fake-band hit at its fake control.
         complete_newest_record(fields, kDecisionFake);
         return false;
     }
+    if (check.verdict != SpreadVerdict::buy)
+        return false;  // no check was made
 
     const PurchaseLimits limits = this->limits();
     const std::optional<QString> count_limit = count_limit_reached(limits, purchases_);

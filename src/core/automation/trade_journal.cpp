@@ -15,6 +15,10 @@ QString reject_reason_text(RejectReason reason)
         return QStringLiteral("не число");
     case RejectReason::limit_reached:
         return QStringLiteral("предел");
+    case RejectReason::not_a_price:
+        return QStringLiteral("цена не выше нуля");
+    case RejectReason::layouts_differ:
+        return QStringLiteral("разная запись цен");
     }
     return {};
 }

@@ -13,11 +13,11 @@ namespace rx42 {
 
 // Why an offer or a check did not lead to a purchase. A fake-band hit is counted at the fake
 // control (an offer whose order count lies in the band); the other reasons count buy-side checks
-// that did not buy.
-enum class RejectReason { fake_band, spread_too_small, not_a_number, limit_reached };
-inline constexpr int kRejectReasonCount = 4;
+// that did not buy. New reasons go at the end: the order is the table's and the export's.
+enum class RejectReason { fake_band, spread_too_small, not_a_number, limit_reached, not_a_price, layouts_differ };
+inline constexpr int kRejectReasonCount = 6;
 
-// "фейк-диапазон", "спред мал", "не число", "предел".
+// "фейк-диапазон", "спред мал", "не число", "предел", "цена не выше нуля", "разная запись цен".
 QString reject_reason_text(RejectReason reason);
 
 // One protocol line that reached the protocol memo, with what the robot knew when writing it.
@@ -29,7 +29,8 @@ struct ProtocolRecord {
     QString sell;       // sell-side price as a plain decimal ("250900.00"), or the text as read
     QString buy;        // buy-side price, likewise
     QString spread;     // sell − buy as a plain decimal
-    QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "пробный прогон"
+    QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "цена не выше нуля",
+                        // "разная запись цен", "пробный прогон"
 };
 
 // What the robot records beside its protocol for the export and the chart tab: the protocol's

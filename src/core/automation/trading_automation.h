@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/page.h"
+#include "automation/price_check.h"
 #include "automation/price_history.h"
 #include "automation/trade_journal.h"
 #include "automation/trading_controls.h"
@@ -163,17 +164,11 @@ private:
     void save_captured_html(const QString& path);
     void wire_timers();
 
-    // purchase_guard.cpp: what a buy-side check found.
-    struct PriceCheck {
-        QString sell_text;  // trimmed, as shown
-        QString buy_text;
-        int threshold = 0;  // digits, as compared
-        bool wide = false;  // sell − buy > threshold
-        bool fake = false;  // fake_found
-    };
-    // The one call at the decision, right after the check's protocol line: counts a rejection,
-    // applies the limits, notes the prices. True when the purchase chain may start.
-    bool purchase_allowed(const PriceCheck& check);
+    // purchase_guard.cpp: the decision and the confirming click.
+    // The one call at the decision, right after the check's protocol line, with what the check
+    // decided on its texts (check_spread): counts a rejection, applies the limits, notes the
+    // prices. True when the purchase chain may start.
+    bool purchase_allowed(const SpreadCheck& check);
     // The one call at the confirming click: sends it through `click`, or in a dry run writes
     // what would have been bought; refuses when a count limit is reached.
     void guarded_confirmation(const std::function<void()>& click);

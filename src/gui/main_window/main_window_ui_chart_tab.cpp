@@ -3,6 +3,7 @@
 
 #include "main_window_ui.h"
 
+#include "automation/trade_journal.h"
 #include "main_window/main_window_ui_builders.h"
 #include "trader/spread_chart.h"
 
@@ -30,16 +31,19 @@ void MainWindowUi::setup_chart_tab()
     ChartView1 = new SpreadChart(TabSheet3);
     ChartView1->setObjectName(QStringLiteral("ChartView1"));
 
-    tbl_rejected = new QTableWidget(0, 4, TabSheet3);
+    tbl_rejected = new QTableWidget(0, kRejectReasonCount, TabSheet3);
     tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
     tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
-                                            "остальное: проверки цен без покупки"));
-    tbl_rejected->setHorizontalHeaderLabels(
-        {QStringLiteral("фейк-\nдиапазон"), QStringLiteral("спред\nмал"), QStringLiteral("не\nчисло"), QStringLiteral("предел")});
+                                            "остальное: проверки цен без покупки (разная запись цен: у цен разное "
+                                            "число знаков после разделителя)"));
+    // In the order of RejectReason.
+    tbl_rejected->setHorizontalHeaderLabels({QStringLiteral("фейк-\nдиапазон"), QStringLiteral("спред\nмал"),
+                                             QStringLiteral("не\nчисло"), QStringLiteral("предел"),
+                                             QStringLiteral("цена не\nвыше нуля"), QStringLiteral("разная\nзапись цен")});
     tbl_rejected->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_rejected->setSelectionMode(QAbstractItemView::NoSelection);
     tbl_rejected->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbl_rejected->setFixedWidth(300);
+    tbl_rejected->setFixedWidth(440);
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
