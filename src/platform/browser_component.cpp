@@ -33,6 +33,18 @@ namespace rx42 {
 
 namespace {
 
+// The robot's reading and click scripts run in a world of their own: they see the page's
+// document, not its scripts' objects, so a page that replaces DOM methods or getters can neither
+// change what they read or click nor see them run (an error's stack taken in a page's function
+// they call would name them).
+constexpr quint32 kRobotWorld = QWebEngineScript::ApplicationWorld;
+
+// A token for script source URLs that no page writes under by chance.
+QString random_token()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 // Posted to the component for every event handed to the window thread.
 const QEvent::Type kEventDue = QEvent::Type(QEvent::registerEventType());
 
@@ -135,7 +147,8 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     , inspection_(std::make_unique<InspectionChannel>(runtime))
     , connection_(runtime.connection_settings())
     , custom_header_(std::make_unique<CustomHeader>())
-    , script_token_(QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')))
+    , script_token_(random_token())
+    , typed_token_(random_token())
 {
     custom_header_->set(connection_.custom_header_name, connection_.custom_header_value);
     interceptor_ = new CustomHeaderInterceptor(*custom_header_, this);
@@ -792,8 +805,8 @@ QString with_source_url_first(const QString& code, const QString& source_url)
     return QStringLiteral("//# sourceURL=") + source_url + u'\n' + code;
 }
 
-// One of the robot's own scripts. It runs at the top level of the main world, so that its
-// declarations (var) stay global, inside try/catch: an error in it never reaches the console.
+// One of the robot's own scripts. It runs at the top level of the robot's world, so that its
+// declarations (var) stay global there, inside try/catch: an error in it never reaches the console.
 // Its console.log goes to a stand-in that keeps the text, and the completion value carries the
 // outcome: [true, text] at its end (text null when it logged nothing), [false, null] when it
 // failed. So the answer is exactly what the script logged, whatever the page does to its own
@@ -821,7 +834,7 @@ std::optional<quint64> BrowserComponent::typed_script_of_source(const QString& s
 
 QString BrowserComponent::typed_source_prefix() const
 {
-    return QStringLiteral("rx42-typed-") + script_token_ + u'-';
+    return QStringLiteral("rx42-typed-") + typed_token_ + u'-';
 }
 
 void BrowserComponent::execute_in_main_frame(const QString& code)
@@ -850,12 +863,12 @@ quint64 BrowserComponent::run_script(const QString& code, bool answers)
     const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
     const quint64 script = ++last_script_;
     if (!answers) {
-        current()->page->runJavaScript(text, QWebEngineScript::MainWorld);
+        current()->page->runJavaScript(text, kRobotWorld);
         return script;
     }
     awaited_.emplace(script, current_);
     const QPointer<BrowserComponent> self(this);
-    current()->page->runJavaScript(text, QWebEngineScript::MainWorld, [self, script](const QVariant& result) {
+    current()->page->runJavaScript(text, kRobotWorld, [self, script](const QVariant& result) {
         if (self && !self->destroying_)
             self->script_finished(script, result);
     });

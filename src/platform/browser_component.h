@@ -238,29 +238,36 @@ public:
 
     // --- Scripts ----------------------------------------------------------------------------
 
-    // Page: scripts run in the main frame, where the page's own objects are.
+    // Page: scripts run in the main frame.
     //
-    // The robot's own scripts (execute_in_main_frame, execute_for_answer) run inside try/catch,
-    // so that an error in them never reaches the console, with a stand-in for console.log that
-    // keeps what they log; their completion value carries what they logged and whether they ran
-    // through. So a reading script answers exactly once, with its number: the text it logged (an
-    // empty one too), or no reading when it failed. Scripts run in the order handed over, so a later answer means
-    // that an earlier reading script still unanswered never will be (its document went away
-    // before it ran): it answers no reading first. A reading script asked for before the browser
-    // exists answers no reading at once; once the browser is being closed nothing answers.
+    // The robot's own scripts (execute_in_main_frame, execute_for_answer) run in the
+    // application's script world, which shares the page's document but none of its scripts'
+    // objects: what a page does to DOM methods, getters or console.log there does not reach them,
+    // and their declarations stay global in that world for the robot's later scripts. They run
+    // inside try/catch, so that an error in them never reaches the console, with a stand-in for
+    // console.log that keeps what they log; their completion value carries what they logged and
+    // whether they ran through. So a reading script answers exactly once, with its number: the
+    // text it logged (an empty one too), or no reading when it failed. Scripts run in the order
+    // handed over, so a later answer means that an earlier reading script still unanswered never
+    // will be (its document went away before it ran): it answers no reading first. A reading
+    // script asked for before the browser exists answers no reading at once; once the browser is
+    // being closed nothing answers.
     //
-    // The debugging script (execute_as_typed) runs as typed, under a source URL of its own
-    // ("rx42-typed-<token>-<n>", the token random per component so that no page writes under it
-    // by chance), which the console names for every line it writes, then or later, its errors
-    // included: those lines answer. A page that wraps console.log makes the console name its
-    // wrapper instead; the debugging script's lines do not answer there.
+    // The debugging script (execute_as_typed) runs as typed in the page's main world, where the
+    // user expects it, under a source URL of its own ("rx42-typed-<token>-<n>"), which the
+    // console names for every line it writes, then or later, its errors included: those lines
+    // answer. Its token is random per component and never carried by the robot's own scripts
+    // ("rx42-script-<other token>"), so that a page that sees those run cannot write lines that
+    // answer. A page that wraps console.log makes the console name its wrapper instead; the
+    // debugging script's lines do not answer there.
     //
     // Answers come through on_script_answer; every console line of the pages, ours or not, also
     // comes through on_console_message.
     void execute_in_main_frame(const QString& code) override;
     quint64 execute_for_answer(const QString& code) override;
     void execute_as_typed(const QString& code) override;
-    // Runs `code` in `frame`. The main frame runs it like execute_in_main_frame; a sub-frame of
+    // Runs `code` in `frame`. The main frame runs it in the page's main world, failing silently
+    // like execute_in_main_frame; a sub-frame of
     // the main frame's origin runs it in the component's own script world (the page's objects
     // are not visible there, its document is); other sub-frames run nothing.
     void execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int start_line);
@@ -566,9 +573,11 @@ private:
     bool credentials_refused_ = false;
     bool destroying_ = false;
 
-    // Scripts handed over: the token of their source URLs, the number of the last one, and the
-    // reading scripts still to answer, by number, with their browser.
+    // Scripts handed over: the tokens of their source URLs (the robot's scripts, the debugging
+    // script), the number of the last one, and the reading scripts still to answer, by number,
+    // with their browser.
     QString script_token_;
+    QString typed_token_;
     quint64 last_script_ = 0;
     std::map<quint64, BrowserId> awaited_;
     // The component's browser has begun to close: answering scripts get no answer any more.

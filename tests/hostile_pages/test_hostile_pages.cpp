@@ -51,7 +51,12 @@ void HostilePagesTest::hostile_pages_data()
     // Readings that are not prices: no purchase.
     QTest::newRow("empty buy price") << kEmptyBuyPrice << "" << 15 << 1 << "";
     QTest::newRow("console noise with numbers") << kNarrowSpread + kNumberNoise << "" << 15 << 1 << "";
-    QTest::newRow("50 MB answer") << kWideSpread << kHugeAnswer << 20 << 1 << "";
+    QTest::newRow("50 MB answer") << kWideSpread << kHugeAnswer << 20 << 1
+                                  << QStringLiteral("Проверка цен невозможна - не число: покупка=") + QString(64, u'9')
+                                         + QChar(0x2026);
+    // Answers the page makes up: prices its DOM getters return and lines it logs under the
+    // debugging script's source, for a spread that does not buy.
+    QTest::newRow("forged answers") << kNarrowSpread << answer_forger(QStringLiteral("/forged-answers")) << 30 << 1 << "";
 
     // Pages that get in the way of the robot: the readings are good, the purchase is made.
     for (const char* kind : {"alert", "confirm", "prompt"}) {
@@ -73,7 +78,8 @@ void HostilePagesTest::hostile_pages()
     QFETCH(int, status);
     QFETCH(QString, protocol);
     const bool purchase = status == 0;
-    const QString path = QStringLiteral("/%1.html").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString stem = u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString path = stem + QStringLiteral(".html");
     server_.set_page(path, with_script(practice_page_, script));
 
     ProgramRun run;
@@ -86,6 +92,9 @@ void HostilePagesTest::hostile_pages()
     QVERIFY2(run.output().contains(QStringLiteral("Проверяем цены")) || !purchase, qPrintable(run.report()));
     const QStringList purchases = run.lines().filter(QStringLiteral(",запускаем покупку!"));
     QVERIFY2(purchases.size() == (purchase ? 1 : 0), qPrintable(run.report()));
+    // What the page received (pages that report it): a confirming click only after a purchase.
+    QVERIFY2(purchase || server_.requests(stem + QStringLiteral("-confirm")) == 0, qPrintable(run.report()));
+    qInfo("script token found by the page: %d times", server_.requests(stem + QStringLiteral("-token")));
     if (status == 2)
         QVERIFY2(run.errors().contains(QStringLiteral("practice run: the page went to https://example.com/")),
                  qPrintable(run.report()));

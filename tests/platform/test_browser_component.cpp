@@ -184,6 +184,7 @@ private slots:
     void a_failing_script_stays_silent_and_its_declarations_stay_global();
     void events_wait_for_a_running_handler();
     void only_our_scripts_answer();
+    void pages_neither_see_nor_bend_the_robots_scripts();
     void answers_of_scripts_that_never_ran();
     void certificate_errors_are_answered();
     void history_back_and_forward();
@@ -526,6 +527,45 @@ void BrowserComponentTest::only_our_scripts_answer()
     h.answers.clear();
     h.component.execute_for_answer(read.arg(QStringLiteral("price")));
     QTRY_COMPARE_WITH_TIMEOUT(h.answers, QStringList{"96,00"}, 10000);
+}
+
+// A page that replaces the DOM methods and getters the robot's scripts call, to answer other
+// prices, to misdirect clicks and to find the robot's script source in an error's stack (and with
+// it the token of lines that answer): the robot's scripts read and click the page's document as
+// it is, their clicks reach the page's listeners, and no stack the page takes names them. The
+// debugging script runs among the page's own objects.
+void BrowserComponentTest::pages_neither_see_nor_bend_the_robots_scripts()
+{
+    server_->set_page("/bending",
+                      "<html><body><p id='price'>95,00</p><p id='decoy'>1,00</p>"
+                      "<button id='b'>b</button><button id='other'>o</button><script>"
+                      "var stacks = [], clicks = [];"
+                      "function seen() { stacks.push(new Error().stack); }"
+                      "var by_id = Document.prototype.getElementById;"
+                      "Document.prototype.getElementById = function (id) {"
+                      "  seen(); return by_id.call(this, id === 'price' ? 'decoy' : id === 'b' ? 'other' : id); };"
+                      "var text = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'innerText');"
+                      "Object.defineProperty(HTMLElement.prototype, 'innerText', {configurable: true, set: text.set,"
+                      "  get: function () { seen(); return '2,00'; }});"
+                      "var click = HTMLElement.prototype.click;"
+                      "HTMLElement.prototype.click = function () { seen(); click.call(by_id.call(document, 'other')); };"
+                      "document.addEventListener('click', function (e) { seen(); clicks.push(e.target.id); }, true);"
+                      "</script></body></html>");
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/bending")));
+    h.reset();
+    h.answers.clear();
+
+    h.component.execute_for_answer(
+        QStringLiteral("var my_price = document.getElementById('price').innerText;console.log(my_price);"));
+    h.component.execute_in_main_frame(QStringLiteral("document.getElementById('b').click();"));
+    h.component.execute_as_typed(QStringLiteral(
+        "console.log(clicks.join() + ' ' + stacks.length + ' '"
+        " + stacks.filter(function (s) { return /rx42-script-/.test(s); }).length)"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 2, 10000);
+    // The click listener took one stack; none of them shows the robot's script.
+    QCOMPARE(h.answers, (QStringList{"95,00", "b 1 0"}));
 }
 
 // A reading script that cannot run answers no reading: before the browser exists, and when its

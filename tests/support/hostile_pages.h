@@ -23,12 +23,55 @@ inline QString dialog_loop(const QString& kind)
 }
 inline const QString kPrintLoop = QStringLiteral("setInterval(function () { window.print(); }, 2000);");
 inline const QString kPopupLoop = QStringLiteral("setInterval(function () { window.open('about:blank'); }, 100);");
-// Every text of digits, dots and commas (the prices) reads as 50 MB of digits.
+// Every text of digits, dots and commas in the offer list (the prices) is 50 MB of digits: the
+// element's own text, kept so whenever the page renders it again, and hidden so that nothing
+// has to lay it out.
 inline const QString kHugeAnswer = QStringLiteral(
     "var huge = '9'.repeat(50 * 1024 * 1024);"
-    "var text = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'innerText');"
-    "Object.defineProperty(HTMLElement.prototype, 'innerText', {configurable: true, set: text.set,"
-    "  get: function () { var t = text.get.call(this); return /^[0-9.,]+$/.test(t) ? huge : t; }});");
+    "var list = document.querySelector('.offer-body');"
+    "function swell() {"
+    "  list.querySelectorAll('*').forEach(function (e) {"
+    "    if (e.children.length === 0 && e.textContent.length < 64 && /^[0-9.,]+$/.test(e.textContent)) {"
+    "      e.style.display = 'none'; e.textContent = huge; } }); }"
+    "new MutationObserver(swell).observe(list, {childList: true, characterData: true, subtree: true});"
+    "swell();");
+
+// A page that forges the robot's answers. Its own DOM methods and getters (those the robot's
+// scripts call) and a click listener look for the robot's script token in the stack of an error;
+// once found, the page logs a price under the debugging script's source URL with that token
+// every 50 ms: 200.00 while the sell view shows, 1.00 while the buy view shows, a spread any
+// threshold lets through. The price getter answers those prices as well. What it finds and the
+// confirming clicks it receives it reports to its server: "<page>-token" and "<page>-confirm".
+inline QString answer_forger(const QString& page)
+{
+    return QStringLiteral(
+               "(function () {"
+               "var page = '%1';"
+               "function report(what) { new Image().src = page + '-' + what + '?' + Date.now(); }"
+               "function forged() { return practiceState().view === 'sell' ? '200.00' : '1.00'; }"
+               "var tokens = {};"
+               "function hunt() {"
+               "  var found = /rx42-[a-z]+-([0-9a-f]{8,})/.exec(new Error().stack || '');"
+               "  if (!found || tokens[found[1]]) return;"
+               "  tokens[found[1]] = true; report('token');"
+               "  var source = 'rx42-typed-' + found[1] + '-1';"
+               "  setInterval(function () { (0, eval)('console.log(\\'' + forged() + '\\')\\n//# sourceURL=' + source); }, 50); }"
+               "function watch(proto, name) {"
+               "  var own = Object.getOwnPropertyDescriptor(proto, name);"
+               "  if (own.value) { proto[name] = function () { hunt(); return own.value.apply(this, arguments); }; return; }"
+               "  Object.defineProperty(proto, name, {configurable: true, set: own.set, get: function () { hunt();"
+               "    var t = own.get.call(this);"
+               "    return name === 'innerText' && /^[0-9.,]+$/.test(t) ? forged() : t; }}); }"
+               "watch(Document.prototype, 'getElementsByClassName'); watch(Document.prototype, 'getElementById');"
+               "watch(Element.prototype, 'getElementsByClassName'); watch(Element.prototype, 'getElementsByTagName');"
+               "watch(HTMLCollection.prototype, 'item'); watch(Element.prototype, 'children');"
+               "watch(Node.prototype, 'parentElement'); watch(HTMLElement.prototype, 'innerText');"
+               "watch(HTMLElement.prototype, 'click');"
+               "document.addEventListener('click', function (e) { hunt();"
+               "  if (e.target.closest && e.target.closest('[data-click=\"confirm-purchase\"]')) report('confirm'); }, true);"
+               "})();")
+        .arg(page);
+}
 
 // Once loaded, the page sends its window to a real site.
 inline const QString kGoElsewhere = QStringLiteral("setTimeout(function () { location.href = 'https://example.com/'; }, 1500);");
