@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -260,6 +261,17 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
              QStringList({"ETH", "Итого отклонено: спред мал", "", "", "",
                           QString::number(form->automation->journal().rejections("ETH", RejectReason::spread_too_small))}));
     QVERIFY(form->automation->journal().rejections("ETH", RejectReason::spread_too_small) >= checks);
+    // The chart tab's table: a row per currency, each reason in the column under its own name.
+    QTableWidget* table = ui.tbl_rejected;
+    QCOMPARE(table->columnCount(), kRejectReasonCount);
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("ETH"));
+    for (int reason = 0; reason < kRejectReasonCount; ++reason) {
+        const auto squeezed = [](QString text) { return text.remove(u'\n').remove(u' '); };
+        QCOMPARE(squeezed(table->horizontalHeaderItem(reason)->text()), squeezed(reject_reason_text(RejectReason(reason))));
+        QCOMPARE(table->item(0, reason)->text(),
+                 QString::number(form->automation->journal().rejections("ETH", RejectReason(reason))));
+    }
 
     // A target that cannot be written: a message, no file.
     const QString nowhere = folder.filePath(QStringLiteral("missing/protocol.csv"));
