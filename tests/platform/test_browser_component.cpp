@@ -20,6 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QPixmap>
 #include <QPointer>
@@ -550,6 +551,8 @@ void BrowserComponentTest::pages_neither_see_nor_bend_the_robots_scripts()
                       "var click = HTMLElement.prototype.click;"
                       "HTMLElement.prototype.click = function () { seen(); click.call(by_id.call(document, 'other')); };"
                       "document.addEventListener('click', function (e) { seen(); clicks.push(e.target.id); }, true);"
+                      "window.addEventListener('message', function (e) {"
+                      "  (0, eval)('console.log(\\'1,00\\')\\n//# sourceURL=rx42-typed-' + e.data + '-1'); });"
                       "</script></body></html>");
     Harness h;
     QVERIFY(h.create());
@@ -566,6 +569,21 @@ void BrowserComponentTest::pages_neither_see_nor_bend_the_robots_scripts()
     QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 2, 10000);
     // The click listener took one stack; none of them shows the robot's script.
     QCOMPARE(h.answers, (QStringList{"95,00", "b 1 0"}));
+
+    // Even a page that knew the robot's script token could not write lines that answer: the
+    // debugging script's lines carry another one.
+    h.answers.clear();
+    h.component.execute_for_answer(QStringLiteral("console.log(new Error().stack);"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 1, 10000);
+    const QString token = QRegularExpression(QStringLiteral("rx42-script-([0-9a-f]+)")).match(h.answers.first()).captured(1);
+    QVERIFY2(!token.isEmpty(), qPrintable(h.answers.first()));
+    h.answers.clear();
+    h.component.execute_in_main_frame(QStringLiteral("window.postMessage('%1', '*');").arg(token));
+    QVERIFY(h.wait_for(QStringLiteral("console:1,00")));
+    QCOMPARE(h.console_sources.last(), QStringLiteral("rx42-typed-%1-1").arg(token));
+    h.component.execute_as_typed(QStringLiteral("console.log('typed')"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers, QStringList{"typed"}, 10000);
+    QVERIFY(!h.console_sources.last().contains(token));
 }
 
 // A reading script that cannot run answers no reading: before the browser exists, and when its
