@@ -5,6 +5,7 @@
 
 #include "automation/page_scripts.h"
 #include "automation/price_check.h"
+
 #include <utility>
 
 namespace rx42 {

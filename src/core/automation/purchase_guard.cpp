@@ -17,8 +17,6 @@ const QString kDecisionFake = QStringLiteral("фейк");
 const QString kDecisionLimit = QStringLiteral("предел");
 const QString kDecisionNotANumber = QStringLiteral("не число");
 const QString kDecisionDryRun = QStringLiteral("пробный прогон");
-const QString kDecisionNotAPrice = QStringLiteral("цена не выше нуля");
-const QString kDecisionLayoutsDiffer = QStringLiteral("разная запись цен");
 
 }  // namespace
 
@@ -148,7 +146,8 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
 
     // A price of zero or below is no price, and digit strings with different numbers of digits
     // after their last separator are no spread: neither reaches the chart or the limits.
-    const auto rejected = [&](const QString& why, const QString& decision, RejectReason reason) {
+    const auto rejected = [&](const QString& why, RejectReason reason) {
+        const QString decision = reject_reason_text(reason);
         complete_newest_record(fields, decision);
         ProtocolRecord line = fields;
         line.decision = decision;
@@ -159,10 +158,9 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         return false;
     };
     if (check.verdict == SpreadVerdict::not_a_price)
-        return rejected(QStringLiteral("цена не выше нуля"), kDecisionNotAPrice, RejectReason::not_a_price);
+        return rejected(QStringLiteral("цена не выше нуля"), RejectReason::not_a_price);
     if (check.verdict == SpreadVerdict::layouts_differ)
-        return rejected(QStringLiteral("разное число знаков после разделителя"), kDecisionLayoutsDiffer,
-                        RejectReason::layouts_differ);
+        return rejected(QStringLiteral("разное число знаков после разделителя"), RejectReason::layouts_differ);
 
     // The spread against the threshold in price units: the decision compares digit strings,
     // which are price units scaled by the decimals both prices share.
