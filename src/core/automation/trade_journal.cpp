@@ -15,6 +15,8 @@ QString reject_reason_text(RejectReason reason)
         return QStringLiteral("не число");
     case RejectReason::limit_reached:
         return QStringLiteral("предел");
+    case RejectReason::price_changed:
+        return QStringLiteral("цена изменилась");
     }
     return {};
 }

@@ -12,12 +12,19 @@
 namespace rx42 {
 
 // Why an offer or a check did not lead to a purchase. A fake-band hit is counted at the fake
-// control (an offer whose order count lies in the band); the other reasons count buy-side checks
+// control (an offer whose order count lies in the band); price_changed counts purchases cancelled
+// at the confirming click because the offer's price moved; the other reasons count buy-side checks
 // that did not buy.
-enum class RejectReason { fake_band, spread_too_small, not_a_number, limit_reached };
-inline constexpr int kRejectReasonCount = 4;
+enum class RejectReason {
+    fake_band,
+    spread_too_small,
+    not_a_number,
+    limit_reached,
+    price_changed,
+};
+inline constexpr int kRejectReasonCount = 5;
 
-// "фейк-диапазон", "спред мал", "не число", "предел".
+// "фейк-диапазон", "спред мал", "не число", "предел", "цена изменилась".
 QString reject_reason_text(RejectReason reason);
 
 // One protocol line that reached the protocol memo, with what the robot knew when writing it.
@@ -29,7 +36,8 @@ struct ProtocolRecord {
     QString sell;       // sell-side price as a plain decimal ("250900.00"), or the text as read
     QString buy;        // buy-side price, likewise
     QString spread;     // sell − buy as a plain decimal
-    QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "пробный прогон"
+    QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "пробный прогон",
+                        // "цена изменилась"
 };
 
 // What the robot records beside its protocol for the export and the chart tab: the protocol's

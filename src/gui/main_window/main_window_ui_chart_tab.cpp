@@ -3,6 +3,7 @@
 
 #include "main_window_ui.h"
 
+#include "automation/trade_journal.h"
 #include "main_window/main_window_ui_builders.h"
 #include "trader/spread_chart.h"
 
@@ -30,16 +31,27 @@ void MainWindowUi::setup_chart_tab()
     ChartView1 = new SpreadChart(TabSheet3);
     ChartView1->setObjectName(QStringLiteral("ChartView1"));
 
-    tbl_rejected = new QTableWidget(0, 4, TabSheet3);
+    tbl_rejected = new QTableWidget(0, kRejectReasonCount, TabSheet3);
     tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
     tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
+                                            "цена изменилась: покупки, отмененные перед подтверждением; "
                                             "остальное: проверки цен без покупки"));
-    tbl_rejected->setHorizontalHeaderLabels(
-        {QStringLiteral("фейк-\nдиапазон"), QStringLiteral("спред\nмал"), QStringLiteral("не\nчисло"), QStringLiteral("предел")});
+    // Each reason on two lines: broken after its hyphen or at its first space.
+    QStringList headers;
+    for (int reason = 0; reason < kRejectReasonCount; ++reason) {
+        QString text = reject_reason_text(RejectReason(reason));
+        const qsizetype hyphen = text.indexOf(u'-');
+        if (hyphen >= 0)
+            text.insert(hyphen + 1, u'\n');
+        else if (const qsizetype space = text.indexOf(u' '); space >= 0)
+            text[space] = u'\n';
+        headers << text;
+    }
+    tbl_rejected->setHorizontalHeaderLabels(headers);
     tbl_rejected->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_rejected->setSelectionMode(QAbstractItemView::NoSelection);
     tbl_rejected->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbl_rejected->setFixedWidth(300);
+    tbl_rejected->setFixedWidth(75 * kRejectReasonCount);
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
