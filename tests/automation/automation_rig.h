@@ -79,6 +79,15 @@ struct AutomationRig {
         return out;
     }
 
+    // The robot's switch click puts the page on its buy-side view, as the cycle does before a
+    // buy-side read; the page's log is cleared afterwards.
+    void to_buy_view()
+    {
+        robot.btn_switcherClick();
+        clock.advance(page.latency());
+        page.clear_log();
+    }
+
     // Ticks currencies as the user does and rebuilds the rotation list.
     void tick(const QStringList& codes, bool checked = true)
     {

@@ -62,6 +62,11 @@ private slots:
     void purchase_chain_after_passing_check();
     void stop_clears_no_expectation_flag();
     void step_pressed_twice_while_the_cycle_runs();
+    void decision_holds_the_rotation_data();
+    void decision_holds_the_rotation();
+    void every_read_on_its_own_view_data();
+    void every_read_on_its_own_view();
+    void page_change_shows_the_first_view();
 };
 
 class CurrencyRotationTest : public QObject {
@@ -86,6 +91,8 @@ private slots:
     void dry_run_stops_before_the_confirming_click_data();
     void dry_run_stops_before_the_confirming_click();
     void stop_key_acts_like_the_stop_button();
+    void price_read_again_before_confirming_data();
+    void price_read_again_before_confirming();
 };
 
 class TradeRecordsTest : public QObject {

@@ -4,10 +4,14 @@
 #include "automation_rig.h"
 #include "test_automation.h"
 
+#include "automation/page_scripts.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace rx42;
 using rx42::testing::AutomationRig;
+using rx42::testing::ScriptedPage;
 
 namespace {
 
@@ -27,6 +31,7 @@ struct GuardRig : AutomationRig {
         tick({"ETH"});
         robot.Btn_sw_currClick();
         robot.timers.timer_cell_price.disable();
+        to_buy_view();
         robot.notify = [this](const QString& text) { notifications << text; };
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
     }
@@ -40,6 +45,7 @@ struct GuardRig : AutomationRig {
         const int confirms_before = confirms();
         const int lines_before = int(messages().size());
         ui.e_cell_price.set_text(sell);
+        page.set_price("ETH", ScriptedPage::View::Buy, buy);  // still shown at the confirming click
         robot.wait_buy_price = true;
         robot.Chromium1ConsoleMessage(buy);
         const bool chain = robot.timers.Timer_buy.enabled();
@@ -202,10 +208,11 @@ void PurchaseGuardTest::dry_run_stops_before_the_confirming_click_data()
     QTest::addColumn<QString>("last_line");
     QTest::addColumn<QString>("notification");
 
-    QTest::newRow("dry run") << true << QStringList{"currency ETH", "price", "offer buy", "all amount"}
+    // Both read the offer's price again before the confirming click.
+    QTest::newRow("dry run") << true << QStringList{"price", "offer buy", "all amount", "price"}
                              << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"
                              << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00";
-    QTest::newRow("real purchase") << false << QStringList{"currency ETH", "price", "offer buy", "all amount", "confirm"}
+    QTest::newRow("real purchase") << false << QStringList{"price", "offer buy", "all amount", "price", "confirm"}
                                    << "9600-9500>050,запускаем покупку! " << "Покупка: ETH по цене 95.00, спред 1.00";
 }
 
@@ -220,7 +227,6 @@ void PurchaseGuardTest::dry_run_stops_before_the_confirming_click()
     rig.limits.chbx_dry_run.set_checked(dry_run);
     rig.ui.e_cell_price.set_text("96,00");
     rig.offer("ETH", "96,00", "95,00");
-    rig.page.set_view(rx42::testing::ScriptedPage::View::Buy);
     QStringList sent_when_purchased;
     rig.robot.on_purchase = [&](bool dry) {
         rig.purchases << dry;
@@ -267,4 +273,91 @@ void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
     QVERIFY(by_button.ui.chbx_autobuy.checked());
     QVERIFY(!by_key.ui.chbx_autobuy.checked());
     QCOMPARE(by_key.messages(), by_button.messages());
+}
+
+// Right before the confirming click the offer's price is read again: the click goes only at the
+// price the decision was made on; otherwise the purchase form is cancelled, the protocol names
+// both prices, a rejection is counted and the cycle goes on. The dry run checks the same way.
+void PurchaseGuardTest::price_read_again_before_confirming_data()
+{
+    QTest::addColumn<bool>("recheck");
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<QString>("price_then");  // the offer's price once its buy button is clicked; empty: no element
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("line");        // the last protocol line about the purchase
+
+    const QString cancelled = QStringLiteral("Покупка отменена - цена изменилась: было 95,00, стало ");
+    QTest::newRow("same price") << true << false << "95,00" << QStringList{"offer buy", "all amount", "confirm"}
+                                << "9600-9500>050,запускаем покупку! ";
+    QTest::newRow("same price with blanks around") << true << false << " 95,00 "
+                                                   << QStringList{"offer buy", "all amount", "confirm"}
+                                                   << "9600-9500>050,запускаем покупку! ";
+    QTest::newRow("price moved") << true << false << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
+                                 << cancelled + "95,50";
+    QTest::newRow("same digits, other layout") << true << false << "9500" << QStringList{"offer buy", "all amount", "cancel"}
+                                               << cancelled + "9500";
+    QTest::newRow("price not readable") << true << false << "" << QStringList{"offer buy", "all amount", "cancel"}
+                                        << cancelled + "нет данных";
+    QTest::newRow("dry run, price moved") << true << true << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
+                                          << cancelled + "95,50";
+    QTest::newRow("re-check off") << false << false << "95,50" << QStringList{"offer buy", "all amount", "confirm"}
+                                  << "9600-9500>050,запускаем покупку! ";
+}
+
+void PurchaseGuardTest::price_read_again_before_confirming()
+{
+    QFETCH(bool, recheck);
+    QFETCH(bool, dry_run);
+    QFETCH(QString, price_then);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, line);
+    const bool cancel = clicks.contains("cancel");
+
+    GuardRig rig;
+    rig.limits.chbx_recheck_price.set_checked(recheck);
+    rig.limits.chbx_dry_run.set_checked(dry_run);
+    rig.tick({"ETH", "BTC"});  // two currencies: the rotation comes back after a cancel
+    rig.offer("ETH", "96,00", "95,00");
+    rig.ui.e_cell_price.set_text("96,00");
+    rig.robot.on_script_sent = [&](const QString& code) {
+        if (code != rx42::page_scripts::offer_buy_click_script())
+            return;
+        if (price_then.isEmpty())
+            rig.page.remove_price("ETH", ScriptedPage::View::Buy);
+        else
+            rig.page.set_price("ETH", ScriptedPage::View::Buy, price_then);
+    };
+
+    rig.robot.btn_buy_price2Click();
+    rig.clock.advance(20);
+    QVERIFY(rig.robot.timers.Timer_buy.enabled());
+    rig.clock.advance(3800);  // the three clicks and the reading before the last
+
+    QCOMPARE(rig.page.clicks(), clicks);
+    const QStringList about = rig.messages().filter(QRegularExpression("^(Покупка|Пробный|\\d)"));
+    QCOMPARE(about.last(), dry_run && !cancel ? QString("Пробный прогон - купили бы ETH по цене 95.00, спред 1.00") : line);
+    QCOMPARE(rig.robot.journal().rejections("ETH", RejectReason::price_changed), cancel ? 1 : 0);
+    QCOMPARE(rig.robot.purchases().in_session(), cancel ? 0 : 1);
+    QCOMPARE(rig.purchases.size(), cancel ? 0 : 1);
+    if (cancel) {
+        QCOMPARE(rig.robot.journal().records().back().decision, QString("цена изменилась"));
+        QCOMPARE(rig.robot.journal().records().back().buy, QString("95.00"));
+    }
+    // After a cancel the cycle goes on: the sell-side read and the rotation; after a purchase
+    // nothing runs.
+    QCOMPARE(rig.running(), cancel ? (QStringList{"timer_cell_price", "Timer_curr_switcher"}) : QStringList{});
+
+    // The stop while the price is read again: no confirming click, no cancel.
+    if (!cancel && recheck && !dry_run) {
+        rig.page.clear_log();
+        rig.robot.wait_buy_price = true;
+        rig.robot.Chromium1ConsoleMessage("95,00");
+        rig.page.set_price("ETH", ScriptedPage::View::Buy, "95,00");
+        rig.clock.advance(3754);
+        QCOMPARE(rig.page.received_names().last(), QString("price"));
+        rig.robot.SpeedButton1Click();
+        rig.clock.advance(1000);
+        QCOMPARE(rig.page.clicks(), (QStringList{"offer buy", "all amount"}));
+    }
+    QVERIFY(rig.errors.isEmpty());
 }

@@ -116,10 +116,12 @@ void ScriptChannelTest::no_reading_answers_the_flag_of_its_step()
         rig.robot.btn_cell_priceClick();
     else if (step == "btn_cell_price2Click")
         rig.robot.btn_cell_price2Click();
-    else if (step == "btn_buy_price2Click")
+    else if (step == "btn_buy_price2Click") {
+        rig.to_buy_view();
         rig.robot.btn_buy_price2Click();
-    else
+    } else {
         rig.robot.btn2Click();
+    }
     rig.clock.advance(100);
 
     QCOMPARE(rig.messages(), QStringList{line});

@@ -207,6 +207,8 @@ void TradeRecordsTest::price_history_follows_the_prices()
     rig.tick({"ETH"});
     rig.robot.Btn_sw_currClick();
     rig.robot.timers.timer_cell_price.disable();
+    rig.offer("ETH", "96,20", "95,40");
+    rig.to_buy_view();
     rig.robot.wait_cell_price = true;
     rig.robot.Chromium1ConsoleMessage("96,20");
     rig.now = rig.now.addSecs(5);

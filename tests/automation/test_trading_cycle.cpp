@@ -106,6 +106,8 @@ void TradingCycleTest::transitions()
         t->set_interval(60000);
     for (const QString& name : before)
         rig.timer(name)->enable();
+    if (event == "Timer_buy_price" || event == "Timer_ff2")
+        rig.to_buy_view();  // as the cycle leaves it before its buy-side reads
 
     if (event == "btn_searchClick") {
         rig.robot.btn_searchClick();
@@ -174,10 +176,11 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     rig.clock.advance(15814);
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
     QCOMPARE(rig.ui.e_buy_price.text(), QString("95,00"));
-    QCOMPARE(rig.running(), (QStringList{"Timer_buy", "Timer_curr_switcher"}));
+    // The decision stops the rotation: the page stays on ETH until the chain ends.
+    QCOMPARE(rig.running(), QStringList{"Timer_buy"});
     QCOMPARE(rig.beeps, 1);
 
-    // 11. The buy click stops the rotation.
+    // 11. The buy click.
     rig.clock.advance(300);
     QCOMPARE(rig.running(), QStringList{"Timer_click_all"});
 
@@ -191,7 +194,7 @@ void TradingCycleTest::full_cycle_with_two_currencies()
         timeline.append(QString::number(r.at_ms - s) + " " + r.name);
     QCOMPARE(timeline, (QStringList{"0 currency ETH", "7657 order count", "7957 price", "9235 view switch",
                                     "15494 order count", "15794 price", "16114 offer buy", "18314 all amount",
-                                    "19568 confirm"}));
+                                    "19568 price", "19588 confirm"}));
     QCOMPARE(rig.page.clicks(),
              (QStringList{"currency ETH", "view switch", "offer buy", "all amount", "confirm"}));
     QCOMPARE(rig.messages(), (QStringList{"Загружаем сайт", "Запускаем цикл проверки цен", "Меняем тип валюты",
@@ -252,7 +255,8 @@ void TradingCycleTest::cycle_without_rotation_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("page_currency");
 
-    QTest::newRow("no currency: starts on the buy side") << QStringList{} << "order count" << "___" << "ETH";
+    QTest::newRow("no currency: starts on the buy side, switching to it first")
+        << QStringList{} << "view switch" << "___" << "ETH";
     QTest::newRow("one currency: one change") << QStringList{"BTC"} << "currency BTC" << "BTC" << "BTC";
 }
 
@@ -288,16 +292,17 @@ void TradingCycleTest::search_by_hand_runs_one_buy_side_read()
 {
     AutomationRig rig;
     rig.tick({"ETH", "BTC"});  // no currency change without "автомат"
-    rig.offer("ETH", "95,00", "94,00");
+    rig.offer("ETH", "95,00", "94,00", "12", "15");
     rig.ui.e_cell_price.set_text("96,00");
     rig.ui.e_porog.set_text("5,00");
 
     rig.robot.btn_searchClick();
     rig.clock.advance(60000);
 
-    QCOMPARE(rig.page.received_names(), (QStringList{"order count", "price"}));
-    QCOMPARE(rig.messages(), (QStringList{"Запускаем цикл проверки цен", "Фейк-контроль - 12",
-                                          "Проверяем цены - продажа=96,00 покупка=95,00"}));
+    QCOMPARE(rig.page.received_names(), (QStringList{"view switch", "order count", "price"}));
+    // Both reads on the buy-side view.
+    QCOMPARE(rig.messages(), (QStringList{"Запускаем цикл проверки цен", "Фейк-контроль - 15",
+                                          "Проверяем цены - продажа=96,00 покупка=94,00"}));
     QCOMPARE(rig.clock.pending(), std::size_t(0));
 }
 
@@ -308,7 +313,7 @@ void TradingCycleTest::stop_during_rotation_data()
     QTest::addColumn<QStringList>("scripts_after_stop");
 
     QTest::newRow("sell-side delay shorter than the rotation")
-        << 8000 << 5369 << QStringList{"currency BTC", "currency ETH", "order count", "price"};
+        << 8000 << 5369 << QStringList{"currency BTC", "currency ETH", "order count", "price", "view switch"};
     QTest::newRow("creation intervals") << 1278 << 7657 << QStringList{"currency BTC", "currency ETH"};
 }
 
@@ -368,6 +373,7 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     rig.ui.e_cell_price.set_text("96,00");
     rig.ui.e_porog.set_text("0,50");
     rig.offer("ETH", "95,00", "95,00");
+    rig.to_buy_view();
 
     rig.robot.btn_buy_price2Click();
     rig.clock.advance(60000);
@@ -388,6 +394,7 @@ void TradingCycleTest::stop_clears_no_expectation_flag()
     rig.ui.e_cell_price.set_text("96,00");
     rig.ui.e_porog.set_text("0,50");
     rig.offer("ETH", "95,00", "95,00");
+    rig.to_buy_view();
     rig.page.set_latency(200);
     rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = true;
     rig.robot.btn_buy_price2Click();
@@ -422,4 +429,130 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
     QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Фейк-контроль - 12"}));
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
     QCOMPARE(rig.running(), (QStringList{"Timer_buy_price", "Timer_switcher"}));
+}
+
+// The decision stops the currency rotation: no currency change comes between the checked prices
+// and the chain's clicks. A chain stopped before its buy click gives the rotation back; after the
+// buy click it stays stopped, as the buy click always stopped it.
+void TradingCycleTest::decision_holds_the_rotation_data()
+{
+    QTest::addColumn<int>("stop_at");  // ms after search; 0: no stop
+    QTest::addColumn<bool>("by_key");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("rotating");
+
+    // Decision at 2620, the rotation would fire at 2700, the buy click comes at 4620.
+    QTest::newRow("chain runs to its end")
+        << 0 << false << QStringList{"currency ETH", "view switch", "offer buy", "all amount", "confirm"} << false;
+    QTest::newRow("stop before the buy click") << 3000 << false
+                                               << QStringList{"currency ETH", "view switch", "currency BTC"} << true;
+    QTest::newRow("stop key before the buy click") << 3000 << true
+                                                   << QStringList{"currency ETH", "view switch", "currency BTC"} << true;
+    QTest::newRow("stop after the buy click") << 5000 << false
+                                              << QStringList{"currency ETH", "view switch", "offer buy"} << false;
+}
+
+void TradingCycleTest::decision_holds_the_rotation()
+{
+    QFETCH(int, stop_at);
+    QFETCH(bool, by_key);
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, rotating);
+
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.ui.chbx_autobuy.set_checked(true);
+    rig.ui.e_porog.set_text("0,50");
+    rig.tick({"ETH", "BTC"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "1,00", "1,00");
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(2700);
+    t.Timer_buy.set_interval(2000);
+    t.Timer_click_all.set_interval(500);
+    t.Timer_buy_eth.set_interval(500);
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(2620);
+    QVERIFY(t.Timer_buy.enabled());
+    QVERIFY(!t.Timer_curr_switcher.enabled());
+    if (stop_at) {
+        rig.clock.advance(stop_at - rig.clock.now_ms());
+        by_key ? rig.robot.stop_key_pressed() : rig.robot.SpeedButton1Click();
+    }
+    rig.clock.advance(6000 - rig.clock.now_ms());
+
+    QCOMPARE(rig.page.clicks(), clicks);
+    QCOMPARE(t.Timer_curr_switcher.enabled(), rotating);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// Currency changes at every point of the cycle, with the view switch due before or after the next
+// read: every sell-side price is read on the first view and every buy-side price on the other, so
+// each check shows each side's own price.
+void TradingCycleTest::every_read_on_its_own_view_data()
+{
+    QTest::addColumn<int>("switch_delay");
+    QTest::addRow("switch before the next read") << 400;
+    QTest::addRow("switch after the next read is due") << 1500;
+}
+
+void TradingCycleTest::every_read_on_its_own_view()
+{
+    QFETCH(int, switch_delay);
+    const QStringList own_prices{"Проверяем цены - продажа=96,50 покупка=95,00",
+                                 "Проверяем цены - продажа=600,00 покупка=601,00"};
+    int checks = 0;
+    for (int rotation = 300; rotation <= 6000; rotation += 50) {
+        AutomationRig rig;
+        rig.ui.chbx_auto.set_checked(true);
+        rig.ui.e_porog.set_text("1000,00");
+        rig.tick({"ETH", "BTC"});
+        rig.offer("ETH", "96,50", "95,00");
+        rig.offer("BTC", "600,00", "601,00");
+        TradingTimers& t = rig.robot.timers;
+        t.timer_cell_price.set_interval(1000);
+        t.Timer_buy_price.set_interval(1000);
+        t.Timer_switcher.set_interval(switch_delay);
+        t.Timer_curr_switcher.set_interval(rotation);
+
+        rig.robot.btn_searchClick();
+        rig.clock.advance(60000);
+
+        for (const QString& message : rig.messages()) {
+            if (!message.startsWith("Проверяем цены"))
+                continue;
+            ++checks;
+            QVERIFY2(own_prices.contains(message), qPrintable(QString("rotation %1: %2").arg(rotation).arg(message)));
+        }
+    }
+    QVERIFY(checks > 100);
+}
+
+// A page load shows the first view again, whatever the switch clicks before it left.
+void TradingCycleTest::page_change_shows_the_first_view()
+{
+    AutomationRig rig;
+    rig.offer("ETH", "96,50", "95,00");
+    rig.robot.timers.Timer_switcher.set_interval(400);
+    rig.to_buy_view();
+
+    // The page is loaded again: it shows the sell-side view.
+    rig.page.set_view(ScriptedPage::View::Sell);
+    rig.robot.page_changed();
+    rig.robot.btn_cell_price2Click();
+    rig.clock.advance(100);
+    QCOMPARE(rig.page.received_names(), QStringList{"price"});
+    QCOMPARE(rig.ui.e_cell_price.text(), QString("96,50"));
+
+    rig.page.clear_log();
+    rig.robot.btn_buy_price2Click();
+    rig.clock.advance(399);
+    QCOMPARE(rig.page.received_names(), QStringList{"view switch"});
+    rig.clock.advance(100);
+    QCOMPARE(rig.page.received_names(), (QStringList{"view switch", "price"}));
+    QCOMPARE(rig.ui.e_buy_price.text(), QString("95,00"));
 }

@@ -41,7 +41,7 @@ void WidgetControlsTest::every_trading_control_is_bound()
                            c.GroupBox2, c.Label4, c.se_start, c.se_switcher, c.se_buy_price, c.se_cell_price,
                            c.se_buy, c.se_buy_all, c.se_buy_eth, c.se_curr_switcher, c.se_fake1, c.se_fake2,
                            c.chbx_sound, c.chklst1, c.LstCurr, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script,
-                           c.se_max_session, c.se_max_hour, c.chbx_dry_run};
+                           c.se_max_session, c.se_max_hour, c.chbx_dry_run, c.chbx_recheck_price};
     QCOMPARE(sizeof(bound) + sizeof(c.e_max_price), sizeof(TradingControls));
     for (const void* p : bound)
         QVERIFY(p);
@@ -49,6 +49,8 @@ void WidgetControlsTest::every_trading_control_is_bound()
     QCOMPARE(c.e_max_price.keys(), QStringList({"BNB", "BTC", "BUSD", "ETH", "USDT"}));
     for (TextControl* cap : c.e_max_price)
         QVERIFY(cap);
+    // The price is re-checked before the confirming click unless the user says otherwise.
+    QVERIFY(c.chbx_recheck_price->checked());
     c.e_max_price.value("BTC")->set_text("3000000");
     QCOMPARE(w.ui.e_max_price_BTC->text(), QStringLiteral("3000000"));
 }

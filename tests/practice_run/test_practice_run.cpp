@@ -3,6 +3,10 @@
 // environment prepared for it, `rx42 --practice ...`. What it prints on standard output is the
 // operation protocol.
 
+#include "fixture_server.h"
+#include "hostile_pages.h"
+#include "program_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +40,8 @@ private slots:
     void narrow_spread_times_out_with_1();
     void refuses_before_any_browser_starts_data();
     void refuses_before_any_browser_starts();
+    void rotation_buys_only_the_checked_currency();
+    void moved_price_is_cancelled();
 
 private:
     Run run(const QStringList& arguments, int wait_ms, const QStringList& variables = {});
@@ -201,6 +207,120 @@ void PracticeRunTest::refuses_before_any_browser_starts()
     QVERIFY2(process.exitCode() == status, qPrintable(errors));
     QVERIFY2(errors.startsWith(message), qPrintable(errors));
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"rx42"});
+}
+
+namespace {
+
+using rx42::testing::FixtureServer;
+using rx42::testing::ProgramRun;
+
+// The practice page from a loopback server with `script` added; every click it receives is
+// reported to that server.
+QUrl served_page(FixtureServer& server, const QString& name, const QString& script, const QString& query)
+{
+    QFile page(QStringLiteral(RX42_PRACTICE_PAGE));
+    if (!page.open(QIODevice::ReadOnly))
+        return {};
+    const QString path = u'/' + name + QStringLiteral(".html");
+    server.set_page(path, rx42::testing::with_script(page.readAll(), script + rx42::testing::kReportClicks));
+    QUrl url = server.url(path);
+    url.setQuery(query);
+    return url;
+}
+
+// Settings of the practice copy replaced: "key=value" lines of the section [control].
+bool set_control_settings(const ProgramRun& run, const QStringList& lines)
+{
+    QFile file(QDir(run.folder()).filePath(QStringLiteral("rx42.ini")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList kept;
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"))) {
+        const QString key = line.section(u'=', 0, 0);
+        if (std::none_of(lines.cbegin(), lines.cend(), [&key](const QString& l) { return l.section(u'=', 0, 0) == key; }))
+            kept << line;
+    }
+    kept.insert(kept.indexOf(QStringLiteral("[control]")) + 1, lines.join(QStringLiteral("\r\n")));
+    file.close();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(kept.join(QStringLiteral("\r\n")).toLatin1()) > 0;
+}
+
+// What the page received: clicks of one kind per currency.
+QString clicks_of(const FixtureServer& server, const QString& name)
+{
+    QStringList counts;
+    for (const char* code : {"ETH", "BTC"})
+        counts << QStringLiteral("%1=%2").arg(QLatin1String(code)).arg(server.requests(QStringLiteral("/click/%1/%2").arg(name, QLatin1String(code))));
+    return counts.join(u' ');
+}
+
+}  // namespace
+
+// Two currencies rotating faster than the buy delay, ETH worth buying only after its first 20 s
+// (its buy side shows 97.55 until then), BTC never (only its two sides swapped would look
+// profitable): every check shows each side's own price, and only ETH's offer gets the buy and
+// confirming clicks.
+void PracticeRunTest::rotation_buys_only_the_checked_currency()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    const QString dear_at_first = QStringLiteral(
+        "var dear_until = Date.now() + 20000;"
+        "function dear() {"
+        "  var s = practiceState();"
+        "  if (Date.now() < dear_until && s.currency === 'ETH' && s.view === 'buy')"
+        "    document.querySelector('.offer-body .price').textContent = '97.55';"
+        "}"
+        "document.addEventListener('click', dear); dear();");
+    const QUrl url = served_page(server, QStringLiteral("rotation"), dear_at_first,
+                                 QStringLiteral("sell_ETH=96.50&buy_ETH=95.00&sell_BTC=60000.00&buy_BTC=60100.00"
+                                                "&orders_sell=140&orders_buy=212"));
+    QVERIFY(url.isValid());
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    QVERIFY(set_control_settings(run, {QStringLiteral("curr_list=0|3|"), QStringLiteral("se_curr_switcher=5000"),
+                                       QStringLiteral("se_buy=5500"), QStringLiteral("e_porog=1,00")}));
+    run.start({QStringLiteral("--practice"), url.toString(), QStringLiteral("--practice-timeout"), QStringLiteral("120")});
+    QVERIFY2(run.wait_for_end(150000), qPrintable(run.report()));
+    QVERIFY2(run.exit_code() == 0, qPrintable(run.report()));
+
+    const QRegularExpression own_prices(QStringLiteral(
+        "^Проверяем цены - продажа=(96\\.50 покупка=(97\\.55|95\\.00)|60000\\.00 покупка=60100\\.00) "));
+    const QStringList checks = run.lines().filter(QStringLiteral("Проверяем цены"));
+    // Both currencies were checked, ETH also while it was not worth buying.
+    QVERIFY2(!checks.filter(QStringLiteral("продажа=60000.00")).isEmpty(), qPrintable(run.report()));
+    QVERIFY2(!checks.filter(QStringLiteral("покупка=97.55")).isEmpty(), qPrintable(run.report()));
+    for (const QString& check : checks)
+        QVERIFY2(own_prices.match(check).hasMatch(), qPrintable(check + u'\n' + run.report()));
+    QCOMPARE(run.lines().filter(QStringLiteral("запускаем покупку")).size(), 1);
+    QCOMPARE(clicks_of(server, QStringLiteral("buy-offer")), QStringLiteral("ETH=1 BTC=0"));
+    QCOMPARE(clicks_of(server, QStringLiteral("confirm-purchase")), QStringLiteral("ETH=1 BTC=0"));
+}
+
+// A page whose offer changes its price once its buy button is clicked: the price read again
+// before the confirming click is not the one decided on, so the purchase form is cancelled.
+void PracticeRunTest::moved_price_is_cancelled()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    const QUrl url = served_page(server, QStringLiteral("moving"), rx42::testing::price_moves_when_bought(QStringLiteral("250,010.00")),
+                                 rx42::testing::kWideSpread);
+    QVERIFY(url.isValid());
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    run.start({QStringLiteral("--practice"), url.toString(), QStringLiteral("--practice-timeout"), QStringLiteral("20")});
+    QVERIFY2(run.wait_for_end(60000), qPrintable(run.report()));
+    QVERIFY2(run.exit_code() == 1, qPrintable(run.report()));
+
+    const QStringList cancelled =
+        run.lines().filter(QStringLiteral("Покупка отменена - цена изменилась: было 250,000.00, стало 250,010.00 "));
+    QVERIFY2(!cancelled.isEmpty(), qPrintable(run.report()));
+    const int buy_clicks = server.requests(QStringLiteral("/click/buy-offer/ETH"));
+    QVERIFY2(buy_clicks >= 1, qPrintable(run.report()));
+    // Every purchase started was cancelled, the last one perhaps cut short by the timeout.
+    const int cancels = server.requests(QStringLiteral("/click/cancel-purchase/ETH"));
+    QVERIFY2(cancels >= 1 && cancels >= buy_clicks - 1, qPrintable(run.report()));
+    QCOMPARE(clicks_of(server, QStringLiteral("confirm-purchase")), QStringLiteral("ETH=0 BTC=0"));
 }
 
 QTEST_GUILESS_MAIN(PracticeRunTest)

@@ -157,18 +157,19 @@ void RobotBrowserTest::reads_bring_back_what_the_page_shows_data()
 
     QTest::newRow("sell side") << "?sell_ETH=9600.50&orders_sell_ETH=12" << false << "12" << "9600.50" << false;
     QTest::newRow("buy side, count in the fake band")
-        << "?view=buy&buy_ETH=9500.00&orders_buy_ETH=25" << true << "25" << "9500.00" << true;
+        << "?buy_ETH=9500.00&orders_buy_ETH=25" << true << "25" << "9500.00" << true;
     QTest::newRow("spaces kept, count up to the first space")
         << "?sell_ETH=%209%20600,50%20&orders_sell_ETH=1%20045" << false << "1" << " 9 600,50 " << false;
     QTest::newRow("count that is not a number")
-        << "?view=buy&buy_ETH=95.50&orders_buy_ETH=abc" << true << "abc" << "95.50" << false;
+        << "?buy_ETH=95.50&orders_buy_ETH=abc" << true << "abc" << "95.50" << false;
     // U+20BD (rouble sign) has no place in code page 1251.
     QTest::newRow("character outside the code page")
         << "?sell_ETH=%E2%82%BD95.50&orders_sell_ETH=22" << false << "22" << "?95.50" << true;
 }
 
 // Scripts 1 and 2 through the robot's own steps: the order-count step sends the count script and,
-// 300 ms later by its timer, the price script.
+// 300 ms later by its timer, the price script. A buy-side step first switches the page, loaded on
+// its sell view, to the other view.
 void RobotBrowserTest::reads_bring_back_what_the_page_shows()
 {
     QFETCH(QString, query);
@@ -403,11 +404,10 @@ void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
     QVERIFY(r.open(QStringLiteral("?sell_ETH=9600.50&buy_ETH=9500.00")));
     const int size = 50 * 1000 * 1000;
     // Not rendered, so that the page reads its text without laying out 50 MB.
-    QCOMPARE(r.evaluate(QStringLiteral("var p = document.querySelector('.offer .price'); p.style.display = 'none';"
-                                       "p.textContent = '9'.repeat(%1); 'set'")
-                            .arg(size))
-                 .toString(),
-             QStringLiteral("set"));
+    const QString huge_price = QStringLiteral("var p = document.querySelector('.offer .price'); p.style.display = 'none';"
+                                              "p.textContent = '9'.repeat(%1); 'set'")
+                                   .arg(size);
+    QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
     const QString head = QString(64, u'9') + QChar(0x2026);
     r.ui.e_porog.set_text(QStringLiteral("50,00"));
 
@@ -415,6 +415,11 @@ void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_cell_price, 60000);
     QCOMPARE(r.ui.e_cell_price.text(), head);
     r.ui.e_cell_price.set_text(QStringLiteral("9600.50"));
+    // The buy side is read on the page's other view: switched there first (the page draws its
+    // prices anew), the price is made huge again.
+    r.robot.btn_switcherClick();
+    QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("view-switch:buy")), 60000);
+    QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
     r.robot.btn_buy_price2Click();
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_buy_price, 60000);
     QCOMPARE(r.ui.e_buy_price.text(), head);

@@ -97,34 +97,39 @@ void TradingButtonsTest::each_button_data()
     QTest::addColumn<QStringList>("before");  // timers running before the click
     QTest::addColumn<QStringList>("scripts");
     QTest::addColumn<QStringList>("after");   // timers running after it
+    QTest::addColumn<bool>("buy_view");       // the robot's switch left the page on its buy view
 
     const QStringList none;
     const QStringList all = {"Timer_start", "timer_cell_price", "Timer_ff1", "Timer_buy_price", "Timer_ff2",
                              "Timer_switcher", "Timer_buy", "Timer_click_all", "Timer_buy_eth", "Timer_curr_switcher"};
-    QTest::newRow("start") << "btn_start" << none << none << QStringList{"Timer_start"};
+    QTest::newRow("start") << "btn_start" << none << none << QStringList{"Timer_start"} << false;
     QTest::newRow("search: one currency, the cycle begins on the sell side")
-        << "btn_search" << none << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"};
+        << "btn_search" << none << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}
+        << false;
     QTest::newRow("sell-side order count") << "btn_cell_price" << none << QStringList{ps::order_count_script()}
-                                           << QStringList{"Timer_ff1"};
+                                           << QStringList{"Timer_ff1"} << false;
     QTest::newRow("sell-side price") << "btn_cell_price2" << none << QStringList{ps::price_script()}
-                                     << QStringList{"Timer_buy_price", "Timer_switcher"};
+                                     << QStringList{"Timer_buy_price", "Timer_switcher"} << false;
     QTest::newRow("buy-side order count") << "btn_buy_price" << none << QStringList{ps::order_count_script()}
-                                          << QStringList{"Timer_ff2"};
+                                          << QStringList{"Timer_ff2"} << true;
     QTest::newRow("buy-side price") << "btn_buy_price2" << none << QStringList{ps::price_script()}
-                                    << QStringList{"timer_cell_price", "Timer_switcher"};
-    QTest::newRow("view switch") << "btn_switcher" << none << QStringList{ps::view_switch_script()} << none;
+                                    << QStringList{"timer_cell_price", "Timer_switcher"} << true;
+    QTest::newRow("buy-side order count on the sell view: the switch first")
+        << "btn_buy_price" << none << QStringList{ps::view_switch_script()} << none << false;
+    QTest::newRow("view switch") << "btn_switcher" << none << QStringList{ps::view_switch_script()} << none << false;
     QTest::newRow("currency change") << "Btn_sw_curr" << QStringList{"Timer_buy_price"}
-                                     << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"};
+                                     << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}
+                                     << false;
     QTest::newRow("offer's buy button") << "btn_click_buy" << none << QStringList{ps::offer_buy_click_script()}
-                                        << QStringList{"Timer_click_all"};
+                                        << QStringList{"Timer_click_all"} << false;
     QTest::newRow("all-amount button") << "btn_click_all" << none << QStringList{ps::all_amount_click_script()}
-                                       << QStringList{"Timer_buy_eth"};
+                                       << QStringList{"Timer_buy_eth"} << false;
     QTest::newRow("confirming purchase button") << "btn_buy_eth" << none
-                                                << QStringList{ps::confirm_purchase_click_script()} << none;
+                                                << QStringList{ps::confirm_purchase_click_script()} << none << false;
     QTest::newRow("stop") << "SpeedButton1" << all << none
-                          << QStringList{"Timer_ff1", "Timer_ff2", "Timer_switcher", "Timer_curr_switcher"};
-    QTest::newRow("page capture") << "btn2" << none << QStringList{ps::page_html_script()} << none;
-    QTest::newRow("debugging script") << "BitBtn1" << none << QStringList{"console.log(1)"} << none;
+                          << QStringList{"Timer_ff1", "Timer_ff2", "Timer_switcher", "Timer_curr_switcher"} << false;
+    QTest::newRow("page capture") << "btn2" << none << QStringList{ps::page_html_script()} << none << false;
+    QTest::newRow("debugging script") << "BitBtn1" << none << QStringList{"console.log(1)"} << none << false;
 }
 
 // "автомат" and "автопокупка" ticked, ETH the one currency of the rotation; every timer long
@@ -135,9 +140,13 @@ void TradingButtonsTest::each_button()
     QFETCH(QStringList, before);
     QFETCH(QStringList, scripts);
     QFETCH(QStringList, after);
+    QFETCH(bool, buy_view);
 
     MainWindowUi& ui = form_->ui;
     TradingAutomation& robot = *form_->automation;
+    robot.page_changed();  // the sell view, as after a load
+    if (buy_view)
+        robot.btn_switcherClick();
     for (WindowTimer* t : all_timers(robot.timers)) {
         t->disable();
         t->set_interval(600000);

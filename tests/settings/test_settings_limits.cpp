@@ -14,7 +14,7 @@ using rx42::testing::write_bytes;
 
 namespace {
 
-// The limit controls as one line: "session hour caps dry", caps as "ETH=96.50;BTC=1".
+// The limit controls as one line: "session hour caps dry recheck", caps as "ETH=96.50;BTC=1".
 QString limits_shown(const SettingsRig& rig)
 {
     QStringList caps;
@@ -23,9 +23,10 @@ QString limits_shown(const SettingsRig& rig)
         if (!cap.isEmpty())
             caps << QLatin1String(code) + u'=' + cap;
     }
-    return QStringLiteral("%1 %2 %3 %4")
+    return QStringLiteral("%1 %2 %3 %4 %5")
         .arg(rig.limits.se_max_session.text(), rig.limits.se_max_hour.text(), caps.join(u';'),
-             rig.limits.chbx_dry_run.checked() ? QStringLiteral("dry") : QStringLiteral("real"));
+             rig.limits.chbx_dry_run.checked() ? QStringLiteral("dry") : QStringLiteral("real"),
+             rig.limits.chbx_recheck_price.checked() ? QStringLiteral("recheck") : QStringLiteral("no-recheck"));
 }
 
 QString read_limits(SettingsRig& rig)
@@ -48,23 +49,27 @@ void SettingsLimitsTest::load_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real" << "";
+    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real recheck" << "";
     QTest::newRow("every limit")
         << QByteArray("[limits]\r\nmax_session=3\r\nmax_hour=2\r\nmax_price_ETH=96.50\r\nmax_price_BTC=3 000 000\r\ndry_run=1\r\n")
-        << "3 2 ETH=96.50;BTC=3 000 000 dry" << "";
+        << "3 2 ETH=96.50;BTC=3 000 000 dry recheck" << "";
     QTest::newRow("empty values: no limits")
-        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real" << "";
+        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real recheck" << "";
     QTest::newRow("count that is no number: the rest read, dry run on")
-        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry"
+        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry recheck"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_session=abc): включен пробный прогон");
-    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry"
+    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry recheck"
                                     << QStringLiteral("Ограничения в файле настроек не прочитаны (max_hour=-1): включен пробный прогон");
     QTest::newRow("price that is no number stays in its box")
-        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry"
+        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry recheck"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_price_ETH=96.5.0, max_price_BNB=x): "
                           "включен пробный прогон");
-    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry"
+    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry recheck"
                                                << QStringLiteral("Ограничения в файле настроек не прочитаны (dry_run=yes): включен пробный прогон");
+    QTest::newRow("re-check switched off") << QByteArray("[limits]\r\nrecheck_price=0\r\n") << "0 0  real no-recheck" << "";
+    QTest::newRow("re-check other than 0 or 1: on, dry run on")
+        << QByteArray("[limits]\r\nrecheck_price=off\r\n") << "0 0  dry recheck"
+        << QStringLiteral("Ограничения в файле настроек не прочитаны (recheck_price=off): включен пробный прогон");
 }
 
 void SettingsLimitsTest::load()
@@ -96,12 +101,12 @@ void SettingsLimitsTest::save_and_load_back()
     QCOMPARE(read_bytes(rig.path),
              without_limits
                  + "[limits]\r\nmax_session=3\r\nmax_hour=0\r\nmax_price_ETH=96,50\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
-                   "max_price_BTC=\r\nmax_price_USDT=101\r\ndry_run=1\r\n");
+                   "max_price_BTC=\r\nmax_price_USDT=101\r\ndry_run=1\r\nrecheck_price=1\r\n");
 
     SettingsRig loader;
     write_bytes(loader.path, read_bytes(rig.path));
     QCOMPARE(read_limits(loader), QString());
-    QCOMPARE(limits_shown(loader), QStringLiteral("3 0 ETH=96,50;USDT=101 dry"));
+    QCOMPARE(limits_shown(loader), QStringLiteral("3 0 ETH=96,50;USDT=101 dry recheck"));
 
     rig.limits.se_max_session.set_value(0);
     rig.limits.set_caps("ETH=;USDT=");
@@ -110,5 +115,15 @@ void SettingsLimitsTest::save_and_load_back()
     QCOMPARE(read_bytes(rig.path),
              without_limits
                  + "[limits]\r\nmax_session=0\r\nmax_hour=0\r\nmax_price_ETH=\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
-                   "max_price_BTC=\r\nmax_price_USDT=\r\ndry_run=0\r\n");
+                   "max_price_BTC=\r\nmax_price_USDT=\r\ndry_run=0\r\nrecheck_price=1\r\n");
+
+    // The re-check switched off is a setting of its own to keep.
+    SettingsRig untouched;
+    untouched.limits.chbx_recheck_price.set_checked(false);
+    untouched.save();
+    QVERIFY(read_bytes(untouched.path).endsWith("dry_run=0\r\nrecheck_price=0\r\n"));
+    SettingsRig fresh;
+    write_bytes(fresh.path, read_bytes(untouched.path));
+    QCOMPARE(read_limits(fresh), QString());
+    QCOMPARE(limits_shown(fresh), QStringLiteral("0 0  real no-recheck"));
 }

@@ -76,6 +76,27 @@ inline QString answer_forger(const QString& page)
 // Once loaded, the page sends its window to a real site.
 inline const QString kGoElsewhere = QStringLiteral("setTimeout(function () { location.href = 'https://example.com/'; }, 1500);");
 
+// Every click the page receives is reported to the server it came from as a request for
+// /click/<record name>/<currency shown>, e.g. /click/buy-offer/ETH (FixtureServer::requests).
+inline const QString kReportClicks = QStringLiteral(
+    "document.addEventListener('click', function () {"
+    "  var name = practiceClicks().slice(-1)[0];"
+    "  fetch('/click/' + name + '/' + practiceState().currency, {cache: 'no-store'}).catch(function () {});"
+    "});");
+// Once the first offer's buy button is clicked, its price shows `price` until the purchase form
+// is cancelled.
+inline QString price_moves_when_bought(const QString& price)
+{
+    return QStringLiteral("var moved = false;"
+                          "document.addEventListener('click', function () {"
+                          "  var name = practiceClicks().slice(-1)[0];"
+                          "  if (name === 'buy-offer') moved = true;"
+                          "  if (name === 'cancel-purchase') moved = false;"
+                          "  if (moved) document.querySelector('.offer-body .price').textContent = '%1';"
+                          "});")
+        .arg(price);
+}
+
 // The practice page with `script` run at its end.
 inline QByteArray with_script(QByteArray practice_page, const QString& script)
 {

@@ -10,11 +10,13 @@
 namespace rx42::testing {
 
 // The safety limit controls of the options tab as plain controls, with the values the window
-// shows at creation (no limit, no dry run), added to a TradingControls by attach().
+// shows at creation (no limit, no dry run, the price re-checked before the confirming click),
+// added to a TradingControls by attach().
 struct PlainLimitControls {
     PlainSpin se_max_session{0, 0, 100000};
     PlainSpin se_max_hour{0, 0, 100000};
     PlainCheck chbx_dry_run;
+    PlainCheck chbx_recheck_price{true};
     QMap<QString, std::shared_ptr<PlainText>> e_max_price{
         {"ETH", std::make_shared<PlainText>()},  {"BNB", std::make_shared<PlainText>()},
         {"BUSD", std::make_shared<PlainText>()}, {"BTC", std::make_shared<PlainText>()},
@@ -25,6 +27,7 @@ struct PlainLimitControls {
         c.se_max_session = &se_max_session;
         c.se_max_hour = &se_max_hour;
         c.chbx_dry_run = &chbx_dry_run;
+        c.chbx_recheck_price = &chbx_recheck_price;
         for (auto it = e_max_price.cbegin(); it != e_max_price.cend(); ++it)
             c.e_max_price.insert(it.key(), it.value().get());
         return c;

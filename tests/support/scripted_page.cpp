@@ -55,6 +55,8 @@ QString ScriptedPage::name_of(const QString& code) const
         return QStringLiteral("all amount");
     if (code == ps::confirm_purchase_click_script())
         return QStringLiteral("confirm");
+    if (code == ps::cancel_purchase_click_script())
+        return QStringLiteral("cancel");
     if (code == ps::view_switch_script())
         return QStringLiteral("view switch");
     for (const QString& c : currencies_) {
@@ -110,7 +112,7 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
         currency_ = name.mid(9);
         clicks_.append(name);
     } else if (name == QLatin1String("offer buy") || name == QLatin1String("all amount")
-               || name == QLatin1String("confirm")) {
+               || name == QLatin1String("confirm") || name == QLatin1String("cancel")) {
         clicks_.append(name);
     } else if (name == QLatin1String("custom")) {
         text = custom_answers_.value(code);

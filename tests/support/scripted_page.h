@@ -29,6 +29,7 @@ public:
 
     // --- The page's state ---------------------------------------------------------------
     void set_latency(qint64 ms) { latency_ms_ = ms; }
+    qint64 latency() const { return latency_ms_; }
     void set_view(View view) { view_ = view; }
     View view() const { return view_; }
     // Currencies that have a tab in the page; a tab click selects one of these.
@@ -39,6 +40,8 @@ public:
     // missing: the script fails and answers no reading.
     void set_price(const QString& currency, View view, const QString& text);
     void set_order_count(const QString& currency, View view, const QString& text);
+    // The price element goes missing: the price script fails.
+    void remove_price(const QString& currency, View view) { prices_.remove(key(currency, view)); }
     // The page's HTML; none: the HTML script fails.
     void set_html(const std::optional<QString>& html) { html_ = html; }
     // The console line a debugging script writes.
@@ -47,7 +50,7 @@ public:
     // --- What the page received ---------------------------------------------------------
     struct Received {
         qint64 at_ms;  // when the script was handed over
-        QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm",
+        QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm", "cancel",
                        // "view switch", "currency <code>", "custom" (a debugging script with an
                        // answer), "unknown"
         bool reading;  // handed over as a reading script

@@ -98,6 +98,7 @@ private slots:
     void chart_and_exports_follow_a_running_robot();
     void stop_keys_on_both_tabs();
     void limits_are_read_even_when_other_settings_fail();
+    void page_load_shows_the_first_view_again();
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
@@ -333,6 +334,33 @@ void TraderWindowTest::limits_are_read_even_when_other_settings_fail()
     const PurchaseLimits limits = form->automation->limits();
     QCOMPARE(limits.max_per_session, 2);
     QCOMPARE(limits.max_price.value("BTC"), QStringLiteral("3000000"));
+}
+
+// The robot's switch leaves the page on its buy view; a new load shows the sell view again, and
+// the window tells the robot so: the next sell-side read reads at once, without switching.
+void TraderWindowTest::page_load_shows_the_first_view_again()
+{
+    auto form = make_form();
+    form->show();
+    QVERIFY(QTest::qWaitFor([&] { return form->Chromium1.initialized(); }, 30000));
+    MainWindowUi& ui = form->ui;
+    ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00"));
+    const auto loaded_fresh = [&]() {
+        return evaluate(*form, QStringLiteral("typeof practiceClicks == 'function' && practiceClicks().length == 0"))
+            .toBool();
+    };
+    ui.btn_start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+    form->automation->btn_switcherClick();
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString(), QStringLiteral("buy"),
+                              30000);
+
+    ui.btn_start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+    form->automation->btn_cell_price2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
+    QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
+    QCOMPARE(errors_, QStringList{});
 }
 
 int main(int argc, char** argv)

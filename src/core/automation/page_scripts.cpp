@@ -47,6 +47,12 @@ QString confirm_purchase_click_script()
     return text;
 }
 
+QString cancel_purchase_click_script()
+{
+    static const QString text = joined(kClickCancelPurchase);
+    return text;
+}
+
 QString view_switch_script()
 {
     static const QString text = joined(kClickViewSwitch);

@@ -44,6 +44,10 @@ inline constexpr const char* kCurrencyTabHead =
 inline constexpr const char* kCurrencyTabBeforeCode = R"js(if (my_html.indexOf(")js";
 inline constexpr const char* kCurrencyTabAfterCode = R"js(")>0){my_element.click();my_element.click;}})js";
 
+// The purchase form's cancel button (the robot cancels a purchase whose price moved before the
+// confirming click).
+inline constexpr const char* kClickCancelPurchase = R"js(document.getElementById("C2CofferBuy__btn_cancel").click();)js";
+
 // Scripts 1 to 8 as sent (9 is the debugging script, the text of e_script as typed).
 QString order_count_script();
 QString price_script();
@@ -51,6 +55,7 @@ QString page_html_script();
 QString offer_buy_click_script();
 QString all_amount_click_script();
 QString confirm_purchase_click_script();
+QString cancel_purchase_click_script();
 QString view_switch_script();
 QString currency_tab_script(const QString& currency_code);
 

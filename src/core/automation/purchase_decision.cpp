@@ -12,6 +12,8 @@ namespace rx42 {
 
 void TradingAutomation::btn_buy_priceClick()
 {
+    if (!on_view(PageView::other, &TradingAutomation::btn_buy_priceClick))
+        return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff2.enable();
@@ -19,6 +21,8 @@ void TradingAutomation::btn_buy_priceClick()
 
 void TradingAutomation::btn_cell_priceClick()
 {
+    if (!on_view(PageView::first, &TradingAutomation::btn_cell_priceClick))
+        return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff1.enable();
@@ -86,6 +90,12 @@ void TradingAutomation::start_purchase(const QString& sell_digits, const QString
 {
     timers.Timer_switcher.disable();
     timers.timer_cell_price.disable();
+    // The page stays on the decided currency and view until the chain ends: the rotation stops
+    // here (Timer_buy stopped it only later), and no read waits for its view any more.
+    rotation_held_ = rotation_held_ || timers.Timer_curr_switcher.enabled();
+    timers.Timer_curr_switcher.disable();
+    settling_step_ = nullptr;
+    view_settled_.disable();
     timers.Timer_buy.enable();
     writelog(sell_digits + u'-' + buy_digits + u'>' + threshold_digits + QStringLiteral(",запускаем покупку! "));
     if (ui_.chbx_sound->checked())

@@ -5,6 +5,8 @@
 
 #include "trading_automation.h"
 
+#include "automation/page_scripts.h"
+#include "automation/price_check.h"
 #include "trading_limits/decimal_price.h"
 
 namespace rx42 {
@@ -17,6 +19,7 @@ const QString kDecisionFake = QStringLiteral("фейк");
 const QString kDecisionLimit = QStringLiteral("предел");
 const QString kDecisionNotANumber = QStringLiteral("не число");
 const QString kDecisionDryRun = QStringLiteral("пробный прогон");
+const QString kDecisionPriceChanged = QStringLiteral("цена изменилась");
 
 }  // namespace
 
@@ -199,7 +202,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     }
 
     complete_newest_record(fields, kDecisionBuy);
-    pending_purchase_ = PendingPurchase{currency, fields};
+    pending_purchase_ = PendingPurchase{currency, check.buy_text, fields};
     // The purchase line comes next.
     ProtocolRecord line = fields;
     line.decision = kDecisionBuy;
@@ -208,6 +211,55 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
 }
 
 // --- The confirming click -----------------------------------------------------------------------
+
+bool TradingAutomation::recheck_wanted() const
+{
+    return !ui_.chbx_recheck_price || ui_.chbx_recheck_price->checked();
+}
+
+void TradingAutomation::recheck_price()
+{
+    // The price is read where the decision read it: the decided currency, on the buy-side view.
+    // A page taken elsewhere in between (a switch or a currency change by hand) has no such price.
+    if (view_ != PageView::other || current_currency() != pending_purchase_->currency) {
+        price_rechecked(nullptr);
+        return;
+    }
+    const QString code = page_scripts::price_script();
+    recheck_script_ = page_.execute_for_answer(code);
+    if (on_script_sent)
+        on_script_sent(code);
+}
+
+void TradingAutomation::price_rechecked(const QString* answer)
+{
+    if (!pending_purchase_)
+        return;
+    const QString price_now = answer ? trim_blanks(reading_of_answer(*answer)) : QString();
+    if (answer && price_now == pending_purchase_->price_text)
+        confirm_purchase();
+    else
+        cancel_purchase(answer ? price_now : QStringLiteral("нет данных"));
+}
+
+void TradingAutomation::cancel_purchase(const QString& price_now)
+{
+    const PendingPurchase pending = *pending_purchase_;
+    pending_purchase_.reset();
+    run_page_script(page_scripts::cancel_purchase_click_script());
+    ProtocolRecord fields = pending.fields;
+    fields.decision = kDecisionPriceChanged;
+    writelog_with(QStringLiteral("Покупка отменена - цена изменилась: было ") + pending.price_text
+                      + QStringLiteral(", стало ") + price_now,
+                  fields);
+    journal_.count_rejection(pending.currency, RejectReason::price_changed);
+    // The cycle goes on: a sell-side read, and the rotation with two or more currencies.
+    if (ui_.chbx_auto->checked()) {
+        timers.timer_cell_price.enable();
+        if (ui_.LstCurr->items().size() > 1)
+            timers.Timer_curr_switcher.enable();
+    }
+}
 
 void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
 {

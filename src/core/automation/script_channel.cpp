@@ -30,6 +30,12 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         Chromium1ConsoleMessage(answer.text);
         return;
     }
+    // The re-check before a confirming click answers no flag.
+    if (answer.script == recheck_script_) {
+        recheck_script_ = 0;
+        price_rechecked(answer.no_reading ? nullptr : &answer.text);
+        return;
+    }
     // A reading answers the flag its step set, and no other: when the page answers later than
     // the 300 ms between a side's order count and its price read, the count's answer finds the
     // price flag set beside its own, and must not be taken for a price.

@@ -19,6 +19,8 @@ QString reject_reason_text(RejectReason reason)
         return QStringLiteral("цена не выше нуля");
     case RejectReason::layouts_differ:
         return QStringLiteral("разная запись цен");
+    case RejectReason::price_changed:
+        return QStringLiteral("цена изменилась");
     }
     return {};
 }

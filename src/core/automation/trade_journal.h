@@ -12,12 +12,22 @@
 namespace rx42 {
 
 // Why an offer or a check did not lead to a purchase. A fake-band hit is counted at the fake
-// control (an offer whose order count lies in the band); the other reasons count buy-side checks
+// control (an offer whose order count lies in the band); price_changed counts purchases cancelled
+// at the confirming click because the offer's price moved; the other reasons count buy-side checks
 // that did not buy. New reasons go at the end: the order is the table's and the export's.
-enum class RejectReason { fake_band, spread_too_small, not_a_number, limit_reached, not_a_price, layouts_differ };
-inline constexpr int kRejectReasonCount = 6;
+enum class RejectReason {
+    fake_band,
+    spread_too_small,
+    not_a_number,
+    limit_reached,
+    not_a_price,
+    layouts_differ,
+    price_changed,
+};
+inline constexpr int kRejectReasonCount = 7;
 
-// "фейк-диапазон", "спред мал", "не число", "предел", "цена не выше нуля", "разная запись цен".
+// "фейк-диапазон", "спред мал", "не число", "предел", "цена не выше нуля", "разная запись цен",
+// "цена изменилась".
 QString reject_reason_text(RejectReason reason);
 
 // One protocol line that reached the protocol memo, with what the robot knew when writing it.
@@ -30,7 +40,7 @@ struct ProtocolRecord {
     QString buy;        // buy-side price, likewise
     QString spread;     // sell − buy as a plain decimal
     QString decision;   // "покупка", "спред мал", "фейк", "предел", "не число", "цена не выше нуля",
-                        // "разная запись цен", "пробный прогон"
+                        // "разная запись цен", "пробный прогон", "цена изменилась"
 };
 
 // What the robot records beside its protocol for the export and the chart tab: the protocol's

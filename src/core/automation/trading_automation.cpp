@@ -18,6 +18,7 @@ TradingAutomation::TradingAutomation(Scheduler& scheduler, Page& page, const Tra
     , beep_(std::move(beep))
     , protocol_(*controls.e_message, *controls.chbx_prot, *controls.mmo_log, local_clock_)
     , purchases_(scheduler)
+    , view_settled_(scheduler, QStringLiteral("view_settled"), 1278)
 {
     wire_timers();
     protocol_.set_entry_listener([this](const QString& text, const QDateTime& when, bool in_memo) {
@@ -39,6 +40,7 @@ void TradingAutomation::wire_timers()
     timers.Timer_click_all.set_on_timer([this] { Timer_click_allTimer(); });
     timers.Timer_buy_eth.set_on_timer([this] { Timer_buy_ethTimer(); });
     timers.Timer_curr_switcher.set_on_timer([this] { Timer_curr_switcherTimer(); });
+    view_settled_.set_on_timer([this] { view_settledTimer(); });
 }
 
 }  // namespace rx42

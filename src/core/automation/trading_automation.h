@@ -117,6 +117,10 @@ public:
     void Timer_click_allTimer();
     void Timer_buy_ethTimer();
 
+    // A change of page: a load, reload or navigation of the main frame has started. The page
+    // shows its first view again. The window calls it for every main-frame load.
+    void page_changed();
+
     // --- Currency rotation -------------------------------------------------------------------
 
     // Rebuilds LstCurr from the ticked entries of chklst1; curr_index is left alone.
@@ -164,6 +168,27 @@ private:
     void save_captured_html(const QString& path);
     void wire_timers();
 
+    // The page's two offer views as the robot's own switch clicks left them: the first view (the
+    // one a page shows after a load) holds the sell-side offers, the other the buy-side ones.
+    enum class PageView { first, other };
+    // A read step for `view`: true when the page is left on it. Otherwise the switch is clicked
+    // now and the step runs again after the switch delay (Timer_switcher's interval); false.
+    bool on_view(PageView view, void (TradingAutomation::*step)());
+    void view_settledTimer();
+    // Drops a read waiting for its view when it is one of the order-count steps, which run in
+    // place of timer_cell_price and Timer_buy_price (the stop and a currency change stop those).
+    void drop_settling_count();
+
+    // The confirming click (trading_cycle.cpp and purchase_guard.cpp): with a decided purchase
+    // pending and the re-check ticked, the offer's price is read again first.
+    bool recheck_wanted() const;
+    void recheck_price();
+    // The answer of the re-check; nullptr: nothing was read.
+    void price_rechecked(const QString* answer);
+    void confirm_purchase();
+    // The price is not the one decided on: the purchase form is cancelled and the cycle goes on.
+    void cancel_purchase(const QString& price_now);
+
     // purchase_guard.cpp: the decision and the confirming click.
     // The one call at the decision, right after the check's protocol line, with what the check
     // decided on its texts (check_spread): counts a rejection, applies the limits, notes the
@@ -205,9 +230,19 @@ private:
     // The purchase the last passing check decided on, until its confirming click.
     struct PendingPurchase {
         QString currency;
+        QString price_text;     // the buy-side price as read, trimmed
         ProtocolRecord fields;  // sell, buy, spread
     };
     std::optional<PendingPurchase> pending_purchase_;
+    // The re-check's reading script, until its answer; 0: none.
+    quint64 recheck_script_ = 0;
+    // The view the page is left on, and a read step waiting for its view.
+    PageView view_ = PageView::first;
+    WindowTimer view_settled_;
+    void (TradingAutomation::*settling_step_)() = nullptr;
+    // A decision stopped a running rotation: it is given back when the chain is stopped before
+    // Timer_buy fires.
+    bool rotation_held_ = false;
     // Fields of the next protocol line written, and which line the newest record is.
     std::optional<ProtocolRecord> next_line_fields_;
     quint64 entries_ = 0;

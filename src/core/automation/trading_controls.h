@@ -44,6 +44,9 @@ struct TradingControls {
     SpinControl* se_max_session = nullptr;  // most purchases per session, 0: no limit
     SpinControl* se_max_hour = nullptr;     // most purchases within 60 minutes, 0: no limit
     CheckControl* chbx_dry_run = nullptr;   // "пробный прогон"
+    // Read the offer's price again right before the confirming click and cancel the purchase
+    // when it moved; a window without it (null) re-checks.
+    CheckControl* chbx_recheck_price = nullptr;
     QMap<QString, TextControl*> e_max_price;  // highest buy price by currency code, empty: none
 };
 

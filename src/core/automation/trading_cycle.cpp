@@ -36,6 +36,8 @@ void TradingAutomation::btn_searchClick()
 
 void TradingAutomation::btn_cell_price2Click()
 {
+    if (!on_view(PageView::first, &TradingAutomation::btn_cell_price2Click))
+        return;
     run_reading_script(page_scripts::price_script(), Flag::wait_cell_price);
     wait_cell_price = true;
     if (ui_.chbx_auto->checked()) {
@@ -46,6 +48,8 @@ void TradingAutomation::btn_cell_price2Click()
 
 void TradingAutomation::btn_buy_price2Click()
 {
+    if (!on_view(PageView::other, &TradingAutomation::btn_buy_price2Click))
+        return;
     run_reading_script(page_scripts::price_script(), Flag::wait_buy_price);
     wait_buy_price = true;
     if (ui_.chbx_auto->checked()) {
@@ -57,6 +61,7 @@ void TradingAutomation::btn_buy_price2Click()
 void TradingAutomation::btn_switcherClick()
 {
     run_page_script(page_scripts::view_switch_script());
+    view_ = view_ == PageView::first ? PageView::other : PageView::first;
 }
 
 void TradingAutomation::btn_click_buyClick()
@@ -75,6 +80,15 @@ void TradingAutomation::btn_click_allClick()
 
 void TradingAutomation::btn_buy_ethClick()
 {
+    // A decided purchase is confirmed only at the price it was decided on.
+    if (pending_purchase_ && recheck_wanted())
+        recheck_price();
+    else
+        confirm_purchase();
+}
+
+void TradingAutomation::confirm_purchase()
+{
     guarded_confirmation([this] { run_page_script(page_scripts::confirm_purchase_click_script()); });
 }
 
@@ -88,6 +102,14 @@ void TradingAutomation::SpeedButton1Click()
     timers.Timer_click_all.disable();
     timers.Timer_buy_eth.disable();
     timers.Timer_start.disable();
+    drop_settling_count();
+    // A confirmation waiting for its price is not sent.
+    recheck_script_ = 0;
+    // A chain stopped before its buy click gives back the rotation its decision stopped.
+    if (rotation_held_) {
+        rotation_held_ = false;
+        timers.Timer_curr_switcher.enable();
+    }
 }
 
 void TradingAutomation::timer_cell_priceTimer()
@@ -124,6 +146,7 @@ void TradingAutomation::Timer_buyTimer()
 {
     // A purchase ends the currency rotation.
     timers.Timer_curr_switcher.disable();
+    rotation_held_ = false;
     timers.Timer_buy.disable();
     btn_click_buyClick();
 }

@@ -14,6 +14,7 @@ const QString kSection = QStringLiteral("limits");
 const QString kMaxSession = QStringLiteral("max_session");
 const QString kMaxHour = QStringLiteral("max_hour");
 const QString kDryRun = QStringLiteral("dry_run");
+const QString kRecheckPrice = QStringLiteral("recheck_price");
 const QString kAbsent = QStringLiteral("\x01");
 
 QString price_key(const QString& currency)
@@ -72,6 +73,16 @@ void read_limits_section(const SettingsFile& settings, TradingControls& controls
         else
             unreadable << kDryRun + u'=' + dry_run;
     }
+    if (controls.chbx_recheck_price) {
+        // An unreadable value re-checks, like the box at its default.
+        const QString recheck = read(kRecheckPrice);
+        if (present(recheck)) {
+            const bool readable = recheck == QLatin1String("1") || recheck == QLatin1String("0");
+            controls.chbx_recheck_price->set_checked(!readable || recheck == QLatin1String("1"));
+            if (!readable)
+                unreadable << kRecheckPrice + u'=' + recheck;
+        }
+    }
 
     if (!unreadable.isEmpty()) {
         controls.chbx_dry_run->set_checked(true);
@@ -85,13 +96,14 @@ void write_limits_section(const SettingsFile& settings, const TradingControls& c
     if (!has_limit_controls(controls))
         return;
     const QStringList currencies = price_currencies(controls);
+    const bool rechecks = !controls.chbx_recheck_price || controls.chbx_recheck_price->checked();
     bool needed = controls.se_max_session->value() != 0 || controls.se_max_hour->value() != 0
-                  || controls.chbx_dry_run->checked();
+                  || controls.chbx_dry_run->checked() || !rechecks;
     for (const QString& currency : currencies)
         needed = needed || !controls.e_max_price.value(currency)->text().trimmed().isEmpty();
     if (!needed && QFileInfo(settings.path()).isFile()) {
         // Written before: then "no limit" has to replace what it holds.
-        for (const QString& key : QStringList{kMaxSession, kMaxHour, kDryRun})
+        for (const QString& key : QStringList{kMaxSession, kMaxHour, kDryRun, kRecheckPrice})
             needed = needed || settings.readstrini(kSection, key, kAbsent) != kAbsent;
         for (const QString& currency : currencies)
             needed = needed || settings.readstrini(kSection, price_key(currency), kAbsent) != kAbsent;
@@ -104,6 +116,8 @@ void write_limits_section(const SettingsFile& settings, const TradingControls& c
     for (const QString& currency : currencies)
         settings.writestrini(kSection, controls.e_max_price.value(currency)->text().trimmed(), price_key(currency));
     settings.writestrini(kSection, controls.chbx_dry_run->checked() ? QStringLiteral("1") : QStringLiteral("0"), kDryRun);
+    if (controls.chbx_recheck_price)
+        settings.writestrini(kSection, rechecks ? QStringLiteral("1") : QStringLiteral("0"), kRecheckPrice);
 }
 
 }  // namespace rx42

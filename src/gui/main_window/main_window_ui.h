@@ -127,6 +127,7 @@ struct MainWindowUi {
     QLineEdit* e_max_price_BTC = nullptr;
     QLineEdit* e_max_price_USDT = nullptr;
     QCheckBox* chbx_dry_run = nullptr;      // "пробный прогон"
+    QCheckBox* chbx_recheck_price = nullptr;  // the price read again before the confirming click
 
     // Chart tab "График".
     QWidget* TabSheet3 = nullptr;

@@ -34,16 +34,25 @@ void MainWindowUi::setup_chart_tab()
     tbl_rejected = new QTableWidget(0, kRejectReasonCount, TabSheet3);
     tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
     tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
+                                            "цена изменилась: покупки, отмененные перед подтверждением; "
                                             "остальное: проверки цен без покупки (разная запись цен: у цен разное "
                                             "число знаков после разделителя)"));
-    // In the order of RejectReason.
-    tbl_rejected->setHorizontalHeaderLabels({QStringLiteral("фейк-\nдиапазон"), QStringLiteral("спред\nмал"),
-                                             QStringLiteral("не\nчисло"), QStringLiteral("предел"),
-                                             QStringLiteral("цена не\nвыше нуля"), QStringLiteral("разная\nзапись цен")});
+    // Each reason on two lines: broken after its hyphen or at its first space.
+    QStringList headers;
+    for (int reason = 0; reason < kRejectReasonCount; ++reason) {
+        QString text = reject_reason_text(RejectReason(reason));
+        const qsizetype hyphen = text.indexOf(u'-');
+        if (hyphen >= 0)
+            text.insert(hyphen + 1, u'\n');
+        else if (const qsizetype space = text.indexOf(u' '); space >= 0)
+            text[space] = u'\n';
+        headers << text;
+    }
+    tbl_rejected->setHorizontalHeaderLabels(headers);
     tbl_rejected->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_rejected->setSelectionMode(QAbstractItemView::NoSelection);
     tbl_rejected->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbl_rejected->setFixedWidth(440);
+    tbl_rejected->setFixedWidth(75 * kRejectReasonCount);
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));

@@ -26,6 +26,11 @@ void MainWindowUi::setup_limits_group()
     chbx_dry_run = check_box(grp_limits, "chbx_dry_run", QStringLiteral("пробный прогон: без подтверждения покупки"));
     chbx_dry_run->setToolTip(
         QStringLiteral("Цепочка покупки доходит до кнопки подтверждения и вместо нажатия пишет в протокол, что купила бы"));
+    chbx_recheck_price = check_box(grp_limits, "chbx_recheck_price", QStringLiteral("сверять цену перед подтверждением"));
+    chbx_recheck_price->setToolTip(
+        QStringLiteral("Перед нажатием кнопки подтверждения цена предложения читается снова; если она не та, "
+                       "на которой решили купить, покупка отменяется"));
+    chbx_recheck_price->setChecked(true);
 
     auto* grid = new QGridLayout(grp_limits);
     grid->setVerticalSpacing(3);
@@ -56,6 +61,7 @@ void MainWindowUi::setup_limits_group()
                                   e_max_price_ETH), 2, 0, 1, 2);
     grid->addLayout(caps, 3, 0, 1, 3);
     grid->addWidget(chbx_dry_run, 4, 0, 1, 3);
+    grid->addWidget(chbx_recheck_price, 5, 0, 1, 3);
     grid->setColumnStretch(2, 1);
 }
 

@@ -81,6 +81,9 @@ void TVelkoBrowserFrm::Chromium1LoadingStateChange(BrowserId browser, bool isLoa
 {
     if (!Chromium1.is_same_browser(browser) || closing)
         return;
+    // A main-frame load (a load, reload or navigation) shows the page's first view again.
+    if (isLoading && automation)
+        automation->page_changed();
     ui.BackBtn->setEnabled(canGoBack);
     ui.ForwardBtn->setEnabled(canGoForward);
     if (isLoading) {
