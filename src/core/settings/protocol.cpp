@@ -20,6 +20,8 @@ void Protocol::writelog(const QString& text)
 {
     const QDateTime when = local_clock_();
     const QString line = protocol_line(text, when);
+    if (record_writer_)
+        record_writer_(text, line, when);
     const bool in_memo = chbx_prot_.checked();
     if (in_memo)
         mmo_log_.append_line(line);

@@ -23,6 +23,11 @@ public:
     // Window thread only.
     void writelog(const QString& text);
 
+    // Called first with every line, before it is shown anywhere: the trade journal keeps it, so
+    // that no line is seen that a crash right after could lose.
+    using RecordWriter = std::function<void(const QString& text, const QString& line, const QDateTime& when)>;
+    void set_record_writer(RecordWriter writer) { record_writer_ = std::move(writer); }
+
     // Called with every protocol line as it is written (the headless practice run prints them).
     void set_line_listener(std::function<void(const QString& line)> listener) { line_listener_ = std::move(listener); }
 
@@ -39,6 +44,7 @@ private:
     CheckControl& chbx_prot_;
     LogControl& mmo_log_;
     LocalClock local_clock_;
+    RecordWriter record_writer_;
     std::function<void(const QString& line)> line_listener_;
     EntryListener entry_listener_;
 };
