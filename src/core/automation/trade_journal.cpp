@@ -54,7 +54,8 @@ QString csv_field(const QString& text)
             && !plain_number.match(field).hasMatch())
             field.prepend(u'\'');
     }
-    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
+    // ";" is the separator a spreadsheet in a Russian locale splits on.
+    const bool quote = field.contains(u',') || field.contains(u';') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
                        || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
     if (!quote)
         return field;

@@ -59,7 +59,8 @@ private:
 };
 
 // The journal as CSV text a spreadsheet opens: UTF-8 with a byte order mark, comma-separated,
-// CR LF line ends, fields quoted where they hold a comma, a quote, a line break or surrounding
+// CR LF line ends, fields quoted where they hold a comma, a semicolon (the separator
+// of spreadsheets in a Russian locale), a quote, a line break or surrounding
 // blanks (quotes doubled). A header row, one row per record, then one row per non-zero rejection
 // count: the export's date and time, the currency, "Итого отклонено: <reason>", no prices, and
 // the count in the decision column. A text field that a spreadsheet would take for a formula
