@@ -1,6 +1,7 @@
 // The trade journal on real files: what it keeps, who sees it, the modes of its files and what
 // happens when it cannot be written or holds garbage.
 
+#include "journal/journal_export.h"
 #include "journal/journal_store.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ private slots:
     void files_are_owner_only_whatever_the_umask();
     void corrupt_file_is_set_aside_and_a_new_one_begun();
     void unwritable_place_is_reported();
+    void day_ranges_data();
+    void day_ranges();
+    void export_of_lines();
 };
 
 void JournalTest::rows_and_the_hourly_count_across_two_handles()
@@ -159,6 +163,59 @@ void JournalTest::unwritable_place_is_reported()
         QVERIFY(!journal->is_open());
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+}
+
+void JournalTest::day_ranges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("range");  // "first last", empty: not understood
+    QTest::newRow("one day") << " 2026.12.13 " << "2026-12-13 2026-12-13";
+    QTest::newRow("two days") << "2026.12.01 - 2026.12.13" << "2026-12-01 2026-12-13";
+    QTest::newRow("no blanks") << "2026.12.01-2026.12.13" << "2026-12-01 2026-12-13";
+    QTest::newRow("backwards") << "2026.12.13 - 2026.12.01" << "";
+    QTest::newRow("no such day") << "2026.02.30" << "";
+    QTest::newRow("other format") << "13.12.2026" << "";
+    QTest::newRow("trailing text") << "2026.12.13 x" << "";
+}
+
+void JournalTest::day_ranges()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, range);
+    const std::optional<DayRange> got = parse_day_range(text);
+    QCOMPARE(got ? got->first.toString(Qt::ISODate) + u' ' + got->last.toString(Qt::ISODate) : QString(), range);
+    if (got) {
+        // Whole local days, the last one included.
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->from_ms()), got->first.startOfDay());
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->to_ms() - 1).date(), got->last);
+    }
+}
+
+// Lines of a chosen day from a journal that holds others too, as text and as CSV.
+void JournalTest::export_of_lines()
+{
+    QTemporaryDir dir;
+    auto journal = JournalStore::open(dir.filePath(QStringLiteral("rx42.journal.sqlite")));
+    const QDateTime day(QDate(2026, 12, 13), QTime(0, 0));
+    const struct {
+        QDateTime when;
+        QString message;
+    } written[] = {{day.addSecs(-1), QStringLiteral("вчера")},
+                   {day, QStringLiteral("Загружаем сайт")},
+                   {day.addSecs(3600), QStringLiteral("Фейк-контроль - a;b")},
+                   {day.addDays(1), QStringLiteral("завтра")}};
+    for (const auto& w : written)
+        QVERIFY(journal->add_line(w.when.toMSecsSinceEpoch(), w.message, w.message + w.when.toString(QStringLiteral(" hh:mm:ss yyyy.MM.dd"))));
+    const auto lines = journal->lines_between(parse_day_range(QStringLiteral("2026.12.13"))->from_ms(),
+                                              parse_day_range(QStringLiteral("2026.12.13"))->to_ms());
+    QVERIFY(lines);
+    QCOMPARE(QString::fromUtf8(journal_lines_text(*lines)),
+             QStringLiteral("Загружаем сайт 00:00:00 2026.12.13\nФейк-контроль - a;b 01:00:00 2026.12.13\n"));
+    const QString run = QString::number(journal->run_id());
+    QCOMPARE(journal_lines_csv(*lines), (QStringLiteral("\uFEFFдата,время,запуск,событие\r\n2026-12-13,00:00:00,") + run
+                                         + QStringLiteral(",Загружаем сайт\r\n2026-12-13,01:00:00,") + run
+                                         + QStringLiteral(",\"Фейк-контроль - a;b\"\r\n"))
+                                            .toUtf8());
 }
 
 QTEST_GUILESS_MAIN(JournalTest)

@@ -42,8 +42,6 @@ int TradeJournal::rejections(const QString& currency, RejectReason reason) const
     return it == rejections_.cend() ? 0 : (*it)[std::size_t(reason)];
 }
 
-namespace {
-
 QString csv_field(const QString& text)
 {
     static const QRegularExpression plain_number(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
@@ -62,6 +60,8 @@ QString csv_field(const QString& text)
     field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + field + u'"';
 }
+
+namespace {
 
 void append_row(QString& out, const QStringList& fields)
 {

@@ -66,6 +66,8 @@ private:
 // the count in the decision column. A text field that a spreadsheet would take for a formula
 // (starting with "=", "+", "-", "@", a tab or CR, and not a plain number) gets a leading "'".
 QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
+// One field of such a row, quoted and defused as said above.
+QString csv_field(const QString& text);
 
 // The protocol export ("Сохранить протокол в файл") chooses its format by the chosen file's
 // extension: ".csv" in any case is the CSV above, every other name the memo's text.

@@ -21,7 +21,6 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS runs(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL, pid INTEGER)",
     "CREATE TABLE IF NOT EXISTS protocol(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
     "message TEXT NOT NULL, line TEXT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS protocol_at ON protocol(at_ms)",
     "CREATE TABLE IF NOT EXISTS price_checks(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
     "currency TEXT, sell_text TEXT, buy_text TEXT, sell_orders TEXT, buy_orders TEXT, threshold TEXT, "
     "fake_low INTEGER, fake_high INTEGER, spread TEXT, decision TEXT, reason TEXT)",
