@@ -56,6 +56,21 @@ void TradingAutomation::journal_failed()
     writelog(QStringLiteral("Журнал сделок не записывается"));
 }
 
+TradingAutomation::JournalBatch::JournalBatch(TradingAutomation& robot)
+    : robot_(robot)
+{
+    if (robot_.journal_store_)
+        robot_.journal_store_->begin_batch();
+    robot_.protocol_.hold_display();
+}
+
+TradingAutomation::JournalBatch::~JournalBatch()
+{
+    if (robot_.journal_store_ && !robot_.journal_store_->end_batch())
+        robot_.journal_failed();
+    robot_.protocol_.release_display();
+}
+
 bool TradingAutomation::record_price_check(const QString& decision, const QString& reason)
 {
     if (!journal_store_)

@@ -203,6 +203,18 @@ private:
     bool record_purchase_step(PurchaseStep step, const QString& currency, const QString& price, const QString& spread);
     bool record_purchase_step(PurchaseStep step);
     void journal_failed();
+    // While one lives, the journal's rows go in one commit and the protocol's lines are shown
+    // after it (one commit per page answer instead of one per row).
+    class JournalBatch {
+    public:
+        explicit JournalBatch(TradingAutomation& robot);
+        ~JournalBatch();
+        JournalBatch(const JournalBatch&) = delete;
+        JournalBatch& operator=(const JournalBatch&) = delete;
+
+    private:
+        TradingAutomation& robot_;
+    };
     qint64 local_ms() const;
     static TradingControls with_watched_boxes(TradingControls controls, WatchedText& sell, WatchedText& buy);
 

@@ -10,6 +10,10 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace rx42 {
 
@@ -78,7 +82,7 @@ struct JournalStore::Connection {
     QString name;
     QSqlDatabase db;
     std::optional<QSqlQuery> insert_line, insert_check, insert_step, sync_full, sync_normal, count_confirms,
-        count_other_confirms, select_lines;
+        count_other_confirms, select_lines, begin, commit, rollback;
 
     explicit Connection(QString connection_name)
         : name(std::move(connection_name))
@@ -88,7 +92,7 @@ struct JournalStore::Connection {
     ~Connection()
     {
         for (auto* q : {&insert_line, &insert_check, &insert_step, &sync_full, &sync_normal, &count_confirms,
-                        &count_other_confirms, &select_lines})
+                        &count_other_confirms, &select_lines, &begin, &commit, &rollback})
             q->reset();
         db.close();
         db = QSqlDatabase();
@@ -103,12 +107,63 @@ struct JournalStore::Connection {
     }
 };
 
+// Copies the log into the file every two seconds on a connection and thread of its own. A
+// passive checkpoint never waits for the writer, nor the writer for it.
+class JournalStore::Checkpointer {
+public:
+    explicit Checkpointer(const QString& path)
+        : thread_([this, path]() { run(path); })
+    {
+    }
+    ~Checkpointer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void run(const QString& path)
+    {
+        static std::atomic<int> count{0};
+        const QString name = QStringLiteral("rx42-journal-checkpoint-%1").arg(++count);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA busy_timeout=1000"));
+                std::unique_lock<std::mutex> lock(mutex_);
+                while (!wake_.wait_for(lock, std::chrono::seconds(2), [this]() { return stop_; })) {
+                    lock.unlock();
+                    q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                    q.finish();
+                    lock.lock();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
 JournalStore::JournalStore(QString path)
     : path_(std::move(path))
 {
 }
 
-JournalStore::~JournalStore() = default;
+JournalStore::~JournalStore()
+{
+    checkpointer_.reset();
+    db_.reset();
+}
 
 std::unique_ptr<JournalStore> JournalStore::open(const QString& path, QString* notice)
 {
@@ -176,6 +231,7 @@ bool JournalStore::open_file(QString* notice)
     }
     restrict_to_owner(path_ + QStringLiteral("-wal"));
     restrict_to_owner(path_ + QStringLiteral("-shm"));
+    checkpointer_ = std::make_unique<Checkpointer>(path_);
     error_.clear();
     return true;
 }
@@ -191,6 +247,9 @@ bool JournalStore::prepare_schema()
     if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return fail(path_, QStringLiteral("the journal cannot keep a write-ahead log (%1)").arg(q.value(0).toString()));
     q.finish();
+    // The checkpointer keeps the log short; this only bounds it should that thread fall behind.
+    if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=20000")))
+        return fail(path_, q.lastError());
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return fail(path_, q.lastError());
     for (const char* sql : kSchema) {
@@ -216,13 +275,34 @@ bool JournalStore::prepare_schema()
     c.count_other_confirms =
         c.prepare("SELECT count(*) FROM purchase_steps WHERE step = 'confirm' AND at_ms > ? AND run <> ?");
     c.select_lines = c.prepare("SELECT at_ms, run, message, line FROM protocol WHERE at_ms >= ? AND at_ms < ? ORDER BY id");
+    c.begin = c.prepare("BEGIN");
+    c.commit = c.prepare("COMMIT");
+    c.rollback = c.prepare("ROLLBACK");
     for (auto* stmt : {&c.insert_line, &c.insert_check, &c.insert_step, &c.sync_full, &c.sync_normal,
-                       &c.count_confirms, &c.count_other_confirms, &c.select_lines}) {
+                       &c.count_confirms, &c.count_other_confirms, &c.select_lines, &c.begin, &c.commit,
+                       &c.rollback}) {
         if (!*stmt)
             return fail(path_, c.db.lastError());
         (*stmt)->setForwardOnly(true);
     }
     return true;
+}
+
+void JournalStore::begin_batch()
+{
+    if (open_ && batch_depth_++ == 0 && !db_->begin->exec())
+        fail(path_, db_->begin->lastError());
+}
+
+bool JournalStore::end_batch()
+{
+    if (!open_ || batch_depth_ == 0 || --batch_depth_ > 0)
+        return open_;
+    if (db_->commit->exec())
+        return true;
+    fail(path_, db_->commit->lastError());
+    db_->rollback->exec();
+    return false;
 }
 
 bool JournalStore::add_line(qint64 at_ms, const QString& message, const QString& line)

@@ -31,6 +31,8 @@ namespace rx42 {
 //                threshold, fake_low, fake_high, spread, decision, reason)
 //   purchase_steps(id, run, at_ms, currency, step, price, spread)
 //                step: "buy_click", "all_amount", "confirm", "would_buy"
+// The log is copied into the file (a checkpoint, which syncs the file) by a thread of the store's
+// own every two seconds, never on the window thread.
 // Window thread only; one object per connection (tests open two on one file).
 
 // The journal's file for a settings file: its folder, its base name and ".journal.sqlite".
@@ -84,6 +86,12 @@ public:
     bool add_purchase_step(qint64 at_ms, PurchaseStep step, const QString& currency, const QString& price,
                            const QString& spread);
 
+    // Rows written between begin_batch and the matching end_batch are committed together, by
+    // end_batch (one write of the log instead of one per row). Batches nest; a confirming click
+    // cannot be written inside one (its sync needs a transaction of its own).
+    void begin_batch();
+    bool end_batch();
+
     // Confirming clicks with at_ms > since_ms, of every run but this one when `other_runs_only`.
     // nullopt when the journal cannot be read.
     std::optional<int> confirmations_since(qint64 since_ms, bool other_runs_only) const;
@@ -92,6 +100,7 @@ public:
 
 private:
     struct Connection;
+    class Checkpointer;
     JournalStore(QString path);
     bool open_file(QString* notice);
     bool prepare_schema();
@@ -103,7 +112,9 @@ private:
     mutable QString error_;
     mutable bool corrupt_ = false;  // an error said the file is not a database or is damaged
     qint64 run_id_ = 0;
+    int batch_depth_ = 0;
     std::unique_ptr<Connection> db_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace rx42

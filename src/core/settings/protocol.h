@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace rx42 {
 
@@ -36,6 +37,12 @@ public:
     using EntryListener = std::function<void(const QString& text, const QDateTime& when, bool in_memo)>;
     void set_entry_listener(EntryListener listener) { entry_listener_ = std::move(listener); }
 
+    // While held, lines are written to the record writer and the entry listener at once but shown
+    // (memo, e_message, line listener) only when the last hold is released, in their order: the
+    // journal then commits a handler's rows in one go before any of them is seen. Holds nest.
+    void hold_display() { ++holds_; }
+    void release_display();
+
     // The protocol line for `text` written at `when`.
     static QString protocol_line(const QString& text, const QDateTime& when);
 
@@ -47,6 +54,13 @@ private:
     RecordWriter record_writer_;
     std::function<void(const QString& line)> line_listener_;
     EntryListener entry_listener_;
+    int holds_ = 0;
+    struct Held {
+        QString line;
+        bool in_memo;
+    };
+    std::vector<Held> held_;
+    void show(const QString& line, bool in_memo);
 };
 
 }  // namespace rx42
