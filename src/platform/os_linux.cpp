@@ -40,6 +40,8 @@ FolderLock lock_for_process_life(const QString& path, QString& error)
         error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return FolderLock::failed;
     }
+    // Nobody else may hold it (and so keep the program from starting).
+    ::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
