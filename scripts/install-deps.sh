@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   # build
   g++ make cmake pkg-config
-  qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
+  qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
   libbenchmark-dev
   # run: fonts for the pages and the window
   fonts-dejavu-core
+  # the trade journal read by hand (README)
+  sqlite3
   # test: virtual display with a window manager, synthetic input, certificates, fuzzing
   xvfb xauth openbox x11-utils xdotool openssl clang libclang-rt-14-dev
 )

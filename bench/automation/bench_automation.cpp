@@ -1,5 +1,7 @@
 // Hot paths of an unattended robot: protocol lines (it runs for days, so a line must cost the same
-// however many came before) and the handling of one console answer.
+// however many came before) and the handling of one console answer, without and with the trade
+// journal (a file in a folder made in the current directory, so on the disk the program runs
+// from), and the confirming click's row, which is synced to disk.
 
 #include "automation/trading_automation.h"
 #include "common/simulated_scheduler.h"
@@ -8,6 +10,10 @@
 #include "test_dialogs.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 using namespace rx42;
 using namespace rx42::testing;
@@ -57,6 +63,73 @@ void BM_buy_side_answer(benchmark::State& state)
 }
 BENCHMARK(BM_buy_side_answer);
 
+QString journal_folder_template()
+{
+    return QDir::current().filePath(QStringLiteral("bench-journal-XXXXXX"));
+}
+
+// One protocol line with the journal, after state.range(0) lines: the row is written (to the
+// write-ahead log, not synced) before the line is shown.
+void BM_writelog_with_journal_after_lines(benchmark::State& state)
+{
+    QTemporaryDir dir(journal_folder_template());
+    SimulatedScheduler clock;
+    NullPage page;
+    PlainTradingControls ui;
+    ui.chbx_prot.set_checked(true);
+    TestDialogs dialogs;
+    TradingAutomation robot(clock, page, ui.controls(), dialogs, {}, {}, [] { return kNow; });
+    robot.attach_journal(JournalStore::open(dir.filePath(QStringLiteral("rx42.journal.sqlite"))));
+    if (!robot.journal_store()->is_open())
+        state.SkipWithError(qPrintable(robot.journal_store()->error()));
+    for (int i = 0; i < state.range(0); ++i)
+        robot.writelog(QStringLiteral("Фейк-контроль - 12"));
+    for (auto _ : state)
+        robot.writelog(QStringLiteral("Проверяем цены - продажа=96,00 покупка=95,00"));
+}
+BENCHMARK(BM_writelog_with_journal_after_lines)->Arg(1)->Arg(100000);
+
+// One buy-side answer with the journal: its protocol line and its price check row. The spread
+// is too small, as in nearly every check of a day.
+void BM_buy_side_answer_with_journal(benchmark::State& state)
+{
+    QTemporaryDir dir(journal_folder_template());
+    SimulatedScheduler clock;
+    NullPage page;
+    PlainTradingControls ui;
+    ui.chbx_prot.set_checked(true);
+    TestDialogs dialogs;
+    TradingAutomation robot(clock, page, ui.controls(), dialogs, {}, {}, [] { return kNow; });
+    robot.attach_journal(JournalStore::open(dir.filePath(QStringLiteral("rx42.journal.sqlite"))));
+    ui.e_porog.set_text("5,00");
+    for (auto _ : state) {
+        ui.e_cell_price.set_text("96,00");
+        robot.wait_buy_price = true;
+        robot.Chromium1ConsoleMessage(QStringLiteral("95,00"));
+    }
+}
+BENCHMARK(BM_buy_side_answer_with_journal);
+
+// The confirming click's row, synced to disk before the click (fsync of the write-ahead log).
+void BM_confirming_click_row(benchmark::State& state)
+{
+    QTemporaryDir dir(journal_folder_template());
+    auto journal = JournalStore::open(dir.filePath(QStringLiteral("rx42.journal.sqlite")));
+    qint64 at = kNow.toMSecsSinceEpoch();
+    for (auto _ : state)
+        journal->add_purchase_step(++at, PurchaseStep::confirm, QStringLiteral("ETH"), QStringLiteral("95.00"),
+                                   QStringLiteral("1.00"));
+}
+BENCHMARK(BM_confirming_click_row)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The journal's SQLite driver is a Qt plugin: it wants the application object.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

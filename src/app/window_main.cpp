@@ -11,10 +11,12 @@
 #include "practice/practice_run.h"
 #include "preferences_dialog/preferences_frm.h"
 #include "qt_dialogs.h"
+#include "settings/settings_file.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -98,6 +100,24 @@ static int run_browser_process(int argc, char** argv)
     rx42::ConsoleDialogs console_dialogs;
     rx42::Dialogs& dialogs = practice ? static_cast<rx42::Dialogs&>(console_dialogs) : window_dialogs;
     rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
+
+    // One copy per folder: a second would share the settings file and the trade journal, and buy
+    // past the limits of the first.
+    const QString settings_path = rx42::settings_path_for_executable(rx42::os::executable_path());
+    QString lock_error;
+    switch (rx42::os::lock_for_process_life(rx42::instance_lock_path_for_settings(settings_path), lock_error)) {
+    case rx42::os::FolderLock::taken:
+        break;
+    case rx42::os::FolderLock::held_elsewhere:
+        dialogs.message_box(QStringLiteral("Программа уже запущена в этой папке: %1")
+                                .arg(QFileInfo(settings_path).absolutePath()));
+        rx42::set_error_presenter({});
+        return 1;
+    case rx42::os::FolderLock::failed:
+        dialogs.message_box(QStringLiteral("Не удалось проверить, не запущена ли программа в этой папке уже (%1).")
+                                .arg(lock_error));
+        break;
+    }
 
     rx42::create_runtime(&dialogs);
     if (handed_over)

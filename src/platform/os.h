@@ -14,6 +14,14 @@ class QWindow;
 // Windows build adds os_windows.cpp with the same functions.
 namespace rx42::os {
 
+// One running copy per folder: takes an exclusive lock on the file `path` (created readable and
+// writable by the user only) and holds it until the process ends, however it ends; the system
+// frees it then, so a killed copy leaves nothing behind. The lock is not inherited by programs
+// this one starts. `held_elsewhere`: another process holds it; `failed`: the file could not be
+// opened or locked (`error` says why).
+enum class FolderLock { taken, held_elsewhere, failed };
+FolderLock lock_for_process_life(const QString& path, QString& error);
+
 // Full path of the running executable.
 QString executable_path();
 

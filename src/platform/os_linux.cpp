@@ -24,6 +24,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,6 +32,27 @@
 #include <xcb/xcb.h>
 
 namespace rx42::os {
+
+FolderLock lock_for_process_life(const QString& path, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return FolderLock::failed;
+    }
+    // Nobody else may hold it (and so keep the program from starting).
+    ::fchmod(fd, 0600);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK)
+            return FolderLock::held_elsewhere;
+        error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        return FolderLock::failed;
+    }
+    // Kept open on purpose: the lock lasts as long as the process.
+    return FolderLock::taken;
+}
 
 QString executable_path()
 {

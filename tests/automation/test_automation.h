@@ -108,3 +108,11 @@ private slots:
     void thinned_series_stays_bounded();
     void price_history_follows_the_prices();
 };
+
+class JournalRecordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rows_precede_what_is_shown_and_sent();
+    void hourly_limit_counts_other_runs();
+    void unwritable_journal_stops_purchases();
+};

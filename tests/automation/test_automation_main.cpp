@@ -8,5 +8,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest,
-                            PurchaseGuardTest, TradeRecordsTest>(argc, argv);
+                            PurchaseGuardTest, TradeRecordsTest, JournalRecordsTest>(argc, argv);
 }

@@ -94,6 +94,8 @@ void TradeRecordsTest::csv_rows_data()
     QTest::newRow("page text that a spreadsheet would run")
         << QStringList{"ETH", "Проверка цен невозможна - не число: покупка==1+2", "96.00", "=HYPERLINK(\"x\")", "", "не число"}
         << "ETH,Проверка цен невозможна - не число: покупка==1+2,96.00,\"'=HYPERLINK(\"\"x\"\")\",,не число";
+    // A Russian-locale spreadsheet splits on ";": a page's text must not become a cell of its own.
+    QTest::newRow("semicolon quoted") << QStringList{"", "a;=1+2", "", "", "", ""} << ",\"a;=1+2\",,,,";
     QTest::newRow("signs") << QStringList{"", "@x", "-5", "+cmd", "-0.45", ""} << ",'@x,-5,'+cmd,-0.45,";
 }
 

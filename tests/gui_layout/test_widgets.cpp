@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 using namespace rx42;
@@ -217,6 +218,16 @@ void SmallWidgetsTest::log_memo_keeps_the_empty_first_line()
     memo.setFocus();
     QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memo.document()->blockCount(), 3);
+}
+
+void SmallWidgetsTest::log_memo_keeps_the_newest_lines()
+{
+    LogMemo memo;
+    for (int i = 1; i <= LogMemo::kMaxLines + 5; ++i)
+        memo.append_line(QString::number(i));
+    QCOMPARE(memo.document()->blockCount(), LogMemo::kMaxLines);
+    QCOMPARE(memo.document()->firstBlock().text(), QStringLiteral("6"));
+    QCOMPARE(memo.document()->lastBlock().text(), QString::number(LogMemo::kMaxLines + 5));
 }
 
 void SmallWidgetsTest::log_memo_follows_the_end_only_from_the_bottom()

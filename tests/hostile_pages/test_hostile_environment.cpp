@@ -156,8 +156,8 @@ void HostileEnvironmentTest::listens_on_no_socket()
     QVERIFY2(!run.errors().contains(QStringLiteral("DevTools listening")), qPrintable(run.report()));
 }
 
-// The cache folder holds the sites' cookies, debug.log every address and console line: this
-// user's only, whether new under umask 000 or left open by an earlier version.
+// The cache folder holds the sites' cookies, debug.log every address and console line, the trade
+// journal every line and purchase, and the lock decides which copy runs: this user's only, whether new under umask 000 or left open by an earlier version.
 void HostileEnvironmentTest::private_files_whatever_the_umask_data()
 {
     QTest::addColumn<bool>("left_open");
@@ -172,7 +172,15 @@ void HostileEnvironmentTest::private_files_whatever_the_umask()
     QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
     const QString cache = QDir(run.folder()).filePath(QStringLiteral("cache"));
     const QString log = QDir(run.folder()).filePath(QStringLiteral("debug.log"));
+    const QString journal = QDir(run.folder()).filePath(QStringLiteral("rx42.journal.sqlite"));
+    const QString lock = QDir(run.folder()).filePath(QStringLiteral("rx42.lock"));
     if (left_open) {
+        for (const QString& path : {journal, lock}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        }
         QVERIFY(QDir().mkdir(cache));
         QFile file(log);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -185,6 +193,8 @@ void HostileEnvironmentTest::private_files_whatever_the_umask()
     QVERIFY2(run.wait_for_end(60000), qPrintable(run.report()));
     QCOMPARE(mode_of(cache), 0700);
     QCOMPARE(mode_of(log), 0600);
+    QCOMPARE(mode_of(journal), 0600);
+    QCOMPARE(mode_of(lock), 0600);
 }
 
 QTEST_GUILESS_MAIN(HostileEnvironmentTest)

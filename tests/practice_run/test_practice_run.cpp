@@ -8,6 +8,9 @@
 #include "program_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,6 +26,17 @@ const QRegularExpression kProtocolLine(QStringLiteral("^(.*) \\d\\d:\\d\\d:\\d\\
 // The purchase message ends in a blank: two blanks before the stamp.
 const QRegularExpression kPurchaseLine(
     QStringLiteral("^(\\d+)-(\\d+)>(\\d+),запускаем покупку!  \\d\\d:\\d\\d:\\d\\d \\d{4}\\.\\d\\d\\.\\d\\d$"));
+
+// Nothing this test's own environment sets for the browser reaches the program: it finds its way
+// without a display by itself.
+QProcessEnvironment bare_environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QTWEBENGINE_DISABLE_SANDBOX",
+                             "QTWEBENGINE_CHROMIUM_FLAGS", "RX42_TEST_BROWSER", "RX42_VERBOSE"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
 
 struct Run {
     int exit_code = -1;
@@ -42,9 +56,10 @@ private slots:
     void refuses_before_any_browser_starts();
     void rotation_buys_only_the_checked_currency();
     void moved_price_is_cancelled();
+    void journal_outlives_a_kill_and_limits_hold_across_runs();
 
 private:
-    Run run(const QStringList& arguments, int wait_ms, const QStringList& variables = {});
+    Run run(const QStringList& arguments, int wait_ms, const QStringList& variables = {}, const QString& folder = {});
     QByteArray log() const;
 
     QTemporaryDir folder_;
@@ -60,21 +75,16 @@ void PracticeRunTest::initTestCase()
 }
 
 // `variables`: NAME=VALUE set for the run.
-Run PracticeRunTest::run(const QStringList& arguments, int wait_ms, const QStringList& variables)
+Run PracticeRunTest::run(const QStringList& arguments, int wait_ms, const QStringList& variables, const QString& folder)
 {
-    // Nothing this test's own environment sets for the browser reaches the program: it finds its
-    // way without a display by itself.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QTWEBENGINE_DISABLE_SANDBOX",
-                             "QTWEBENGINE_CHROMIUM_FLAGS", "RX42_TEST_BROWSER"})
-        environment.remove(QString::fromLatin1(name));
-    environment.remove(QStringLiteral("RX42_VERBOSE"));
+    const QString where = folder.isEmpty() ? folder_.path() : folder;
+    QProcessEnvironment environment = bare_environment();
     for (const QString& variable : variables)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder_.path());
-    process.start(program_, arguments);
+    process.setWorkingDirectory(where);
+    process.start(QDir(where).filePath(QStringLiteral("rx42")), arguments);
     Run result;
     if (!process.waitForStarted(30000) || !process.waitForFinished(wait_ms)) {
         process.kill();
@@ -254,6 +264,24 @@ QString clicks_of(const FixtureServer& server, const QString& name)
     return counts.join(u' ');
 }
 
+// One column of a query on the trade journal beside the program.
+QStringList journal_column(const QString& folder, const QString& sql)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("rx42.journal.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next())
+                out << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    return out;
+}
+
 }  // namespace
 
 // Two currencies rotating faster than the buy delay, ETH worth buying only after its first 20 s
@@ -321,6 +349,81 @@ void PracticeRunTest::moved_price_is_cancelled()
     const int cancels = server.requests(QStringLiteral("/click/cancel-purchase/ETH"));
     QVERIFY2(cancels >= 1 && cancels >= buy_clicks - 1, qPrintable(run.report()));
     QCOMPARE(clicks_of(server, QStringLiteral("confirm-purchase")), QStringLiteral("ETH=0 BTC=0"));
+}
+
+// In a folder of its own: a run killed (SIGKILL) the moment its purchase line shows leaves that
+// line in the journal; then two runs in a row with --max-hour 1 make one purchase between them,
+// and a second copy started in the folder while one runs ends at once without trading.
+void PracticeRunTest::journal_outlives_a_kill_and_limits_hold_across_runs()
+{
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QStringLiteral(RX42_EXECUTABLE), folder.filePath(QStringLiteral("rx42"))));
+    QVERIFY(QFile::copy(QStringLiteral(RX42_PRACTICE_SETTINGS), folder.filePath(QStringLiteral("rx42.ini"))));
+    const QStringList practice{QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("120")};
+
+    QString purchase_line;
+    {
+        QProcess process;
+        process.setProcessEnvironment(bare_environment());
+        process.setWorkingDirectory(folder.path());
+        process.start(folder.filePath(QStringLiteral("rx42")), practice);
+        QVERIFY(process.waitForStarted(30000));
+        QElapsedTimer waited;
+        waited.start();
+        while (purchase_line.isEmpty() && waited.elapsed() < 150000 && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).chopped(1);
+                if (kPurchaseLine.match(line).hasMatch()) {
+                    process.kill();
+                    purchase_line = line;
+                    break;
+                }
+            }
+        }
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    QVERIFY2(!purchase_line.isEmpty(), "no purchase line");
+    QVERIFY(journal_column(folder.path(), QStringLiteral("SELECT line FROM protocol")).contains(purchase_line));
+    QVERIFY(journal_column(folder.path(), QStringLiteral("SELECT step FROM purchase_steps WHERE step = 'confirm'")).isEmpty());
+
+    const QStringList limited = practice + QStringList{QStringLiteral("--max-hour"), QStringLiteral("1")};
+    const Run first = run(limited, 200000, {}, folder.path());
+    QVERIFY2(first.exit_code == 0, qPrintable(first.lines.join(u'\n') + first.errors.right(2000)));
+
+    // The second run checks prices and refuses every purchase; meanwhile a third copy is turned away.
+    Run second;
+    Run third;
+    {
+        QProcess process;
+        process.setProcessEnvironment(bare_environment());
+        process.setWorkingDirectory(folder.path());
+        process.start(folder.filePath(QStringLiteral("rx42")),
+                      {QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("25"),
+                       QStringLiteral("--max-hour"), QStringLiteral("1")});
+        QVERIFY(process.waitForStarted(30000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.canReadLine() && waited.elapsed() < 60000)
+            process.waitForReadyRead(1000);
+        third = run(practice, 60000, {}, folder.path());
+        QVERIFY(process.waitForFinished(120000));
+        second.exit_code = process.exitCode();
+        second.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    const QString output = second.lines.join(u'\n');
+    QVERIFY2(second.exit_code == 1, qPrintable(output));
+    QVERIFY2(second.lines.filter(QStringLiteral("запускаем покупку")).isEmpty(), qPrintable(output));
+    QVERIFY2(!second.lines.filter(QStringLiteral("Покупка отклонена - предел покупок за час: 1")).isEmpty(), qPrintable(output));
+
+    QCOMPARE(third.exit_code, 1);
+    QCOMPARE(third.lines, QStringList{});
+    QCOMPARE(third.errors.trimmed(), QStringLiteral("Программа уже запущена в этой папке: ") + QDir(folder.path()).absolutePath());
+
+    QCOMPARE(journal_column(folder.path(), QStringLiteral("SELECT count(*) FROM purchase_steps WHERE step = 'confirm'")),
+             QStringList{QStringLiteral("1")});
+    QCOMPARE(journal_column(folder.path(), QStringLiteral("SELECT count(*) FROM runs")), QStringList{QStringLiteral("3")});
 }
 
 QTEST_GUILESS_MAIN(PracticeRunTest)

@@ -16,6 +16,7 @@
 #include "main_window/trading_bindings.h"
 #include "main_window/velko_browser_frm.h"
 #include "os.h"
+#include "journal/journal_store.h"
 #include "settings/settings_file.h"
 #include "test_dialogs.h"
 #include "trader/spread_chart.h"
@@ -112,10 +113,19 @@ private:
     QStringList errors_;
 };
 
+// The trade journal beside the settings file, with its side files.
+static void remove_journal(const QString& settings_path)
+{
+    const QString journal = journal_path_for_settings(settings_path);
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(journal + QLatin1String(side));
+}
+
 void TraderWindowTest::init()
 {
     settings_path_ = settings_path_for_executable(os::executable_path());
     QFile::remove(settings_path_);
+    remove_journal(settings_path_);
     dialogs_ = TestDialogs();
     errors_.clear();
     set_error_presenter([this](const QString& text) { errors_ << text; });
@@ -125,6 +135,7 @@ void TraderWindowTest::cleanup()
 {
     set_error_presenter({});
     QFile::remove(settings_path_);
+    remove_journal(settings_path_);
 }
 
 std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
@@ -273,6 +284,25 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
         QCOMPARE(table->item(0, reason)->text(),
                  QString::number(form->automation->journal().rejections("ETH", RejectReason(reason))));
     }
+
+    // Today's lines from the journal: every line the memo shows, in its order (the robot, stopped,
+    // may still finish a step), and days that are no days: a message, no file.
+    const QString days = folder.filePath(QStringLiteral("days.txt"));
+    dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return days; };
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) {
+        return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+    };
+    const QStringList memo_lines = ui.mmo_log->toPlainText().split(u'\n').mid(1);
+    ui.btn_save_log->click();
+    const QStringList exported = QString::fromUtf8(read_bytes(days)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(exported.mid(0, memo_lines.size()), memo_lines);
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("13.12.2026"); };
+    QFile::remove(days);
+    ui.btn_save_log->click();
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 13.12.2026. Пример: 2026.12.01 - 2026.12.13")});
+    QVERIFY(!QFile::exists(days));
+    dialogs_.messages.clear();
+    dialogs_.answer_input = {};
 
     // A target that cannot be written: a message, no file.
     const QString nowhere = folder.filePath(QStringLiteral("missing/protocol.csv"));

@@ -33,6 +33,7 @@ void TradingAutomation::fake_control(const QString& answer)
     const QString count_text = trim_blanks(answer);
     const int count = order_count_of(count_text);
     fake_found = in_fake_band(count, ui_.se_fake1->value(), ui_.se_fake2->value());
+    orders_read_ = count_text;
     writelog(QStringLiteral("Фейк-контроль - ") + count_text);
     note_fake_control();
 }
@@ -42,6 +43,7 @@ void TradingAutomation::fake_control_without_reading()
     // An offer whose order count could not be read is not trusted: the next buy-side check
     // cannot buy on it.
     fake_found = true;
+    orders_read_.clear();
     writelog(QStringLiteral("Фейк-контроль - нет данных"));
 }
 

@@ -126,6 +126,7 @@ void TradingAutomation::note_fake_control()
 
 void TradingAutomation::note_unreadable_price()
 {
+    record_price_check(kDecisionNotANumber);
     complete_newest_record({}, kDecisionNotANumber);
     count_rejection(RejectReason::not_a_number);
 }
@@ -134,6 +135,8 @@ void TradingAutomation::note_unreadable_price()
 
 void TradingAutomation::observe_price(PriceHistory::Side side, const QString& text)
 {
+    if (side == PriceHistory::Side::sell)
+        sell_orders_ = text.trimmed().isEmpty() ? QString() : orders_read_;
     if (text.trimmed().isEmpty())
         return;  // a currency change empties the boxes
     if (const std::optional<DecimalPrice> price = read_page_price(text))
@@ -151,6 +154,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     // after their last separator are no spread: neither reaches the chart or the limits.
     const auto rejected = [&](const QString& why, RejectReason reason) {
         const QString decision = reject_reason_text(reason);
+        record_price_check(decision, why);
         complete_newest_record(fields, decision);
         ProtocolRecord line = fields;
         line.decision = decision;
@@ -174,12 +178,14 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
                                  DecimalPrice{check.threshold, sell->scale}.to_double());
 
     if (check.verdict == SpreadVerdict::spread_too_small) {
+        record_price_check(kDecisionSpread);
         complete_newest_record(fields, kDecisionSpread);
         count_rejection(RejectReason::spread_too_small);
         return false;
     }
     if (check.verdict == SpreadVerdict::fake) {
         // Counted as a fake-band hit at its fake control.
+        record_price_check(kDecisionFake);
         complete_newest_record(fields, kDecisionFake);
         return false;
     }
@@ -191,6 +197,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     const std::optional<QString> refusal =
         count_limit ? count_limit : price_cap_refusal(limits, currency, check.buy_text);
     if (refusal) {
+        record_price_check(kDecisionLimit, *refusal);
         complete_newest_record(fields, kDecisionLimit);
         ProtocolRecord line = fields;
         line.decision = kDecisionLimit;
@@ -201,6 +208,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         return false;
     }
 
+    record_price_check(kDecisionBuy);
     complete_newest_record(fields, kDecisionBuy);
     pending_purchase_ = PendingPurchase{currency, check.buy_text, fields};
     // The purchase line comes next.
@@ -288,10 +296,16 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
         fields.decision = kDecisionDryRun;
         const QString line = pending ? QStringLiteral("Пробный прогон - купили бы ") + what
                                      : QStringLiteral("Пробный прогон - подтверждение покупки не отправлено");
+        record_purchase_step(PurchaseStep::would_buy, currency, price_text, fields.spread);
         writelog_with(line, fields);
         if (notify)
             notify(line);
     } else {
+        // No purchase without its row, synced to disk before the click.
+        if (!record_purchase_step(PurchaseStep::confirm, currency, price_text, fields.spread)) {
+            writelog(QStringLiteral("Подтверждение покупки не отправлено - журнал сделок не записывается"));
+            return;
+        }
         click();
         if (notify)
             notify(pending ? QStringLiteral("Покупка: ") + what : QStringLiteral("Покупка подтверждена"));

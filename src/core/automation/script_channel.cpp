@@ -54,6 +54,8 @@ void TradingAutomation::Chromium1ConsoleMessage(const QString& message)
 
 void TradingAutomation::route_answer(const QString* message, std::optional<Flag> only)
 {
+    // The rows of this answer go to the journal in one commit, before any of its lines is shown.
+    const JournalBatch batch(*this);
     // The flags are tested in their order and one answer serves every flag that waits for it and
     // may take it. Only scripts of ours answer (Page).
     // A price or a count is a short text: a long answer is taken by its head only, so a page

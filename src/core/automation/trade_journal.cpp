@@ -48,8 +48,6 @@ int TradeJournal::rejections(const QString& currency, RejectReason reason) const
     return it == rejections_.cend() ? 0 : (*it)[std::size_t(reason)];
 }
 
-namespace {
-
 QString csv_field(const QString& text)
 {
     static const QRegularExpression plain_number(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
@@ -60,13 +58,16 @@ QString csv_field(const QString& text)
             && !plain_number.match(field).hasMatch())
             field.prepend(u'\'');
     }
-    const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
+    // ";" is the separator a spreadsheet in a Russian locale splits on.
+    const bool quote = field.contains(u',') || field.contains(u';') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
                        || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
     if (!quote)
         return field;
     field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + field + u'"';
 }
+
+namespace {
 
 void append_row(QString& out, const QStringList& fields)
 {

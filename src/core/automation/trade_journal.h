@@ -70,12 +70,15 @@ private:
 };
 
 // The journal as CSV text a spreadsheet opens: UTF-8 with a byte order mark, comma-separated,
-// CR LF line ends, fields quoted where they hold a comma, a quote, a line break or surrounding
+// CR LF line ends, fields quoted where they hold a comma, a semicolon (the separator
+// of spreadsheets in a Russian locale), a quote, a line break or surrounding
 // blanks (quotes doubled). A header row, one row per record, then one row per non-zero rejection
 // count: the export's date and time, the currency, "Итого отклонено: <reason>", no prices, and
 // the count in the decision column. A text field that a spreadsheet would take for a formula
 // (starting with "=", "+", "-", "@", a tab or CR, and not a plain number) gets a leading "'".
 QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
+// One field of such a row, quoted and defused as said above.
+QString csv_field(const QString& text);
 
 // The protocol export ("Сохранить протокол в файл") chooses its format by the chosen file's
 // extension: ".csv" in any case is the CSV above, every other name the memo's text.

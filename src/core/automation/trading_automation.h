@@ -9,6 +9,7 @@
 #include "automation/watched_text.h"
 #include "common/dialogs.h"
 #include "common/scheduler.h"
+#include "journal/journal_store.h"
 #include "settings/protocol.h"
 #include "trading_limits/purchase_limits.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace rx42 {
@@ -152,6 +154,15 @@ public:
     // would have been bought (true).
     std::function<void(bool dry_run)> on_purchase;
 
+    // --- The trade journal (journal_records.cpp) ----------------------------------------------
+
+    // From now on every protocol line, price check and purchase step goes to `journal` before
+    // it is shown or sent, and the hourly limit counts the confirming clicks other runs wrote
+    // there. A journal that cannot be written is reported once in a message box (from the event
+    // loop) and unticks "автопокупка"; no confirming click is sent without its row.
+    void attach_journal(std::unique_ptr<JournalStore> journal, const QString& set_aside_notice = {});
+    JournalStore* journal_store() { return journal_store_.get(); }
+
 private:
     // The routing: each waiting flag in turn takes the answer (only `only` when given); nullptr
     // is no reading.
@@ -207,6 +218,23 @@ private:
     ProtocolRecord price_fields(const QString& sell_text, const QString& buy_text) const;
     void count_rejection(RejectReason reason);
     void stop_autobuy();
+    // journal_records.cpp: true when written, or when no journal is attached.
+    bool record_price_check(const QString& decision, const QString& reason = {});
+    bool record_purchase_step(PurchaseStep step, const QString& currency, const QString& price, const QString& spread);
+    bool record_purchase_step(PurchaseStep step);
+    void journal_failed();
+    // While one lives, the journal's rows go in one commit and the protocol's lines are shown
+    // after it (one commit per page answer instead of one per row).
+    class JournalBatch {
+    public:
+        explicit JournalBatch(TradingAutomation& robot);
+        ~JournalBatch();
+        JournalBatch(const JournalBatch&) = delete;
+        JournalBatch& operator=(const JournalBatch&) = delete;
+
+    private:
+        TradingAutomation& robot_;
+    };
     qint64 local_ms() const;
     static TradingControls with_watched_boxes(TradingControls controls, WatchedText& sell, WatchedText& buy);
 
@@ -247,6 +275,12 @@ private:
     std::optional<ProtocolRecord> next_line_fields_;
     quint64 entries_ = 0;
     quint64 newest_record_entry_ = 0;
+
+    std::unique_ptr<JournalStore> journal_store_;
+    bool journal_failure_reported_ = false;
+    // The order count read last, and the one read before the sell-side price shown.
+    QString orders_read_;
+    QString sell_orders_;
 };
 
 }  // namespace rx42

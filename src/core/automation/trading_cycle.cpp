@@ -66,6 +66,7 @@ void TradingAutomation::btn_switcherClick()
 
 void TradingAutomation::btn_click_buyClick()
 {
+    record_purchase_step(PurchaseStep::buy_click);
     run_page_script(page_scripts::offer_buy_click_script());
     if (ui_.chbx_auto->checked())
         timers.Timer_click_all.enable();
@@ -73,6 +74,7 @@ void TradingAutomation::btn_click_buyClick()
 
 void TradingAutomation::btn_click_allClick()
 {
+    record_purchase_step(PurchaseStep::all_amount);
     run_page_script(page_scripts::all_amount_click_script());
     if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked())
         timers.Timer_buy_eth.enable();

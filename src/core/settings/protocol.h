@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace rx42 {
 
@@ -23,6 +24,11 @@ public:
     // Window thread only.
     void writelog(const QString& text);
 
+    // Called first with every line, before it is shown anywhere: the trade journal keeps it, so
+    // that no line is seen that a crash right after could lose.
+    using RecordWriter = std::function<void(const QString& text, const QString& line, const QDateTime& when)>;
+    void set_record_writer(RecordWriter writer) { record_writer_ = std::move(writer); }
+
     // Called with every protocol line as it is written (the headless practice run prints them).
     void set_line_listener(std::function<void(const QString& line)> listener) { line_listener_ = std::move(listener); }
 
@@ -30,6 +36,12 @@ public:
     // went to the memo (the trader's records follow the memo).
     using EntryListener = std::function<void(const QString& text, const QDateTime& when, bool in_memo)>;
     void set_entry_listener(EntryListener listener) { entry_listener_ = std::move(listener); }
+
+    // While held, lines are written to the record writer and the entry listener at once but shown
+    // (memo, e_message, line listener) only when the last hold is released, in their order: the
+    // journal then commits a handler's rows in one go before any of them is seen. Holds nest.
+    void hold_display() { ++holds_; }
+    void release_display();
 
     // The protocol line for `text` written at `when`.
     static QString protocol_line(const QString& text, const QDateTime& when);
@@ -39,8 +51,16 @@ private:
     CheckControl& chbx_prot_;
     LogControl& mmo_log_;
     LocalClock local_clock_;
+    RecordWriter record_writer_;
     std::function<void(const QString& line)> line_listener_;
     EntryListener entry_listener_;
+    int holds_ = 0;
+    struct Held {
+        QString line;
+        bool in_memo;
+    };
+    std::vector<Held> held_;
+    void show(const QString& line, bool in_memo);
 };
 
 }  // namespace rx42

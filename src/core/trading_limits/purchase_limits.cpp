@@ -30,7 +30,7 @@ int PurchaseCounter::in_last_hour() const
     const qint64 now = clock_.now_ms();
     while (!recent_ms_.empty() && now - recent_ms_.front() >= kHourMs)
         recent_ms_.pop_front();
-    return int(recent_ms_.size());
+    return int(recent_ms_.size()) + (elsewhere_ ? elsewhere_() : 0);
 }
 
 std::optional<QString> count_limit_reached(const PurchaseLimits& limits, const PurchaseCounter& purchases)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace rx42 {
@@ -32,13 +33,16 @@ public:
 
     void count_one();
     int in_session() const { return in_session_; }
-    // Purchases made less than 60 minutes ago.
+    // Purchases made less than 60 minutes ago: this session's, and those `elsewhere` counts
+    // (the confirming clicks other runs wrote to the trade journal).
     int in_last_hour() const;
+    void set_elsewhere_in_last_hour(std::function<int()> elsewhere) { elsewhere_ = std::move(elsewhere); }
 
 private:
     const Scheduler& clock_;
     int in_session_ = 0;
     mutable std::deque<qint64> recent_ms_;  // times of the purchases of the last hour, oldest first
+    std::function<int()> elsewhere_;
 };
 
 // Why the count limits forbid another purchase now ("предел покупок за сессию: 3"), or nothing.

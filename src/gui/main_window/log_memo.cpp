@@ -12,6 +12,7 @@ LogMemo::LogMemo(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
+    setMaximumBlockCount(kMaxLines);
 }
 
 void LogMemo::append_line(const QString& line)

@@ -38,6 +38,11 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
         // The system's exclamation sound; a machine without sound stays silent.
         []() { QApplication::beep(); });
     TradingAutomation* robot = form.automation.get();
+    // The trade journal beside the settings file, before anything writes a protocol line.
+    const QString settings_path = settings_path_for_executable(os::executable_path());
+    QString set_aside;
+    std::unique_ptr<JournalStore> journal = JournalStore::open(journal_path_for_settings(settings_path), &set_aside);
+    robot->attach_journal(std::move(journal), set_aside);
 
     on_click(ui.btn_start, &form, [robot]() { robot->btn_startClick(); });
     on_click(ui.btn_search, &form, [robot]() { robot->btn_searchClick(); });
@@ -60,7 +65,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     form.on_text_result_available = [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); };
 
     // Settings: one short-lived file object per read and write, the file beside the executable.
-    const SettingsFile settings(settings_path_for_executable(os::executable_path()));
+    const SettingsFile settings(settings_path);
     auto to_curr_list = [robot]() { robot->ToCurrList(); };
     on_click(ui.btn1, &form, [settings, &form, controls, robot, to_curr_list]() mutable {
         save_settings(settings, form, controls, robot->timers, to_curr_list, form.dialogs());

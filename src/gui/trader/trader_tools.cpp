@@ -3,6 +3,7 @@
 #include "automation/trade_journal.h"
 #include "common/atomic_file.h"
 #include "common/handler_guard.h"
+#include "journal/journal_export.h"
 #include "main_window/log_memo.h"
 #include "main_window/velko_browser_frm.h"
 #include "trader/spread_chart.h"
@@ -61,9 +62,32 @@ void TraderTools::btn_save_logClick()
                              QStringLiteral("протокол.txt")});
     if (path.isEmpty())
         return;
-    const QByteArray contents = is_csv_path(path)
-                                    ? protocol_csv(form_.automation->journal(), QDateTime::currentDateTime())
-                                    : protocol_text(form_.ui.mmo_log->toPlainText());
+    // Days of the trade journal, or (no answer) this run's protocol as the memo and the records
+    // hold it.
+    const QString days = form_.dialogs().input_box(
+        QStringLiteral("Сохранить протокол в файл"),
+        QStringLiteral("Дни из журнала сделок: ГГГГ.ММ.ДД или ГГГГ.ММ.ДД - ГГГГ.ММ.ДД (пусто: протокол этого запуска)"),
+        QString());
+    QByteArray contents;
+    if (days.trimmed().isEmpty()) {
+        contents = is_csv_path(path) ? protocol_csv(form_.automation->journal(), QDateTime::currentDateTime())
+                                     : protocol_text(form_.ui.mmo_log->toPlainText());
+    } else {
+        const std::optional<DayRange> range = parse_day_range(days);
+        if (!range) {
+            form_.dialogs().message_box(
+                QStringLiteral("Дни не поняты: %1. Пример: 2026.12.01 - 2026.12.13").arg(days.trimmed()));
+            return;
+        }
+        JournalStore* journal = form_.automation->journal_store();
+        const auto lines = journal ? journal->lines_between(range->from_ms(), range->to_ms()) : std::nullopt;
+        if (!lines) {
+            form_.dialogs().message_box(QStringLiteral("Журнал сделок не читается (%1).")
+                                            .arg(journal ? journal->error() : QStringLiteral("нет журнала")));
+            return;
+        }
+        contents = is_csv_path(path) ? journal_lines_csv(*lines) : journal_lines_text(*lines);
+    }
     if (!write_file_atomically(path, contents))
         form_.dialogs().message_box(QStringLiteral("Unable to write to %1").arg(path));
 }

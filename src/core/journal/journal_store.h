@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QSqlError;
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rx42 {
+
+// The trade journal: one SQLite file beside the settings file (rx42.ini -> rx42.journal.sqlite)
+// that keeps every protocol line, every price check and every purchase step of every run, so
+// that a crash loses nothing the protocol said and the limits can count purchases across runs.
+//
+// Durability: the file runs in write-ahead-log mode. Every row is its own transaction, written
+// to the log (the kernel holds it, so a killed process loses nothing) before the call returns;
+// the row of a confirming click is also synced to disk (synchronous=FULL) before it returns, so
+// that a power cut after the click cannot lose it either.
+//
+// The file and its side files (-wal, -shm) are readable and writable by the user only, whatever
+// the umask. A file that is not a database, or whose schema cannot be read, is set aside under a
+// new name (`<name>.corrupt-<yyyyMMdd-hhmmss>`) and a new journal is begun; nothing is deleted.
+//
+// Schema (times are milliseconds since 1970 UTC):
+//   runs(id, started_ms, pid)                       one row per open: the run's id
+//   protocol(id, run, at_ms, message, line)         every protocol line, stamp included
+//   price_checks(id, run, at_ms, currency, sell_text, buy_text, sell_orders, buy_orders,
+//                threshold, fake_low, fake_high, spread, decision, reason)
+//   purchase_steps(id, run, at_ms, currency, step, price, spread)
+//                step: "buy_click", "all_amount", "confirm", "would_buy"
+// The log is copied into the file (a checkpoint, which syncs the file) by a thread of the store's
+// own every two seconds, never on the window thread.
+// Window thread only; one object per connection (tests open two on one file).
+
+// The journal's file for a settings file: its folder, its base name and ".journal.sqlite".
+QString journal_path_for_settings(const QString& settings_path);
+
+// One buy-side price check, with what the decision was made on.
+struct PriceCheckRow {
+    QString currency;
+    QString sell_text;    // price texts as read (trimmed)
+    QString buy_text;
+    QString sell_orders;  // order count text read before each side's price; empty when none was
+    QString buy_orders;
+    QString threshold;    // e_porog as typed (trimmed)
+    int fake_low = 0;     // the fake band at the time
+    int fake_high = 0;
+    QString spread;       // sell − buy as a plain decimal, empty when not computable
+    QString decision;     // "покупка", "спред мал", "фейк", "предел", "не число", ...
+    QString reason;       // the refusal's text, where there is one
+};
+
+enum class PurchaseStep { buy_click, all_amount, confirm, would_buy };
+QString purchase_step_name(PurchaseStep step);
+
+struct JournalLine {
+    qint64 at_ms = 0;
+    qint64 run = 0;
+    QString message;
+    QString line;
+};
+
+class JournalStore {
+public:
+    // Opens (creating as needed) the journal at `path` and begins a new run in it. Never null:
+    // a journal that could not be opened answers every write with false and says why in
+    // error(). `notice` is set when a corrupt file was set aside.
+    static std::unique_ptr<JournalStore> open(const QString& path, QString* notice = nullptr);
+    ~JournalStore();
+    JournalStore(const JournalStore&) = delete;
+    JournalStore& operator=(const JournalStore&) = delete;
+
+    bool is_open() const { return open_; }
+    const QString& path() const { return path_; }
+    // Why the last operation failed (empty when it did not).
+    const QString& error() const { return error_; }
+    qint64 run_id() const { return run_id_; }
+
+    // Each returns false when the row could not be written (error() says why).
+    bool add_line(qint64 at_ms, const QString& message, const QString& line);
+    bool add_price_check(qint64 at_ms, const PriceCheckRow& row);
+    // A confirming click's row is synced to disk before this returns.
+    bool add_purchase_step(qint64 at_ms, PurchaseStep step, const QString& currency, const QString& price,
+                           const QString& spread);
+
+    // Rows written between begin_batch and the matching end_batch are committed together, by
+    // end_batch (one write of the log instead of one per row). Batches nest; a confirming click
+    // cannot be written inside one (its sync needs a transaction of its own).
+    void begin_batch();
+    bool end_batch();
+
+    // Confirming clicks with at_ms > since_ms, of every run but this one when `other_runs_only`.
+    // nullopt when the journal cannot be read.
+    std::optional<int> confirmations_since(qint64 since_ms, bool other_runs_only) const;
+    // Protocol lines with from_ms <= at_ms < to_ms, oldest first.
+    std::optional<std::vector<JournalLine>> lines_between(qint64 from_ms, qint64 to_ms) const;
+
+private:
+    struct Connection;
+    class Checkpointer;
+    JournalStore(QString path);
+    bool open_file(QString* notice);
+    bool prepare_schema();
+    bool fail(const QString& what, const QString& why) const;
+    bool fail(const QString& what, const QSqlError& why) const;
+
+    QString path_;
+    bool open_ = false;
+    mutable QString error_;
+    mutable bool corrupt_ = false;  // an error said the file is not a database or is damaged
+    qint64 run_id_ = 0;
+    int batch_depth_ = 0;
+    std::unique_ptr<Connection> db_;
+    std::unique_ptr<Checkpointer> checkpointer_;
+};
+
+}  // namespace rx42

@@ -1,0 +1,222 @@
+// The trade journal on real files: what it keeps, who sees it, the modes of its files and what
+// happens when it cannot be written or holds garbage.
+
+#include "journal/journal_export.h"
+#include "journal/journal_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rx42;
+
+class JournalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rows_and_the_hourly_count_across_two_handles();
+    void files_are_owner_only_whatever_the_umask();
+    void corrupt_file_is_set_aside_and_a_new_one_begun();
+    void unwritable_place_is_reported();
+    void day_ranges_data();
+    void day_ranges();
+    void export_of_lines();
+};
+
+void JournalTest::rows_and_the_hourly_count_across_two_handles()
+{
+    QTemporaryDir dir;
+    const QString path = journal_path_for_settings(dir.filePath(QStringLiteral("rx42.ini")));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("rx42.journal.sqlite"));
+
+    const qint64 now = 1'700'000'000'000;
+    const qint64 hour = 3'600'000;
+    auto first = JournalStore::open(path);
+    QVERIFY2(first->is_open(), qPrintable(first->error()));
+    QVERIFY(first->add_line(now - 10, QStringLiteral("Загружаем сайт"), QStringLiteral("Загружаем сайт 09:05:07 2021.03.17")));
+    QVERIFY(first->add_purchase_step(now - 2 * hour, PurchaseStep::confirm, QStringLiteral("ETH"), QStringLiteral("1.0"), {}));
+    QVERIFY(first->add_purchase_step(now - 60'000, PurchaseStep::confirm, QStringLiteral("ETH"), QStringLiteral("250880.00"),
+                                     QStringLiteral("20.00")));
+    // Steps that are not a confirming click do not count.
+    for (PurchaseStep step : {PurchaseStep::buy_click, PurchaseStep::all_amount, PurchaseStep::would_buy})
+        QVERIFY(first->add_purchase_step(now - 1000, step, QStringLiteral("ETH"), {}, {}));
+    PriceCheckRow check{QStringLiteral("ETH"), QStringLiteral("250,900.00"), QStringLiteral("250,880.00"), QStringLiteral("140"),
+                        QStringLiteral("212"), QStringLiteral("50,00"), 20, 30, QStringLiteral("20.00"),
+                        QStringLiteral("спред мал"), {}};
+    QVERIFY(first->add_price_check(now - 5, check));
+
+    // A second handle on the same file, as another process would have: a run of its own that
+    // sees the first one's rows at once.
+    auto second = JournalStore::open(path);
+    QVERIFY2(second->is_open(), qPrintable(second->error()));
+    QVERIFY(second->run_id() != first->run_id());
+    QCOMPARE(second->confirmations_since(now - hour, false), std::optional<int>(1));
+    QCOMPARE(second->confirmations_since(now - hour, true), std::optional<int>(1));
+    QCOMPARE(first->confirmations_since(now - hour, true), std::optional<int>(0));
+    QCOMPARE(second->confirmations_since(now - 3 * hour, false), std::optional<int>(2));
+    QVERIFY(second->add_purchase_step(now, PurchaseStep::confirm, QStringLiteral("BNB"), {}, {}));
+    QCOMPARE(first->confirmations_since(now - hour, true), std::optional<int>(1));
+
+    QVERIFY(second->add_line(now + 10, QStringLiteral("Меняем тип валюты"), QStringLiteral("Меняем тип валюты 09:05:08 2021.03.17")));
+    const auto lines = first->lines_between(now - 10, now + 11);
+    QVERIFY(lines);
+    QCOMPARE(int(lines->size()), 2);
+    QCOMPARE(lines->at(0).message, QStringLiteral("Загружаем сайт"));
+    QCOMPARE(lines->at(0).run, first->run_id());
+    QCOMPARE(lines->at(1).run, second->run_id());
+    QCOMPARE(first->lines_between(now - 9, now + 10)->size(), std::size_t(0));
+}
+
+void JournalTest::files_are_owner_only_whatever_the_umask()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.journal.sqlite"));
+    const QString loose = dir.filePath(QStringLiteral("loose.journal.sqlite"));
+    const mode_t old_mask = ::umask(0);
+    {
+        // One made by the journal, and one that an earlier copy left open to everyone.
+        auto made = JournalStore::open(fresh);
+        QVERIFY2(made->is_open(), qPrintable(made->error()));
+        QVERIFY(made->add_line(1, QStringLiteral("a"), QStringLiteral("a 00:00:00 2021.01.01")));
+        made.reset();
+        QVERIFY(QFile::setPermissions(fresh, QFile::Permissions(0x7777)));
+        QVERIFY(QFile::copy(fresh, loose));
+        QVERIFY(QFile::setPermissions(loose, QFile::Permissions(0x6666)));
+        QFile wal(loose + QStringLiteral("-wal"));
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.close();
+        QVERIFY(QFile::setPermissions(wal.fileName(), QFile::Permissions(0x6666)));
+
+        auto again = JournalStore::open(fresh);
+        auto reopened = JournalStore::open(loose);
+        QVERIFY2(reopened->is_open(), qPrintable(reopened->error()));
+        QVERIFY(reopened->add_line(2, QStringLiteral("b"), QStringLiteral("b 00:00:00 2021.01.01")));
+        QVERIFY(again->add_line(2, QStringLiteral("b"), QStringLiteral("b 00:00:00 2021.01.01")));
+        for (const QString& base : {fresh, loose}) {
+            for (const char* side : {"", "-wal", "-shm"}) {
+                const QString file = base + QLatin1String(side);
+                QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+                struct stat st {};
+                QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+                QVERIFY2((st.st_mode & 07777) == 0600, qPrintable(file + QStringLiteral(" mode %1").arg(st.st_mode & 07777, 0, 8)));
+            }
+        }
+    }
+    ::umask(old_mask);
+}
+
+void JournalTest::corrupt_file_is_set_aside_and_a_new_one_begun()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    const QByteArray garbage = QByteArray("this is no database, but someone's only record\n").repeated(200);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    QString aside;
+    auto journal = JournalStore::open(path, &aside);
+    QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+    QVERIFY(aside.startsWith(path + QStringLiteral(".corrupt-")));
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), garbage);
+    QVERIFY(journal->add_line(1, QStringLiteral("a"), QStringLiteral("a 00:00:00 2021.01.01")));
+    QCOMPARE(journal->lines_between(0, 10)->size(), std::size_t(1));
+
+    // A sound file is never set aside.
+    journal.reset();
+    aside.clear();
+    journal = JournalStore::open(path, &aside);
+    QVERIFY(journal->is_open());
+    QVERIFY(aside.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.corrupt-*")}).size(), 1);
+}
+
+void JournalTest::unwritable_place_is_reported()
+{
+    QTemporaryDir dir;
+    // A folder that is not there, and a "folder" that is a file: nothing can be created in either.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("missing/rx42.journal.sqlite")),
+                                dir.filePath(QStringLiteral("plain/rx42.journal.sqlite"))}) {
+        auto journal = JournalStore::open(path);
+        QVERIFY(!journal->is_open());
+        QVERIFY2(journal->error().startsWith(path + QStringLiteral(": ")), qPrintable(journal->error()));
+        QVERIFY(!journal->add_line(1, QStringLiteral("a"), QStringLiteral("a")));
+        QVERIFY(!journal->add_purchase_step(1, PurchaseStep::confirm, {}, {}, {}));
+        QCOMPARE(journal->confirmations_since(0, false), std::nullopt);
+    }
+    // A read-only folder stops only a user without the administrator's rights.
+    if (::geteuid() != 0) {
+        const QString folder = dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        auto journal = JournalStore::open(folder + QStringLiteral("/rx42.journal.sqlite"));
+        QVERIFY(!journal->is_open());
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+void JournalTest::day_ranges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("range");  // "first last", empty: not understood
+    QTest::newRow("one day") << " 2026.12.13 " << "2026-12-13 2026-12-13";
+    QTest::newRow("two days") << "2026.12.01 - 2026.12.13" << "2026-12-01 2026-12-13";
+    QTest::newRow("no blanks") << "2026.12.01-2026.12.13" << "2026-12-01 2026-12-13";
+    QTest::newRow("backwards") << "2026.12.13 - 2026.12.01" << "";
+    QTest::newRow("no such day") << "2026.02.30" << "";
+    QTest::newRow("other format") << "13.12.2026" << "";
+    QTest::newRow("trailing text") << "2026.12.13 x" << "";
+}
+
+void JournalTest::day_ranges()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, range);
+    const std::optional<DayRange> got = parse_day_range(text);
+    QCOMPARE(got ? got->first.toString(Qt::ISODate) + u' ' + got->last.toString(Qt::ISODate) : QString(), range);
+    if (got) {
+        // Whole local days, the last one included.
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->from_ms()), got->first.startOfDay());
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->to_ms() - 1).date(), got->last);
+    }
+}
+
+// Lines of a chosen day from a journal that holds others too, as text and as CSV.
+void JournalTest::export_of_lines()
+{
+    QTemporaryDir dir;
+    auto journal = JournalStore::open(dir.filePath(QStringLiteral("rx42.journal.sqlite")));
+    const QDateTime day(QDate(2026, 12, 13), QTime(0, 0));
+    const struct {
+        QDateTime when;
+        QString message;
+    } written[] = {{day.addSecs(-1), QStringLiteral("вчера")},
+                   {day, QStringLiteral("Загружаем сайт")},
+                   {day.addSecs(3600), QStringLiteral("Фейк-контроль - a;b")},
+                   {day.addDays(1), QStringLiteral("завтра")}};
+    for (const auto& w : written)
+        QVERIFY(journal->add_line(w.when.toMSecsSinceEpoch(), w.message, w.message + w.when.toString(QStringLiteral(" hh:mm:ss yyyy.MM.dd"))));
+    const auto lines = journal->lines_between(parse_day_range(QStringLiteral("2026.12.13"))->from_ms(),
+                                              parse_day_range(QStringLiteral("2026.12.13"))->to_ms());
+    QVERIFY(lines);
+    QCOMPARE(QString::fromUtf8(journal_lines_text(*lines)),
+             QStringLiteral("Загружаем сайт 00:00:00 2026.12.13\nФейк-контроль - a;b 01:00:00 2026.12.13\n"));
+    const QString run = QString::number(journal->run_id());
+    QCOMPARE(journal_lines_csv(*lines), (QStringLiteral("\uFEFFдата,время,запуск,событие\r\n2026-12-13,00:00:00,") + run
+                                         + QStringLiteral(",Загружаем сайт\r\n2026-12-13,01:00:00,") + run
+                                         + QStringLiteral(",\"Фейк-контроль - a;b\"\r\n"))
+                                            .toUtf8());
+}
+
+QTEST_GUILESS_MAIN(JournalTest)
+#include "test_journal.moc"
