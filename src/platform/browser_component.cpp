@@ -146,6 +146,7 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
+    end_downloads();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
     if (devtools_view_) {

@@ -2,6 +2,7 @@
 // and status texts, what the runtime is given for each proxy choice, the custom header's lock,
 // and the hand-over of the settings to a restarted program.
 
+#include "browser_component.h"
 #include "browser_runtime.h"
 #include "connection_handover.h"
 #include "custom_header.h"
@@ -30,6 +31,8 @@ private slots:
     void downloads_folder_fallbacks();
     void download_status_texts_data();
     void download_status_texts();
+    void download_space_floor_data();
+    void download_space_floor();
 
     void proxy_plans_data();
     void proxy_plans();
@@ -164,6 +167,24 @@ ProxyPlan start_up(const QStringList& switches)
 }
 
 }  // namespace
+
+void NetworkUnitsTest::download_space_floor_data()
+{
+    constexpr qint64 kGiB = qint64(1) << 30;
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("floor");
+    QTest::newRow("small disk: 5 %") << qint64(100) * 1000 * 1000 << qint64(5) * 1000 * 1000;
+    QTest::newRow("20 GiB: both the same") << 20 * kGiB << kGiB;
+    QTest::newRow("large disk: 1 GiB") << 4000 * kGiB << kGiB;
+    QTest::newRow("unknown size") << qint64(-1) << qint64(0);
+}
+
+void NetworkUnitsTest::download_space_floor()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, floor);
+    QCOMPARE(BrowserComponent::download_space_floor(total), floor);
+}
 
 void NetworkUnitsTest::proxy_plans_data()
 {
