@@ -94,4 +94,10 @@ bool valid_header_value(const QString& value);
 // The port of a proxy: 1 to 65535.
 bool valid_proxy_port(int port);
 
+// What is wrong with the settings, by the checks above as the preferences dialog applies them (a
+// server, a bypass list only for fixed servers, a PAC address only for a PAC script) and the
+// ranges of its choices; empty when nothing is. Settings from anywhere else (a hand-over) pass
+// the same checks.
+QString connection_settings_problem(const ConnectionSettings& settings);
+
 }  // namespace rx42

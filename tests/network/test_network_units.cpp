@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,7 @@ private slots:
     void custom_header_name_and_value_stay_together();
     void handover_round_trip_and_damage();
     void handover_taken_from_the_command_line();
+    void handover_refuses_what_typing_refuses();
 };
 
 // --- Downloads ------------------------------------------------------------------------------------
@@ -381,6 +383,47 @@ void NetworkUnitsTest::handover_taken_from_the_command_line()
     QVERIFY(!take_connection_handover(plain_count, plain, error));
     QVERIFY(error.isEmpty());
     QCOMPARE(plain_count, 2);
+}
+
+// A hand-over is checked with the rules a user's typing is checked with: a value the dialog
+// refuses makes the whole hand-over damaged (the defaults are used), never a header with a line
+// break or a value mangled on its way to the runtime.
+void NetworkUnitsTest::handover_refuses_what_typing_refuses()
+{
+    const std::vector<std::pair<const char*, std::function<void(ConnectionSettings&)>>> cases = {
+        {"CR LF in the header value", [](ConnectionSettings& s) { s.custom_header_value = QStringLiteral("a\r\nInjected: 1"); }},
+        {"LF in the header value", [](ConnectionSettings& s) { s.custom_header_value = QStringLiteral("a\nb"); }},
+        {"CR LF in the header name", [](ConnectionSettings& s) { s.custom_header_name = QStringLiteral("X-A\r\nB"); }},
+        {"blank in the header name", [](ConnectionSettings& s) { s.custom_header_name = QStringLiteral("X A"); }},
+        {"non-ASCII header value", [](ConnectionSettings& s) { s.custom_header_value = QString::fromUtf8("цена"); }},
+        {"port 0", [](ConnectionSettings& s) { s.proxy_port = 0; }},
+        {"server with a scheme", [](ConnectionSettings& s) { s.proxy_server = QStringLiteral("http://proxy.example"); }},
+        {"bypass list with a quote", [](ConnectionSettings& s) { s.proxy_bypass_list = QStringLiteral("a.example\"x"); }},
+        {"unknown proxy type", [](ConnectionSettings& s) { s.proxy_type = 9; }},
+        {"unknown scheme", [](ConnectionSettings& s) { s.proxy_scheme = 7; }},
+        {"too many connections", [](ConnectionSettings& s) { s.max_connections_per_proxy = 100; }},
+    };
+    QByteArray program("rx42");
+    for (const auto& [name, spoil] : cases) {
+        ConnectionSettings s = sample_settings();
+        s.proxy_type = ConnectionSettings::proxy_fixed_servers;
+        spoil(s);
+        QVERIFY2(!connection_settings_problem(s).isEmpty(), name);
+        QVERIFY2(!decode_connection_settings(encode_connection_settings(s)), name);
+        const int fd = os::memory_file(encode_connection_settings(s));
+        QVERIFY(fd > 2);
+        QByteArray handover = QByteArray(kConnectionFdSwitch) + QByteArray::number(fd);
+        char* argv[] = {program.data(), handover.data(), nullptr};
+        int argc = 2;
+        QString error;
+        QVERIFY2(!take_connection_handover(argc, argv, error), name);
+        QCOMPARE(error, QStringLiteral("The connection settings handed over are damaged; the defaults are used."));
+    }
+    // The sample itself passes, a PAC type with an address too.
+    ConnectionSettings pac = sample_settings();
+    pac.proxy_type = ConnectionSettings::proxy_pac_script;
+    QCOMPARE(connection_settings_problem(pac), QString());
+    QVERIFY(decode_connection_settings(encode_connection_settings(pac)));
 }
 
 QTEST_GUILESS_MAIN(NetworkUnitsTest)

@@ -70,6 +70,10 @@ int restart_into(int argc, char** argv)
         s.proxy_script_url = detail;
     } else if (kind == QLatin1String("autodetect")) {
         s.proxy_type = ConnectionSettings::proxy_auto_detect;
+    } else if (kind == QLatin1String("damaged")) {
+        // A header value the preferences dialog refuses.
+        s.proxy_type = ConnectionSettings::proxy_direct;
+        s.custom_header_value = QStringLiteral("a\r\nInjected: 1");
     }
     request_restart(s);
     const QString error = restart_program(program, {QStringLiteral("--practice"), url, QStringLiteral("--practice-timeout"),
@@ -224,6 +228,7 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over_data()
     QTest::newRow("fixed HTTP with a bypass list") << "bypass";
     QTest::newRow("PAC script") << "pac";
     QTest::newRow("auto-detect") << "autodetect";
+    QTest::newRow("damaged: a line break in the header") << "damaged";
 }
 
 void ProgramRestartTest::restarts_with_the_proxy_handed_over()
@@ -241,6 +246,18 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
                                                   "</iframe></body></html>").arg(port).toLatin1());
     const QString remote = server_->url(QStringLiteral("/remote")).toString();
 
+    if (kind == QLatin1String("damaged")) {
+        // The program says so, goes on with the defaults and sends no header of the hand-over.
+        server_->set_page("/plain", "<html><title>plain</title><body>plain</body></html>");
+        QVERIFY(run(kind, QString(), server_->url(QStringLiteral("/plain")).toString(), QByteArray(),
+                    [&]() { return server_->requests("/plain") > 0; }));
+        QVERIFY(wait_until([&]() { return output_.contains("The connection settings handed over are damaged; the defaults are used."); }));
+        QTest::qWait(1000);
+        QCOMPARE(process_.state(), QProcess::Running);
+        QVERIFY(!server_->last_request("/plain").contains("Injected"));
+        QVERIFY(!server_->last_request("/plain").contains("X-Rx42-Test"));
+        return;
+    }
     if (kind == QLatin1String("socks4")) {
         // A SOCKS4 proxy is given an address: the name is resolved here.
         QVERIFY(run(kind, QString::number(socks4_->serverPort()), remote, "MAP rx42-test.example 192.0.2.7",
