@@ -412,6 +412,8 @@ bool BrowserRuntime::start_main_process()
     // or scripts into it either (desktop Chromium would load those of its own folder).
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Printed pages leave out backgrounds, as the runtime prints by default.
+    profile_->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
     frame_reports_ = std::make_unique<FrameReportHandler>();
     profile_->installUrlSchemeHandler(FrameReportHandler::kScheme, frame_reports_.get());
     local_documents_ = std::make_unique<LocalDocumentHandler>();
