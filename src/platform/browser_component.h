@@ -532,6 +532,8 @@ private:
     QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
     qint64 frame_number(const QString& frame_id);
     void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
+    // Runs `code` in the frame's main world, where its page's own scripts run.
+    void evaluate_in_frame_main_world(const QString& frame_id, const QString& code);
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
     void inspect_element_at(const QPoint& point);
 
