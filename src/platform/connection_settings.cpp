@@ -178,15 +178,9 @@ ProxyPlan proxy_plan(const ConnectionSettings& settings)
                                                                                         : ConnectionSettings::scheme_http;
         const QString bypass = valid_bypass_list(settings.proxy_bypass_list) ? normalized_bypass_list(settings.proxy_bypass_list)
                                                                              : QString();
-        if (scheme != ConnectionSettings::scheme_socks4 && bypass.isEmpty()) {
-            plan.route = ProxyPlan::application_proxy;
-            plan.scheme = scheme;
-            plan.host = settings.proxy_server;
-            if (plan.host.startsWith(QLatin1Char('[')))
-                plan.host = plan.host.mid(1, plan.host.size() - 2);
-            plan.port = settings.proxy_port;
-            break;
-        }
+        // Every server goes by the start-up route: Qt's application proxy lets host names
+        // without a dot (and link-local addresses) go around the proxy, which only a bypass list
+        // may do.
         const QString prefix = scheme == ConnectionSettings::scheme_socks4 ? QStringLiteral("socks4://")
             : scheme == ConnectionSettings::scheme_socks5                  ? QStringLiteral("socks5://")
                                                                            : QString();

@@ -46,7 +46,10 @@ struct ConnectionSettings {
 // Qt WebEngine 6.4 changes a proxy while it runs only through Qt's application proxy (direct, one
 // HTTP or one SOCKS5 server) or by going back to the proxy it started with (the system's, or the
 // one of its start-up switches). Everything else (SOCKS4, a bypass list, a PAC script,
-// auto-detection) it takes only as start-up switches.
+// auto-detection) it takes only as start-up switches. A server given as the application proxy
+// is not used for host names without a dot (Qt WebEngine adds "<local>" to its bypass rules), so
+// fixed servers of every scheme go by the start-up switches; the application proxy serves for
+// "direct" only.
 struct ProxyPlan {
     enum Route {
         application_proxy,  // Qt's application proxy: direct, HTTP or SOCKS5, at run time

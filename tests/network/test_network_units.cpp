@@ -202,8 +202,11 @@ void NetworkUnitsTest::proxy_plans_data()
     QTest::newRow("direct") << int(direct) << int(socks5) << server << "a.example" << "" << application(ProxyPlan::kDirect);
     QTest::newRow("auto-detect") << int(autodetect) << int(http) << server << "" << "" << start_up({"--proxy-auto-detect"});
     QTest::newRow("system") << int(system) << int(socks4) << server << "a.example" << "" << start_up({});
-    QTest::newRow("fixed HTTP") << int(fixed) << int(http) << server << "" << "" << application(http, server, 1080);
-    QTest::newRow("fixed SOCKS5") << int(fixed) << int(socks5) << server << "" << "" << application(socks5, server, 1080);
+    // Fixed servers of every scheme by the start-up switches: the application proxy would let
+    // host names without a dot go around them.
+    QTest::newRow("fixed HTTP") << int(fixed) << int(http) << server << "" << "" << start_up({"--proxy-server=10.0.0.1:1080"});
+    QTest::newRow("fixed SOCKS5") << int(fixed) << int(socks5) << server << "" << ""
+                                  << start_up({"--proxy-server=socks5://10.0.0.1:1080"});
     QTest::newRow("fixed SOCKS4") << int(fixed) << int(socks4) << server << "" << ""
                                   << start_up({"--proxy-server=socks4://10.0.0.1:1080"});
     QTest::newRow("fixed HTTP, bypass list") << int(fixed) << int(http) << server << " a.example; *.b.example , <local>" << ""
@@ -212,7 +215,7 @@ void NetworkUnitsTest::proxy_plans_data()
     QTest::newRow("fixed SOCKS5, bypass list") << int(fixed) << int(socks5) << "proxy.example" << "127.0.0.2" << ""
                                                << start_up({"--proxy-server=socks5://proxy.example:1080",
                                                             "--proxy-bypass-list=127.0.0.2"});
-    QTest::newRow("fixed IPv6") << int(fixed) << int(http) << "[::1]" << "" << "" << application(http, "::1", 1080);
+    QTest::newRow("fixed IPv6") << int(fixed) << int(http) << "[::1]" << "" << "" << start_up({"--proxy-server=[::1]:1080"});
     QTest::newRow("PAC script") << int(pac) << int(http) << server << "" << "http://10.0.0.1/proxy.pac"
                                 << start_up({"--proxy-pac-url=http://10.0.0.1/proxy.pac"});
     QTest::newRow("PAC data address, encoded")
@@ -223,7 +226,7 @@ void NetworkUnitsTest::proxy_plans_data()
                                                 << start_up({});
     QTest::newRow("server with scheme") << int(fixed) << int(http) << "http://10.0.0.1" << "" << "" << start_up({});
     QTest::newRow("bypass list with a switch in it") << int(fixed) << int(http) << server << "a\" --remote-debugging-port=1" << ""
-                                                     << application(http, server, 1080);
+                                                     << start_up({"--proxy-server=10.0.0.1:1080"});
     QTest::newRow("PAC script of another scheme") << int(pac) << int(http) << "" << "" << "javascript:alert(1)" << start_up({});
 }
 
@@ -269,8 +272,8 @@ void NetworkUnitsTest::runtime_switches_carry_the_start_up_proxy()
     QVERIFY(switches.contains(QStringLiteral("--proxy-server=socks4://10.0.0.1:1080")));
     QVERIFY(!switches.join(' ').contains(QLatin1String("secret")));
     QVERIFY(!switches.join(' ').contains(QLatin1String("private")));
-    // A proxy the runtime takes while it runs needs no switch.
-    settings.proxy_scheme = ConnectionSettings::scheme_socks5;
+    // A proxy the runtime takes while it runs (direct) needs no switch.
+    settings.proxy_type = ConnectionSettings::proxy_direct;
     runtime.set_connection_settings(settings);
     for (const QString& flag : runtime.runtime_switches())
         QVERIFY2(!is_proxy_switch(flag), qPrintable(flag));

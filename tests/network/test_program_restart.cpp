@@ -65,6 +65,10 @@ int restart_into(int argc, char** argv)
         s.proxy_scheme = ConnectionSettings::scheme_http;
         s.proxy_port = detail.toInt();
         s.proxy_bypass_list = QStringLiteral("rx42-direct.example");
+    } else if (kind == QLatin1String("dotless")) {
+        s.proxy_type = ConnectionSettings::proxy_fixed_servers;
+        s.proxy_scheme = ConnectionSettings::scheme_http;
+        s.proxy_port = detail.toInt();
     } else if (kind == QLatin1String("pac")) {
         s.proxy_type = ConnectionSettings::proxy_pac_script;
         s.proxy_script_url = detail;
@@ -226,6 +230,7 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("fixed SOCKS4") << "socks4";
     QTest::newRow("fixed HTTP with a bypass list") << "bypass";
+    QTest::newRow("fixed HTTP, a host name without a dot, credentials") << "dotless";
     QTest::newRow("PAC script") << "pac";
     QTest::newRow("auto-detect") << "autodetect";
     QTest::newRow("damaged: a line break in the header") << "damaged";
@@ -258,7 +263,18 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QVERIFY(!server_->last_request("/plain").contains("X-Rx42-Test"));
         return;
     }
-    if (kind == QLatin1String("socks4")) {
+    if (kind == QLatin1String("dotless")) {
+        // A host name without a dot goes through the proxy too (it would reach this machine
+        // directly); the proxy's request for credentials is answered.
+        http_->require_credentials("rx42", kPassword);
+        server_->set_page("/near", "<html><body><img src=\"http://rx42vm/dotless\"></body></html>");
+        QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
+                    "MAP rx42vm 127.0.0.1:" + QByteArray::number(port),
+                    [&]() { return http_->requests_for(QStringLiteral("GET http://rx42vm/dotless")) > 0; }));
+        QCOMPARE(server_->requests("/dotless"), 0);
+        QCOMPARE(http_->challenges(), 1);
+        QCOMPARE(http_->requests().last().header("X-Rx42-Test"), kHeaderValue);
+    } else if (kind == QLatin1String("socks4")) {
         // A SOCKS4 proxy is given an address: the name is resolved here.
         QVERIFY(run(kind, QString::number(socks4_->serverPort()), remote, "MAP rx42-test.example 192.0.2.7",
                     [&]() { return socks4_->requests_for(QStringLiteral("GET /p2p")) > 0; }));
