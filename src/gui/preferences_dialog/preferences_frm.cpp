@@ -66,7 +66,9 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
                        "always allows 32 connections per proxy server."));
     for (QLineEdit* credential : {ProxyUsernameEdt, ProxyPasswordEdt})
         credential->setToolTip(QStringLiteral("Answered once when an HTTP proxy of \"Fixed servers\" asks for them. "
-                                              "SOCKS proxies cannot take them."));
+                                              "SOCKS proxies cannot take them. Once a proxy has accepted a user name "
+                                              "and password, the browser keeps that login until rx42 ends: a new "
+                                              "password is used after a restart of rx42."));
 
     auto* server = new QHBoxLayout;
     server->addWidget(ProxySchemeCb);
