@@ -464,6 +464,9 @@ public:
     static qint64 download_space_floor(qint64 total);
     // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
     std::function<DiskSpace(const QString& folder)> disk_space;
+    // The folder downloads are saved in, as the preferences report gives it; without it, the
+    // runtime's own download path.
+    std::function<QString()> download_folder;
     // The proxy refused the user name and password it was answered with (or asked for them while
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.

@@ -268,7 +268,7 @@ void BrowserComponent::save_preferences(const QString& file_path)
     connection.custom_header_value_set = !c.custom_header_value.isEmpty();
     const QString text = browser_preferences_text(
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
-        connection);
+        connection, download_folder ? download_folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
     QTimer::singleShot(0, this, [this, file_path, text]() {
         const bool ok = write_file_atomically(file_path, text.toUtf8());

@@ -16,6 +16,7 @@
 #include "test_dialogs.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
+#include "tools/download_tools.h"
 #include "tools/context_menu_tools.h"
 #include "wait_until.h"
 #include "window_messages.h"
@@ -350,6 +351,8 @@ void ContextMenuTest::files_status_and_history()
         QVERIFY2(text.contains(QLatin1String(line)), line);
     QVERIFY(!text.contains(QLatin1String("s3cr3t")));
     QVERIFY(text.contains(QStringLiteral("Persistent storage path: ") + rx42::testing::test_runtime()->cache_path()));
+    // The folder downloads really go to.
+    QVERIFY2(text.contains(QStringLiteral("Download path: ") + downloads_folder() + QStringLiteral("\r\n")), qPrintable(text));
     // A file that cannot be written is reported as such.
     w.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return folder.filePath(QStringLiteral("no/such/folder/p.txt")); };
     w.choose(QStringLiteral("Save preferences as..."));
