@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QGroupBox>
 #include <QTest>
 #include <QTimer>
 
@@ -269,11 +270,25 @@ void ConnectionPreferencesTest::unusable_values_are_refused_in_the_dialog()
             e.script = value;
         }
         type_into(d, e);
+        const auto heights = [&d]() {
+            QList<int> all;
+            for (const QWidget* w : std::initializer_list<const QWidget*>{d.ProxyServerEdt, d.ProxyPasswordEdt, d.ProxyByPassListEdt,
+                                                                          d.HeaderNameEdt, d.HeaderValueEdt, d.Button1})
+                all << w->height();
+            return all;
+        };
+        const QList<int> before_message = heights();
         QTest::mouseClick(d.Button1, Qt::LeftButton);
-        // Still open, saying what is wrong.
+        // Still open, saying what is wrong, in a space of its own: the fields keep their size and
+        // the message, whole, lies between them and the buttons.
         QVERIFY(d.isVisible());
         QVERIFY(d.MessageLbl->isVisible());
         QVERIFY2(d.MessageLbl->text().contains(message), qPrintable(d.MessageLbl->text()));
+        QCoreApplication::processEvents();
+        QCOMPARE(heights(), before_message);
+        QVERIFY(d.MessageLbl->height() >= d.MessageLbl->heightForWidth(d.MessageLbl->width()));
+        QVERIFY(d.MessageLbl->geometry().top() >= d.CustomHeaderGrp->geometry().bottom());
+        QVERIFY(d.MessageLbl->geometry().bottom() <= d.Button1->geometry().top());
         QTest::mouseClick(d.Button2, Qt::LeftButton);
     });
     // Nothing was written back, nothing applied.
