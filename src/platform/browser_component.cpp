@@ -159,6 +159,7 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
+    end_downloads();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
     if (devtools_view_) {
@@ -933,10 +934,11 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
         b->page->runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
         return;
     }
-    // A frame the inspection channel found runs it there, of whatever origin.
+    // A frame the inspection channel found runs it there, of whatever origin, in the frame's
+    // main world as in the main frame (its page's own window.print, for one).
     if (!frame.id.isEmpty()) {
         if (b->id == current_)
-            evaluate_in_frame(frame.id, with_script_url(code, script_url), {});
+            evaluate_in_frame_main_world(frame.id, with_script_url(code, script_url));
         return;
     }
     static const QString walk = QStringLiteral(
@@ -946,7 +948,7 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
         "  try { w.eval(code); } catch (e) {}"
         "})(%1, %2);");
     b->page->runJavaScript(walk.arg(js_literal(frame.path), js_literal(with_script_url(code, script_url))),
-                           FrameReportHandler::kWorld);
+                           QWebEngineScript::MainWorld);
 }
 
 }  // namespace rx42

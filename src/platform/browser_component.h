@@ -459,6 +459,21 @@ public:
         on_before_download;
     // A continued download changed: progress, completion, cancellation or failure.
     std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
+
+    // Downloads keep a floor of free space on their disk: one that would bring the free space
+    // below the floor is stopped and fails, and its partial file goes.
+    struct DiskSpace {
+        qint64 available = -1;  // -1 unknown
+        qint64 total = -1;
+    };
+    // The free space the floor asks for on a disk of `total` bytes: 1 GiB or 5 % of the disk,
+    // whichever is smaller.
+    static qint64 download_space_floor(qint64 total);
+    // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
+    std::function<DiskSpace(const QString& folder)> disk_space;
+    // The folder downloads are saved in, as the preferences report gives it; without it, the
+    // runtime's own download path.
+    std::function<QString()> download_folder;
     // The proxy refused the user name and password it was answered with (or asked for them while
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.
@@ -527,6 +542,8 @@ private:
     QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
     qint64 frame_number(const QString& frame_id);
     void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
+    // Runs `code` in the frame's main world, where its page's own scripts run.
+    void evaluate_in_frame_main_world(const QString& frame_id, const QString& code);
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
     void inspect_element_at(const QPoint& point);
 
@@ -537,6 +554,8 @@ private:
     void watch_downloads();
     void download_requested(QWebEngineDownloadRequest* request);
     void download_changed(BrowserId browser, QWebEngineDownloadRequest* request);
+    QString space_shortage(const QWebEngineDownloadRequest& request);
+    void end_downloads();
     void proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator, const QString& host);
     void proxy_value_changed();
     void apply_pending_preferences();
@@ -569,6 +588,9 @@ private:
     QPointer<CustomHeaderInterceptor> interceptor_;
     bool watching_downloads_ = false;
     QHash<quint32, DownloadItem> downloads_reported_;
+    QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_running_;
+    QHash<quint32, qint64> downloads_checked_bytes_;  // received at the last check of the floor
+    QHash<quint32, QString> downloads_stopped_;       // stopped at the floor: why
     QSet<QString> credentials_answered_;
     bool credentials_refused_ = false;
     bool destroying_ = false;

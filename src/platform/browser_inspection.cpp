@@ -166,6 +166,33 @@ void BrowserComponent::evaluate_in_frame(const QString& frame_id, const QString&
     });
 }
 
+void BrowserComponent::evaluate_in_frame_main_world(const QString& frame_id, const QString& code)
+{
+    // The frame's own script context (the one its page's scripts run in) is known by the event
+    // the runtime sends for every context when the Runtime domain is switched on. Switched off
+    // first, so that the events come again where it was on already (the visible developer
+    // tools), and off again afterwards unless those tools use it.
+    auto context = std::make_shared<int>(0);
+    const int subscription = inspection_->subscribe(
+        QStringLiteral("Runtime.executionContextCreated"), [frame_id, context](const QJsonObject& params) {
+            const QJsonObject created = params.value(QLatin1String("context")).toObject();
+            const QJsonObject about = created.value(QLatin1String("auxData")).toObject();
+            if (*context == 0 && about.value(QLatin1String("frameId")).toString() == frame_id
+                && about.value(QLatin1String("isDefault")).toBool())
+                *context = created.value(QLatin1String("id")).toInt();
+        });
+    inspection_->send(QStringLiteral("Runtime.disable"));
+    inspection_->send(QStringLiteral("Runtime.enable"), {}, [this, subscription, context, code](const Reply&) {
+        inspection_->unsubscribe(subscription);
+        if (!inspection_->front_end_open())
+            inspection_->send(QStringLiteral("Runtime.disable"));
+        if (*context == 0)
+            return;  // the frame is gone
+        const QJsonObject evaluate{{"expression", code}, {"contextId", *context}, {"silent", true}};
+        inspection_->send(QStringLiteral("Runtime.evaluate"), evaluate);
+    });
+}
+
 void BrowserComponent::find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found)
 {
     Browser* b = find(browser);

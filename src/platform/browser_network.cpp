@@ -10,8 +10,10 @@
 
 #include <QAuthenticator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QStorageInfo>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
@@ -89,6 +91,17 @@ bool settled(const QWebEngineDownloadRequest& request)
             && request.isFinished());
 }
 
+// The runtime writes a download into the target's name with this suffix and renames it at the end.
+QString partial_file(const QWebEngineDownloadRequest& request)
+{
+    return QDir(request.downloadDirectory()).filePath(request.downloadFileName() + QStringLiteral(".download"));
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
 }  // namespace
 
 // --- Downloads ----------------------------------------------------------------------------------
@@ -133,32 +146,109 @@ void BrowserComponent::download_requested(QWebEngineDownloadRequest* request)
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, changed);
+    downloads_running_.insert(request->id(), guarded);
     request->accept();
+}
+
+qint64 BrowserComponent::download_space_floor(qint64 total)
+{
+    constexpr qint64 kGiB = qint64(1) << 30;
+    return qMin(kGiB, qMax(qint64(0), total) / 20);
+}
+
+// Why the download must stop now, or nothing. A download of known size stops as soon as what is
+// still to come would bring the free space below the floor; one of unknown size when twice what
+// came since the last check would (the runtime reports progress only now and then).
+QString BrowserComponent::space_shortage(const QWebEngineDownloadRequest& request)
+{
+    const QString folder = request.downloadDirectory();
+    DiskSpace space;
+    if (disk_space) {
+        space = disk_space(folder);
+    } else {
+        const QStorageInfo storage(folder);
+        if (storage.isValid() && storage.isReady())
+            space = {storage.bytesAvailable(), storage.bytesTotal()};
+    }
+    if (space.available < 0 || space.total <= 0)
+        return {};
+    const qint64 floor = download_space_floor(space.total);
+    const qint64 received = request.receivedBytes();
+    qint64 coming = 0;
+    if (request.totalBytes() > 0) {
+        coming = qMax(qint64(0), request.totalBytes() - received);
+    } else {
+        coming = 2 * qMax(qint64(0), received - downloads_checked_bytes_.value(request.id(), 0));
+        downloads_checked_bytes_.insert(request.id(), received);
+    }
+    if (space.available - coming >= floor)
+        return {};
+    return QStringLiteral("The disk's free space would fall below %1 MB").arg(megabytes(floor));
 }
 
 void BrowserComponent::download_changed(BrowserId browser, QWebEngineDownloadRequest* request)
 {
-    const DownloadItem item = download_item(*request);
-    const auto last = downloads_reported_.constFind(item.id);
+    const quint32 id = request->id();
+    if (request->state() == QWebEngineDownloadRequest::DownloadInProgress && !downloads_stopped_.contains(id)) {
+        const QString shortage = space_shortage(*request);
+        if (!shortage.isEmpty()) {
+            downloads_stopped_.insert(id, shortage);
+            request->cancel();
+        }
+    }
+    DownloadItem item = download_item(*request);
+    const auto stopped = downloads_stopped_.constFind(id);
+    if (stopped != downloads_stopped_.constEnd()) {
+        // Stopped at the floor: a failure with its reason once the runtime has let it go.
+        if (item.in_progress)
+            return;
+        item.canceled = false;
+        item.complete = false;
+        item.interrupted = true;
+        item.interrupt_reason = *stopped;
+    }
+    const auto last = downloads_reported_.constFind(id);
     if (last != downloads_reported_.constEnd() && *last == item)
         return;
     const bool done = settled(*request);
     if (done)
-        downloads_reported_.remove(item.id);
+        downloads_reported_.remove(id);
     else
-        downloads_reported_.insert(item.id, item);
+        downloads_reported_.insert(id, item);
     post([this, browser, item]() {
         if (on_download_updated)
             on_download_updated(browser, item);
     });
     if (done) {
         request->disconnect(this);
+        downloads_running_.remove(id);
+        downloads_checked_bytes_.remove(id);
+        downloads_stopped_.remove(id);
         // A download that failed leaves no partial file behind.
-        if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted)
-            request->cancel();
+        if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+            if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+                request->cancel();
+            QFile::remove(partial_file(*request));
+        }
         // A robot runs for days: a finished download's record goes (its file stays).
         request->deleteLater();
     }
+}
+
+// At the end: downloads still running stop and leave no partial files (the runtime would keep
+// them to resume the download another time).
+void BrowserComponent::end_downloads()
+{
+    for (const QPointer<QWebEngineDownloadRequest>& request : std::as_const(downloads_running_)) {
+        if (!request)
+            continue;
+        request->disconnect(this);
+        if (request->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            continue;
+        request->cancel();
+        QFile::remove(partial_file(*request));
+    }
+    downloads_running_.clear();
 }
 
 // --- Connection preferences ---------------------------------------------------------------------

@@ -115,7 +115,7 @@ QString named(int value, const char* const (&names)[N])
 }  // namespace
 
 QString browser_preferences_text(const QWebEnginePage& page, const QStringList& runtime_switches,
-                                 const ConnectionReport& connection)
+                                 const ConnectionReport& connection, const QString& download_folder)
 {
     QStringList lines;
     const auto line = [&lines](const QString& name, const QString& value) { lines << name + QStringLiteral(": ") + value; };
@@ -143,7 +143,7 @@ QString browser_preferences_text(const QWebEnginePage& page, const QStringList& 
     line(QStringLiteral("Persistent cookies"), cookies_policy(profile->persistentCookiesPolicy()));
     line(QStringLiteral("User agent"), profile->httpUserAgent());
     line(QStringLiteral("Accept language"), profile->httpAcceptLanguage());
-    line(QStringLiteral("Download path"), profile->downloadPath());
+    line(QStringLiteral("Download path"), download_folder.isEmpty() ? profile->downloadPath() : download_folder);
     line(QStringLiteral("Spell check"), yes_no(profile->isSpellCheckEnabled()));
 
     section("Page");

@@ -26,7 +26,8 @@ struct ConnectionReport {
 // The browser preferences of `page` as readable text, one "name: value" line each (CR LF), in
 // sections: the runtime and its switches, the profile (paths and policies), the page (zoom,
 // audio), every web setting, the connection values.
+// `download_folder`: where downloads really go (empty: the profile's download path).
 QString browser_preferences_text(const QWebEnginePage& page, const QStringList& runtime_switches,
-                                 const ConnectionReport& connection);
+                                 const ConnectionReport& connection, const QString& download_folder = QString());
 
 }  // namespace rx42

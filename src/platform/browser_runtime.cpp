@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QtWebEngineCore/qtwebenginecoreversion.h>
 
@@ -405,6 +406,14 @@ bool BrowserRuntime::start_main_process()
         profile_->setPersistentStoragePath(cache);
         profile_->setCachePath(cache);
     }
+    // A page from a file: address reads no other local file (fetch, XHR, frames) and nothing
+    // remote, as in desktop Chromium, where every file is an origin of its own; Qt WebEngine's
+    // own default lets it read the whole disk. Qt WebEngine then loads no file: pictures, styles
+    // or scripts into it either (desktop Chromium would load those of its own folder).
+    profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Printed pages leave out backgrounds, as the runtime prints by default.
+    profile_->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
     frame_reports_ = std::make_unique<FrameReportHandler>();
     profile_->installUrlSchemeHandler(FrameReportHandler::kScheme, frame_reports_.get());
     local_documents_ = std::make_unique<LocalDocumentHandler>();

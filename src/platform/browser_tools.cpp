@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -116,7 +117,12 @@ void BrowserComponent::print_to_pdf(const QString& file_path)
     // The runtime hands the document over; it is written here as one step, so that a failure
     // never leaves a half-written file in place of an older one.
     const QPointer<BrowserComponent> self(this);
-    current()->page->printToPdf([self, file_path](const QByteArray& pdf) {
+    // The runtime's default margins of 1 cm (Qt WebEngine's own default is none); backgrounds
+    // are left out by the profile's settings (BrowserRuntime).
+    QWebEnginePage* page = current()->page;
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                             QPageLayout::Millimeter);
+    page->printToPdf([self, file_path](const QByteArray& pdf) {
         if (!self)
             return;
         const bool ok = !pdf.isEmpty() && write_file_atomically(file_path, pdf);
@@ -124,7 +130,7 @@ void BrowserComponent::print_to_pdf(const QString& file_path)
             if (self->on_pdf_print_finished)
                 self->on_pdf_print_finished(ok);
         });
-    });
+    }, layout);
 }
 
 void BrowserComponent::print_requested(BrowserId id)
@@ -262,7 +268,7 @@ void BrowserComponent::save_preferences(const QString& file_path)
     connection.custom_header_value_set = !c.custom_header_value.isEmpty();
     const QString text = browser_preferences_text(
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
-        connection);
+        connection, download_folder ? download_folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
     QTimer::singleShot(0, this, [this, file_path, text]() {
         const bool ok = write_file_atomically(file_path, text.toUtf8());

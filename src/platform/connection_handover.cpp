@@ -57,6 +57,9 @@ std::optional<ConnectionSettings> decode_connection_settings(const QByteArray& b
     s.proxy_scheme = scheme;
     s.proxy_port = port;
     s.max_connections_per_proxy = connections;
+    // What a user could not type is not taken from a hand-over either.
+    if (!connection_settings_problem(s).isEmpty())
+        return std::nullopt;
     return s;
 }
 

@@ -117,6 +117,36 @@ bool valid_proxy_port(int port)
     return port >= 1 && port <= 65535;
 }
 
+QString connection_settings_problem(const ConnectionSettings& s)
+{
+    if (s.proxy_type < ConnectionSettings::proxy_direct || s.proxy_type > ConnectionSettings::proxy_pac_script)
+        return QStringLiteral("The proxy type is not one of the list.");
+    if (s.proxy_scheme < ConnectionSettings::scheme_http || s.proxy_scheme > ConnectionSettings::scheme_socks5)
+        return QStringLiteral("The proxy scheme is not one of the list.");
+    if (s.max_connections_per_proxy < ConnectionSettings::kMinConnectionsPerProxy
+        || s.max_connections_per_proxy > ConnectionSettings::kMaxConnectionsPerProxy)
+        return QStringLiteral("The maximum connections per proxy must be from %1 to %2.")
+            .arg(ConnectionSettings::kMinConnectionsPerProxy)
+            .arg(ConnectionSettings::kMaxConnectionsPerProxy);
+    if (!valid_proxy_port(s.proxy_port))
+        return QStringLiteral("The port must be a whole number from 1 to 65535.");
+    if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_proxy_server(s.proxy_server))
+        return QStringLiteral("Fixed servers need a proxy server: a host name or an IP address, without a scheme "
+                              "such as \"http://\" and without the port.");
+    if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_bypass_list(s.proxy_bypass_list))
+        return QStringLiteral("The bypass list takes host names, IP addresses and patterns such as *.example.com "
+                              "or <local>, separated by commas.");
+    if (s.proxy_type == ConnectionSettings::proxy_pac_script && !valid_pac_url(s.proxy_script_url))
+        return QStringLiteral("A PAC script needs its address: an http, https, file or data URL.");
+    if (!s.custom_header_name.isEmpty() && !valid_header_name(s.custom_header_name))
+        return QStringLiteral("The header name may hold only letters, digits and the characters "
+                              "! # $ % & ' * + - . ^ _ ` | ~ (no blanks, no colon).");
+    if (!valid_header_value(s.custom_header_value))
+        return QStringLiteral("The header value may hold only printable ASCII characters, blanks and tabs: "
+                              "no line breaks or other control characters.");
+    return {};
+}
+
 bool is_proxy_switch(const QString& flag)
 {
     static const char* const names[] = {"--proxy-server", "--proxy-bypass-list", "--proxy-pac-url", "--proxy-auto-detect",
@@ -148,15 +178,9 @@ ProxyPlan proxy_plan(const ConnectionSettings& settings)
                                                                                         : ConnectionSettings::scheme_http;
         const QString bypass = valid_bypass_list(settings.proxy_bypass_list) ? normalized_bypass_list(settings.proxy_bypass_list)
                                                                              : QString();
-        if (scheme != ConnectionSettings::scheme_socks4 && bypass.isEmpty()) {
-            plan.route = ProxyPlan::application_proxy;
-            plan.scheme = scheme;
-            plan.host = settings.proxy_server;
-            if (plan.host.startsWith(QLatin1Char('[')))
-                plan.host = plan.host.mid(1, plan.host.size() - 2);
-            plan.port = settings.proxy_port;
-            break;
-        }
+        // Every server goes by the start-up route: Qt's application proxy lets host names
+        // without a dot (and link-local addresses) go around the proxy, which only a bypass list
+        // may do.
         const QString prefix = scheme == ConnectionSettings::scheme_socks4 ? QStringLiteral("socks4://")
             : scheme == ConnectionSettings::scheme_socks5                  ? QStringLiteral("socks5://")
                                                                            : QString();

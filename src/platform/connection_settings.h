@@ -46,7 +46,10 @@ struct ConnectionSettings {
 // Qt WebEngine 6.4 changes a proxy while it runs only through Qt's application proxy (direct, one
 // HTTP or one SOCKS5 server) or by going back to the proxy it started with (the system's, or the
 // one of its start-up switches). Everything else (SOCKS4, a bypass list, a PAC script,
-// auto-detection) it takes only as start-up switches.
+// auto-detection) it takes only as start-up switches. A server given as the application proxy
+// is not used for host names without a dot (Qt WebEngine adds "<local>" to its bypass rules), so
+// fixed servers of every scheme go by the start-up switches; the application proxy serves for
+// "direct" only.
 struct ProxyPlan {
     enum Route {
         application_proxy,  // Qt's application proxy: direct, HTTP or SOCKS5, at run time
@@ -93,5 +96,11 @@ bool valid_header_name(const QString& name);
 bool valid_header_value(const QString& value);
 // The port of a proxy: 1 to 65535.
 bool valid_proxy_port(int port);
+
+// What is wrong with the settings, by the checks above as the preferences dialog applies them (a
+// server, a bypass list only for fixed servers, a PAC address only for a PAC script) and the
+// ranges of its choices; empty when nothing is. Settings from anywhere else (a hand-over) pass
+// the same checks.
+QString connection_settings_problem(const ConnectionSettings& settings);
 
 }  // namespace rx42

@@ -1,5 +1,7 @@
 #include "custom_header.h"
 
+#include "connection_settings.h"
+
 #include <QMutexLocker>
 
 namespace rx42 {
@@ -22,7 +24,10 @@ void CustomHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     const auto [name, value] = header_.get();
     if (name.isEmpty() || value.isEmpty())
         return;
-    // Both were checked to be plain ASCII (connection_settings.h) before they were set.
+    // Checked when they were set; checked again here, as the runtime ends the program on a
+    // header with a line break and takes only ASCII unchanged.
+    if (!valid_header_name(name) || !valid_header_value(value))
+        return;
     info.setHttpHeader(name.toLatin1(), value.toLatin1());
 }
 

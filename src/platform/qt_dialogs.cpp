@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace rx42 {
@@ -25,6 +28,35 @@ int show_box(QWidget* owner, QMessageBox::Icon icon, const QString& text, QMessa
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
+}
+
+// Icons and type names for the file dialogs from the name alone. Qt's own provider tells a
+// file's type by its contents, on the window thread and in the dialog's file-system thread;
+// a kernel file such as /proc/kmsg looks like a plain file and a read of it waits for ever.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase mimes_;
+};
+
+// Every file dialog of the program is Qt's own (a system dialog could look into files itself)
+// and reads names and sizes only, never contents.
+void make_content_free(QFileDialog& dialog)
+{
+    static NameOnlyIconProvider icons;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
 }
 
 }  // namespace
@@ -85,6 +117,7 @@ QString QtDialogs::save_file_name(const SaveRequest& request)
         save_state_.file_name = request.file_name;
 
     QFileDialog dialog(owner());
+    make_content_free(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = name_filters(save_state_.filter);
@@ -110,6 +143,7 @@ QString QtDialogs::save_file_name(const SaveRequest& request)
 Dialogs::OpenAnswer QtDialogs::open_file(const QString& filter)
 {
     QFileDialog dialog(owner());
+    make_content_free(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = name_filters(filter);

@@ -166,6 +166,13 @@ void PurchaseGuardTest::price_caps_data()
         << "ETH=96.00" << "" << "96,00" << "95,00" << "Покупка отклонена - валюта не выбрана, предел цены не проверить";
     QTest::newRow("cap that is no number") << "ETH=abc" << "ETH" << "96,00" << "95,00"
                                            << "Покупка отклонена - предел цены ETH не число: abc";
+    // "1,000" would be 1.000 typed and 1000 on the page: refused, both readings said.
+    QTest::newRow("cap with three digits after a comma")
+        << "ETH=1,000" << "ETH" << "980.00" << "950.00"
+        << "Покупка отклонена - предел цены ETH неоднозначен: 1,000 прочитан как 1.000, а на странице так пишут 1000; "
+           "запишите предел без разделителя тысяч или с двумя знаками после запятой";
+    QTest::newRow("cap of a thousand without grouping") << "ETH=1000" << "ETH" << "980.00" << "950.00" << "";
+    QTest::newRow("cap of a thousand, grouped by a blank") << "ETH=1 000" << "ETH" << "980.00" << "950.00" << "";
 }
 
 void PurchaseGuardTest::price_caps()

@@ -16,6 +16,7 @@
 #include "test_dialogs.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
+#include "tools/download_tools.h"
 #include "tools/context_menu_tools.h"
 #include "wait_until.h"
 #include "window_messages.h"
@@ -176,7 +177,9 @@ void ContextMenuTest::init()
                            "<iframe name=\"side\" src=\"" + frame + "\" style=\"position:absolute;left:300px;top:100px;"
                            "width:300px;height:200px;border:0\"></iframe></body></html>",
                       "text/html\r\nSet-Cookie: session=s3cr3t-session-value; HttpOnly");
-    server_->set_page("/frame", "<html><body style=\"margin:0\"><p id=\"f\">Inside the side frame.</p></body></html>");
+    server_->set_page("/frame", "<html><head><script>window.print = function () {"
+                                " document.body.setAttribute('data-printed', 'by the frame'); };</script></head>"
+                                "<body style=\"margin:0\"><p id=\"f\">Inside the side frame.</p></body></html>");
     server_->set_page("/app.js", "var app = 1;", "text/javascript");
     server_->set_page("/pixel.gif", QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"), "image/gif");
     errors_.clear();
@@ -348,6 +351,8 @@ void ContextMenuTest::files_status_and_history()
         QVERIFY2(text.contains(QLatin1String(line)), line);
     QVERIFY(!text.contains(QLatin1String("s3cr3t")));
     QVERIFY(text.contains(QStringLiteral("Persistent storage path: ") + rx42::testing::test_runtime()->cache_path()));
+    // The folder downloads really go to.
+    QVERIFY2(text.contains(QStringLiteral("Download path: ") + downloads_folder() + QStringLiteral("\r\n")), qPrintable(text));
     // A file that cannot be written is reported as such.
     w.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return folder.filePath(QStringLiteral("no/such/folder/p.txt")); };
     w.choose(QStringLiteral("Save preferences as..."));
@@ -396,6 +401,17 @@ void ContextMenuTest::scripts_run_in_the_clicked_frame_and_not_in_a_gone_one()
     w.choose(QStringLiteral("Modify HTML document"), QPoint(100, 20));
     QVERIFY(wait_until([&]() { return styles(QStringLiteral("document.querySelectorAll('style').length")) == 1; }));
     QVERIFY(w.page_value(QStringLiteral("document.querySelector('style').textContent")).startsWith(QLatin1String("@page {size: A4;")));
+    // Print in the frame calls the frame's own window.print, as in a main frame; the page is
+    // not printed.
+    w.choose(QStringLiteral("Print using Javascript"), QPoint(350, 150));
+    QVERIFY(wait_until([&]() {
+        auto html = std::make_shared<std::optional<QString>>();
+        w.browser().retrieve_html(QStringLiteral("side"), [html](const QString& text) { *html = text; });
+        wait_until([&]() { return html->has_value(); });
+        return html->value_or(QString()).contains(QLatin1String("data-printed=\"by the frame\""));
+    }));
+    QTest::qWait(300);
+    QCOMPARE(printed.size(), 0);
     w.choose(QStringLiteral("Print using Javascript"), QPoint(100, 20));
     QVERIFY(wait_until([&]() { return printed.size() == 1; }));
 

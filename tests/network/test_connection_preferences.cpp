@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QGroupBox>
 #include <QTest>
 #include <QTimer>
 
@@ -81,9 +82,8 @@ private slots:
     void first_opening_shows_the_defaults_and_cancel_changes_nothing();
     void unusable_values_are_refused_in_the_dialog_data();
     void unusable_values_are_refused_in_the_dialog();
-    void fixed_http_proxy_carries_the_next_load_and_the_custom_header();
-    void socks5_direct_and_system_take_effect_with_the_next_load();
-    void proxy_credentials_are_answered_once();
+    void custom_header_goes_with_the_next_load();
+    void direct_and_system_take_effect_with_the_next_load();
     void start_up_proxy_restarts_the_program_when_confirmed();
 
 private:
@@ -270,11 +270,25 @@ void ConnectionPreferencesTest::unusable_values_are_refused_in_the_dialog()
             e.script = value;
         }
         type_into(d, e);
+        const auto heights = [&d]() {
+            QList<int> all;
+            for (const QWidget* w : std::initializer_list<const QWidget*>{d.ProxyServerEdt, d.ProxyPasswordEdt, d.ProxyByPassListEdt,
+                                                                          d.HeaderNameEdt, d.HeaderValueEdt, d.Button1})
+                all << w->height();
+            return all;
+        };
+        const QList<int> before_message = heights();
         QTest::mouseClick(d.Button1, Qt::LeftButton);
-        // Still open, saying what is wrong.
+        // Still open, saying what is wrong, in a space of its own: the fields keep their size and
+        // the message, whole, lies between them and the buttons.
         QVERIFY(d.isVisible());
         QVERIFY(d.MessageLbl->isVisible());
         QVERIFY2(d.MessageLbl->text().contains(message), qPrintable(d.MessageLbl->text()));
+        QCoreApplication::processEvents();
+        QCOMPARE(heights(), before_message);
+        QVERIFY(d.MessageLbl->height() >= d.MessageLbl->heightForWidth(d.MessageLbl->width()));
+        QVERIFY(d.MessageLbl->geometry().top() >= d.CustomHeaderGrp->geometry().bottom());
+        QVERIFY(d.MessageLbl->geometry().bottom() <= d.Button1->geometry().top());
         QTest::mouseClick(d.Button2, Qt::LeftButton);
     });
     // Nothing was written back, nothing applied.
@@ -282,115 +296,50 @@ void ConnectionPreferencesTest::unusable_values_are_refused_in_the_dialog()
     QVERIFY(dialogs_.questions.isEmpty());
 }
 
-void ConnectionPreferencesTest::fixed_http_proxy_carries_the_next_load_and_the_custom_header()
+void ConnectionPreferencesTest::custom_header_goes_with_the_next_load()
 {
-    LoopbackProxy proxy(LoopbackProxy::http);
-    QVERIFY(proxy.start());
-    Entries e = fixed(ConnectionSettings::scheme_http, proxy.serverPort());
+    server_->set_page("/direct", "<html><title>direct</title><body><img src=\"/image\"></body></html>");
+    server_->set_page("/image", "");
+    const QString direct = QStringLiteral("http://rx42-direct.example:%1/direct").arg(server_->serverPort());
+    Entries e = of_type(ConnectionSettings::proxy_direct);
     e.set_header = true;
     e.header_name = QStringLiteral("X-Rx42-Test");
     e.header_value = QStringLiteral("hello 1");
     confirm(e);
-    // The very next load goes through the proxy, with the header on the page and on its image.
-    QVERIFY(load(kRemote));
-    QVERIFY(wait_until([&]() { return proxy.requests_for(QStringLiteral("/image")) > 0; }));
-    QCOMPARE(proxy.requests().first().request_line, QStringLiteral("GET http://rx42-test.example/page HTTP/1.1"));
-    for (const LoopbackProxy::Request& request : proxy.requests()) {
-        if (!request.request_line.contains(QLatin1String("favicon")))
-            QCOMPARE(request.header("X-Rx42-Test"), QByteArray("hello 1"));
-    }
-    QCOMPARE(system_proxy->requests().size(), 0);
+    // The very next load carries it, on the page and on its image.
+    QVERIFY(load(direct));
+    QVERIFY(wait_until([&]() { return server_->requests("/image") > 0; }));
+    QVERIFY(server_->last_request("/direct").contains("X-Rx42-Test: hello 1"));
+    QVERIFY(server_->last_request("/image").contains("X-Rx42-Test: hello 1"));
 
     // A name without a value sends nothing.
-    proxy.clear();
     preferences([&](TPreferencesFrm& d) {
         QCOMPARE(d.HeaderNameEdt->text(), QStringLiteral("X-Rx42-Test"));
         QCOMPARE(d.HeaderValueEdt->text(), QStringLiteral("hello 1"));
         d.HeaderValueEdt->clear();
         QTest::mouseClick(d.Button1, Qt::LeftButton);
     });
-    QVERIFY(load(kRemote + QStringLiteral("?2")));
-    QVERIFY(wait_until([&]() { return proxy.requests_for(QStringLiteral("/image")) > 0; }));
-    QVERIFY(proxy.requests_for(QStringLiteral("/page?2")) == 1);
-    for (const LoopbackProxy::Request& request : proxy.requests()) {
-        if (!request.request_line.contains(QLatin1String("favicon")))  // may still come from the page before
-            QVERIFY(request.header("X-Rx42-Test").isEmpty());
-    }
+    QVERIFY(load(direct + QStringLiteral("?2")));
+    QCOMPARE(server_->requests("/direct"), 2);
+    QVERIFY(!server_->last_request("/direct").contains("X-Rx42-Test"));
+    QVERIFY(dialogs_.questions.isEmpty());
 }
 
-void ConnectionPreferencesTest::socks5_direct_and_system_take_effect_with_the_next_load()
+void ConnectionPreferencesTest::direct_and_system_take_effect_with_the_next_load()
 {
-    LoopbackProxy socks(LoopbackProxy::socks5);
-    QVERIFY(socks.start());
-    Entries e = fixed(ConnectionSettings::scheme_socks5, socks.serverPort());
-    e.set_header = true;
-    e.header_name = QStringLiteral("X-Rx42-Test");
-    e.header_value = QStringLiteral("through socks");
-    confirm(e);
-    QVERIFY(load(kRemote));
-    QVERIFY(!socks.requests().isEmpty());
-    QCOMPARE(socks.requests().first().target, QStringLiteral("rx42-test.example:80"));
-    QCOMPARE(socks.requests().first().request_line, QStringLiteral("GET /page HTTP/1.1"));
-    QCOMPARE(socks.requests().first().header("X-Rx42-Test"), QByteArray("through socks"));
-
     // Direct: a host name that resolves to this machine reaches the server itself.
-    socks.clear();
     confirm(of_type(ConnectionSettings::proxy_direct));
     server_->set_page("/direct", "<html><title>direct</title></html>");
     const QString direct = QStringLiteral("http://rx42-direct.example:%1/direct").arg(server_->serverPort());
     QVERIFY(load(direct));
     QCOMPARE(server_->requests("/direct"), 1);
-    QVERIFY(server_->last_request("/direct").contains("X-Rx42-Test: through socks"));
-    QCOMPARE(socks.requests_for(QStringLiteral("/direct")), 0);
     QCOMPARE(system_proxy->requests().size(), 0);
 
     // System: the system's proxy (this process's http_proxy).
     confirm(of_type(ConnectionSettings::proxy_system));
     QVERIFY(load(kRemote + QStringLiteral("?system")));
     QVERIFY(system_proxy->requests_for(QStringLiteral("GET http://rx42-test.example/page?system")) == 1);
-    QCOMPARE(socks.requests_for(QStringLiteral("/page?system")), 0);
     QVERIFY(dialogs_.questions.isEmpty());
-}
-
-void ConnectionPreferencesTest::proxy_credentials_are_answered_once()
-{
-    LoopbackProxy proxy(LoopbackProxy::http);
-    proxy.require_credentials("rx42", "right");
-    QVERIFY(proxy.start());
-    Entries e = fixed(ConnectionSettings::scheme_http, proxy.serverPort());
-    e.set_credentials = true;
-    e.username = QStringLiteral("rx42");
-    e.password = QStringLiteral("wrong");
-    confirm(e);
-    // A wrong password: answered once, refused, then a message instead of a loop.
-    QVERIFY(load(kRemote));
-    QVERIFY(wait_until([&]() { return dialogs_.messages.size() == 1; }));
-    QVERIFY2(dialogs_.messages.first().contains(QLatin1String("127.0.0.1")), qPrintable(dialogs_.messages.first()));
-    const QString page = QStringLiteral("GET http://rx42-test.example/page HTTP");
-    QCOMPARE(proxy.requests_for(page), 2);
-    QVERIFY(proxy.requests().at(1).header("Proxy-Authorization").startsWith("Basic "));
-    // Until the preferences are confirmed again, its requests for credentials are declined.
-    QVERIFY(load(kRemote + QStringLiteral("?again")));
-    QTest::qWait(300);
-    QCOMPARE(proxy.requests_for(QStringLiteral("/page?again")), 1);
-    QCOMPARE(proxy.requests_for(page), 2);
-    QCOMPARE(dialogs_.messages.size(), 1);
-
-    // The right password: one challenge answered, and the runtime keeps the answer.
-    proxy.clear();
-    preferences([&](TPreferencesFrm& d) {
-        QCOMPARE(d.ProxyPasswordEdt->text(), QStringLiteral("wrong"));
-        d.ProxyPasswordEdt->setText(QStringLiteral("right"));
-        QTest::mouseClick(d.Button1, Qt::LeftButton);
-    });
-    QVERIFY(load(kRemote + QStringLiteral("?right")));
-    QVERIFY(wait_until([&]() { return proxy.requests_for(QStringLiteral("/image")) > 0; }));
-    QCOMPARE(proxy.challenges(), 1);
-    QVERIFY(load(kRemote + QStringLiteral("?later")));
-    QCOMPARE(proxy.challenges(), 1);
-    QCOMPARE(dialogs_.messages.size(), 1);
-    // The dialog does not keep the password once closed.
-    QVERIFY(form_->PreferencesFrm->ProxyPasswordEdt->text().isEmpty());
 }
 
 void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirmed()
@@ -400,10 +349,13 @@ void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirm
     e.set_credentials = true;
     e.username = QStringLiteral("user");
     e.password = QStringLiteral("secret");
-    // No: nothing changes.
+    // No: nothing changes. Fixed servers of every scheme are taken at the start only (the run
+    // time's proxy would let host names without a dot go around them).
     dialogs_.answer_question = [](const QString&) { return false; };
+    confirm(fixed(ConnectionSettings::scheme_http, 8080));
+    confirm(fixed(ConnectionSettings::scheme_socks5, 1080));
     confirm(e);
-    QCOMPARE(dialogs_.questions, QStringList{ConnectionTools::kRestartQuestion});
+    QCOMPARE(dialogs_.questions, QStringList(3, ConnectionTools::kRestartQuestion));
     QVERIFY(form_->Chromium1.connection_settings() == before);
     QVERIFY(!restart_requested());
     QVERIFY(!form_->closing);

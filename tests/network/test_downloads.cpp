@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -40,7 +41,7 @@ QByteArray body_of(int size)
 // Serves files to download, in pieces over time so that the runtime reports progress:
 // /report.pdf (300,000 bytes, size known), /stream.txt (200,000 bytes, size not told),
 // /broken.bin (says 200,000 bytes, sends 1,000 and closes), /endless.bin (1 MB, very slowly),
-// and /page (a page linking to them).
+// /flood.bin (never ends, fast) and /page (a page linking to them).
 class DownloadServer final : public QTcpServer {
 public:
     int requests = 0;
@@ -92,6 +93,18 @@ private:
             cut = true;
             head += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"broken.bin\"\r\n"
                     "Content-Length: 200000\r\n";
+        } else if (path == "/flood.bin") {
+            // Without end and fast: 64 KiB every 10 ms, no size told.
+            body = body_of(64 * 1024);
+            head += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"flood.bin\"\r\n";
+            socket->write(head + "\r\n");
+            auto* timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket, body]() {
+                if (socket->bytesToWrite() < 4 * body.size())
+                    socket->write(body);
+            });
+            timer->start(10);
+            return;
         } else if (path == "/endless.bin") {
             body = body_of(1000000);
             pieces = 1000;
@@ -136,6 +149,8 @@ private slots:
     void failed_and_canceled_downloads_say_so();
     void popup_downloads_are_not_carried_out();
     void without_documents_folder_the_downloads_folder_is_used();
+    void a_download_stops_at_the_free_space_floor();
+    void downloads_running_at_the_end_leave_no_partial_files();
 
 private:
     bool show_with_browser();
@@ -323,6 +338,44 @@ void DownloadsTest::without_documents_folder_the_downloads_folder_is_used()
     const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
     QCOMPARE(seen.constLast(), path + QStringLiteral(" completed"));
     QVERIFY(QFileInfo(path).size() == 300000);
+}
+
+// A disk of 20 MiB with 16 MiB free before the download: the floor is 1 MiB (5 %). What the disk
+// has left is what the files in the folder really take.
+void DownloadsTest::a_download_stops_at_the_free_space_floor()
+{
+    constexpr qint64 kMiB = 1 << 20;
+    qint64 most_written = 0;
+    form_->Chromium1.disk_space = [&](const QString& folder) {
+        qint64 written = 0;
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            written += file.size();
+        most_written = qMax(most_written, written);
+        return BrowserComponent::DiskSpace{16 * kMiB - written, 20 * kMiB};
+    };
+    QVERIFY(load(QStringLiteral("/flood.bin")));
+    const QString path = documents(QStringLiteral("flood.bin"));
+    const QStringList seen = watch_status([&](const QString& text) { return text.contains(QLatin1String(" failed: ")); });
+    QCOMPARE(seen.constLast(), path + QStringLiteral(" failed: The disk's free space would fall below 1 MB"));
+    QVERIFY2(seen.size() >= 2 && seen.at(seen.size() - 2).endsWith(QLatin1String(" bytes received")), qPrintable(seen.join(QLatin1String(" | "))));
+    // It came a good way, and never below the floor.
+    QVERIFY2(most_written > kMiB && most_written <= 15 * kMiB, qPrintable(QString::number(most_written)));
+    QVERIFY(wait_until([&]() { return QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
+    QTest::qWait(700);
+    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
+}
+
+// The program ends while a download is under way: its partial file goes with it.
+void DownloadsTest::downloads_running_at_the_end_leave_no_partial_files()
+{
+    QVERIFY(load(QStringLiteral("/endless.bin")));
+    const QString path = documents(QStringLiteral("endless.bin"));
+    watch_status([&](const QString& text) { return text.startsWith(path + QStringLiteral(" : ")); });
+    QVERIFY(wait_until([&]() { return !QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
+    form_.reset();
+    QTest::qWait(1000);
+    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // and status texts, what the runtime is given for each proxy choice, the custom header's lock,
 // and the hand-over of the settings to a restarted program.
 
+#include "browser_component.h"
 #include "browser_runtime.h"
 #include "connection_handover.h"
 #include "custom_header.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,8 @@ private slots:
     void downloads_folder_fallbacks();
     void download_status_texts_data();
     void download_status_texts();
+    void download_space_floor_data();
+    void download_space_floor();
 
     void proxy_plans_data();
     void proxy_plans();
@@ -38,6 +42,7 @@ private slots:
     void custom_header_name_and_value_stay_together();
     void handover_round_trip_and_damage();
     void handover_taken_from_the_command_line();
+    void handover_refuses_what_typing_refuses();
 };
 
 // --- Downloads ------------------------------------------------------------------------------------
@@ -165,6 +170,24 @@ ProxyPlan start_up(const QStringList& switches)
 
 }  // namespace
 
+void NetworkUnitsTest::download_space_floor_data()
+{
+    constexpr qint64 kGiB = qint64(1) << 30;
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("floor");
+    QTest::newRow("small disk: 5 %") << qint64(100) * 1000 * 1000 << qint64(5) * 1000 * 1000;
+    QTest::newRow("20 GiB: both the same") << 20 * kGiB << kGiB;
+    QTest::newRow("large disk: 1 GiB") << 4000 * kGiB << kGiB;
+    QTest::newRow("unknown size") << qint64(-1) << qint64(0);
+}
+
+void NetworkUnitsTest::download_space_floor()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, floor);
+    QCOMPARE(BrowserComponent::download_space_floor(total), floor);
+}
+
 void NetworkUnitsTest::proxy_plans_data()
 {
     QTest::addColumn<int>("type");
@@ -179,8 +202,11 @@ void NetworkUnitsTest::proxy_plans_data()
     QTest::newRow("direct") << int(direct) << int(socks5) << server << "a.example" << "" << application(ProxyPlan::kDirect);
     QTest::newRow("auto-detect") << int(autodetect) << int(http) << server << "" << "" << start_up({"--proxy-auto-detect"});
     QTest::newRow("system") << int(system) << int(socks4) << server << "a.example" << "" << start_up({});
-    QTest::newRow("fixed HTTP") << int(fixed) << int(http) << server << "" << "" << application(http, server, 1080);
-    QTest::newRow("fixed SOCKS5") << int(fixed) << int(socks5) << server << "" << "" << application(socks5, server, 1080);
+    // Fixed servers of every scheme by the start-up switches: the application proxy would let
+    // host names without a dot go around them.
+    QTest::newRow("fixed HTTP") << int(fixed) << int(http) << server << "" << "" << start_up({"--proxy-server=10.0.0.1:1080"});
+    QTest::newRow("fixed SOCKS5") << int(fixed) << int(socks5) << server << "" << ""
+                                  << start_up({"--proxy-server=socks5://10.0.0.1:1080"});
     QTest::newRow("fixed SOCKS4") << int(fixed) << int(socks4) << server << "" << ""
                                   << start_up({"--proxy-server=socks4://10.0.0.1:1080"});
     QTest::newRow("fixed HTTP, bypass list") << int(fixed) << int(http) << server << " a.example; *.b.example , <local>" << ""
@@ -189,7 +215,7 @@ void NetworkUnitsTest::proxy_plans_data()
     QTest::newRow("fixed SOCKS5, bypass list") << int(fixed) << int(socks5) << "proxy.example" << "127.0.0.2" << ""
                                                << start_up({"--proxy-server=socks5://proxy.example:1080",
                                                             "--proxy-bypass-list=127.0.0.2"});
-    QTest::newRow("fixed IPv6") << int(fixed) << int(http) << "[::1]" << "" << "" << application(http, "::1", 1080);
+    QTest::newRow("fixed IPv6") << int(fixed) << int(http) << "[::1]" << "" << "" << start_up({"--proxy-server=[::1]:1080"});
     QTest::newRow("PAC script") << int(pac) << int(http) << server << "" << "http://10.0.0.1/proxy.pac"
                                 << start_up({"--proxy-pac-url=http://10.0.0.1/proxy.pac"});
     QTest::newRow("PAC data address, encoded")
@@ -200,7 +226,7 @@ void NetworkUnitsTest::proxy_plans_data()
                                                 << start_up({});
     QTest::newRow("server with scheme") << int(fixed) << int(http) << "http://10.0.0.1" << "" << "" << start_up({});
     QTest::newRow("bypass list with a switch in it") << int(fixed) << int(http) << server << "a\" --remote-debugging-port=1" << ""
-                                                     << application(http, server, 1080);
+                                                     << start_up({"--proxy-server=10.0.0.1:1080"});
     QTest::newRow("PAC script of another scheme") << int(pac) << int(http) << "" << "" << "javascript:alert(1)" << start_up({});
 }
 
@@ -246,8 +272,8 @@ void NetworkUnitsTest::runtime_switches_carry_the_start_up_proxy()
     QVERIFY(switches.contains(QStringLiteral("--proxy-server=socks4://10.0.0.1:1080")));
     QVERIFY(!switches.join(' ').contains(QLatin1String("secret")));
     QVERIFY(!switches.join(' ').contains(QLatin1String("private")));
-    // A proxy the runtime takes while it runs needs no switch.
-    settings.proxy_scheme = ConnectionSettings::scheme_socks5;
+    // A proxy the runtime takes while it runs (direct) needs no switch.
+    settings.proxy_type = ConnectionSettings::proxy_direct;
     runtime.set_connection_settings(settings);
     for (const QString& flag : runtime.runtime_switches())
         QVERIFY2(!is_proxy_switch(flag), qPrintable(flag));
@@ -360,6 +386,47 @@ void NetworkUnitsTest::handover_taken_from_the_command_line()
     QVERIFY(!take_connection_handover(plain_count, plain, error));
     QVERIFY(error.isEmpty());
     QCOMPARE(plain_count, 2);
+}
+
+// A hand-over is checked with the rules a user's typing is checked with: a value the dialog
+// refuses makes the whole hand-over damaged (the defaults are used), never a header with a line
+// break or a value mangled on its way to the runtime.
+void NetworkUnitsTest::handover_refuses_what_typing_refuses()
+{
+    const std::vector<std::pair<const char*, std::function<void(ConnectionSettings&)>>> cases = {
+        {"CR LF in the header value", [](ConnectionSettings& s) { s.custom_header_value = QStringLiteral("a\r\nInjected: 1"); }},
+        {"LF in the header value", [](ConnectionSettings& s) { s.custom_header_value = QStringLiteral("a\nb"); }},
+        {"CR LF in the header name", [](ConnectionSettings& s) { s.custom_header_name = QStringLiteral("X-A\r\nB"); }},
+        {"blank in the header name", [](ConnectionSettings& s) { s.custom_header_name = QStringLiteral("X A"); }},
+        {"non-ASCII header value", [](ConnectionSettings& s) { s.custom_header_value = QString::fromUtf8("цена"); }},
+        {"port 0", [](ConnectionSettings& s) { s.proxy_port = 0; }},
+        {"server with a scheme", [](ConnectionSettings& s) { s.proxy_server = QStringLiteral("http://proxy.example"); }},
+        {"bypass list with a quote", [](ConnectionSettings& s) { s.proxy_bypass_list = QStringLiteral("a.example\"x"); }},
+        {"unknown proxy type", [](ConnectionSettings& s) { s.proxy_type = 9; }},
+        {"unknown scheme", [](ConnectionSettings& s) { s.proxy_scheme = 7; }},
+        {"too many connections", [](ConnectionSettings& s) { s.max_connections_per_proxy = 100; }},
+    };
+    QByteArray program("rx42");
+    for (const auto& [name, spoil] : cases) {
+        ConnectionSettings s = sample_settings();
+        s.proxy_type = ConnectionSettings::proxy_fixed_servers;
+        spoil(s);
+        QVERIFY2(!connection_settings_problem(s).isEmpty(), name);
+        QVERIFY2(!decode_connection_settings(encode_connection_settings(s)), name);
+        const int fd = os::memory_file(encode_connection_settings(s));
+        QVERIFY(fd > 2);
+        QByteArray handover = QByteArray(kConnectionFdSwitch) + QByteArray::number(fd);
+        char* argv[] = {program.data(), handover.data(), nullptr};
+        int argc = 2;
+        QString error;
+        QVERIFY2(!take_connection_handover(argc, argv, error), name);
+        QCOMPARE(error, QStringLiteral("The connection settings handed over are damaged; the defaults are used."));
+    }
+    // The sample itself passes, a PAC type with an address too.
+    ConnectionSettings pac = sample_settings();
+    pac.proxy_type = ConnectionSettings::proxy_pac_script;
+    QCOMPARE(connection_settings_problem(pac), QString());
+    QVERIFY(decode_connection_settings(encode_connection_settings(pac)));
 }
 
 QTEST_GUILESS_MAIN(NetworkUnitsTest)

@@ -65,11 +65,19 @@ int restart_into(int argc, char** argv)
         s.proxy_scheme = ConnectionSettings::scheme_http;
         s.proxy_port = detail.toInt();
         s.proxy_bypass_list = QStringLiteral("rx42-direct.example");
+    } else if (kind == QLatin1String("dotless")) {
+        s.proxy_type = ConnectionSettings::proxy_fixed_servers;
+        s.proxy_scheme = ConnectionSettings::scheme_http;
+        s.proxy_port = detail.toInt();
     } else if (kind == QLatin1String("pac")) {
         s.proxy_type = ConnectionSettings::proxy_pac_script;
         s.proxy_script_url = detail;
     } else if (kind == QLatin1String("autodetect")) {
         s.proxy_type = ConnectionSettings::proxy_auto_detect;
+    } else if (kind == QLatin1String("damaged")) {
+        // A header value the preferences dialog refuses.
+        s.proxy_type = ConnectionSettings::proxy_direct;
+        s.custom_header_value = QStringLiteral("a\r\nInjected: 1");
     }
     request_restart(s);
     const QString error = restart_program(program, {QStringLiteral("--practice"), url, QStringLiteral("--practice-timeout"),
@@ -222,8 +230,10 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("fixed SOCKS4") << "socks4";
     QTest::newRow("fixed HTTP with a bypass list") << "bypass";
+    QTest::newRow("fixed HTTP, a host name without a dot, credentials") << "dotless";
     QTest::newRow("PAC script") << "pac";
     QTest::newRow("auto-detect") << "autodetect";
+    QTest::newRow("damaged: a line break in the header") << "damaged";
 }
 
 void ProgramRestartTest::restarts_with_the_proxy_handed_over()
@@ -241,7 +251,30 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
                                                   "</iframe></body></html>").arg(port).toLatin1());
     const QString remote = server_->url(QStringLiteral("/remote")).toString();
 
-    if (kind == QLatin1String("socks4")) {
+    if (kind == QLatin1String("damaged")) {
+        // The program says so, goes on with the defaults and sends no header of the hand-over.
+        server_->set_page("/plain", "<html><title>plain</title><body>plain</body></html>");
+        QVERIFY(run(kind, QString(), server_->url(QStringLiteral("/plain")).toString(), QByteArray(),
+                    [&]() { return server_->requests("/plain") > 0; }));
+        QVERIFY(wait_until([&]() { return output_.contains("The connection settings handed over are damaged; the defaults are used."); }));
+        QTest::qWait(1000);
+        QCOMPARE(process_.state(), QProcess::Running);
+        QVERIFY(!server_->last_request("/plain").contains("Injected"));
+        QVERIFY(!server_->last_request("/plain").contains("X-Rx42-Test"));
+        return;
+    }
+    if (kind == QLatin1String("dotless")) {
+        // A host name without a dot goes through the proxy too (it would reach this machine
+        // directly); the proxy's request for credentials is answered.
+        http_->require_credentials("rx42", kPassword);
+        server_->set_page("/near", "<html><body><img src=\"http://rx42vm/dotless\"></body></html>");
+        QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
+                    "MAP rx42vm 127.0.0.1:" + QByteArray::number(port),
+                    [&]() { return http_->requests_for(QStringLiteral("GET http://rx42vm/dotless")) > 0; }));
+        QCOMPARE(server_->requests("/dotless"), 0);
+        QCOMPARE(http_->challenges(), 1);
+        QCOMPARE(http_->requests().last().header("X-Rx42-Test"), kHeaderValue);
+    } else if (kind == QLatin1String("socks4")) {
         // A SOCKS4 proxy is given an address: the name is resolved here.
         QVERIFY(run(kind, QString::number(socks4_->serverPort()), remote, "MAP rx42-test.example 192.0.2.7",
                     [&]() { return socks4_->requests_for(QStringLiteral("GET /p2p")) > 0; }));

@@ -202,6 +202,7 @@ private slots:
     void scripts_and_texts_of_frames();
     void tools_of_the_browser();
     void hovering_a_link_gives_a_status_message();
+    void a_local_page_reads_no_other_local_file();
 
 private:
     std::unique_ptr<FixtureServer> server_;
@@ -1036,6 +1037,54 @@ int main(int argc, char** argv)
         // A careless environment asks for the remote debugging endpoint; it stays closed.
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + QByteArray::number(kDebuggingPort));
     });
+}
+
+
+// A page opened from a file: address reads no other local file, its neighbour or /etc/passwd,
+// by fetch, XHR or a frame.
+void BrowserComponentTest::a_local_page_reads_no_other_local_file()
+{
+    QTemporaryDir folder;
+    const auto write = [&folder](const char* name, const QByteArray& content) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(write("secret.txt", "neighbour's secret"));
+    QVERIFY(write("page.html", R"(<html><body><script>
+var results = {};
+function note(name, text) { results[name] = text; }
+function by_fetch(name, url) {
+  fetch(url).then(function (r) { return r.text(); })
+    .then(function (t) { note(name, 'read ' + t.length); }, function () { note(name, 'refused'); });
+}
+function by_xhr(name, url) {
+  try {
+    var x = new XMLHttpRequest();
+    x.onload = function () { note(name, 'read ' + x.responseText.length); };
+    x.onerror = function () { note(name, 'refused'); };
+    x.open('GET', url);
+    x.send();
+  } catch (e) { note(name, 'refused'); }
+}
+by_fetch('fetch neighbour', 'secret.txt');
+by_xhr('xhr neighbour', 'secret.txt');
+by_fetch('fetch passwd', 'file:///etc/passwd');
+by_xhr('xhr passwd', 'file:///etc/passwd');
+var frame = document.createElement('iframe');
+frame.onload = function () {
+  try { note('frame neighbour', 'read ' + frame.contentDocument.body.innerText.length); }
+  catch (e) { note('frame neighbour', 'refused'); }
+};
+frame.src = 'secret.txt';
+document.body.appendChild(frame);
+</script></body></html>)"));
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html")))));
+    QTRY_COMPARE_WITH_TIMEOUT(h.run_script(QStringLiteral("Object.keys(results).length")), QStringLiteral("5"), 10000);
+    QCOMPARE(h.run_script(QStringLiteral("JSON.stringify(results, Object.keys(results).sort())")),
+             QStringLiteral("{\"fetch neighbour\":\"refused\",\"fetch passwd\":\"refused\",\"frame neighbour\":\"refused\","
+                            "\"xhr neighbour\":\"refused\",\"xhr passwd\":\"refused\"}"));
 }
 
 #include "test_browser_component.moc"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +166,7 @@ private slots:
     void filters();
     void the_save_dialog_keeps_what_a_use_left();
     void a_name_without_extension_takes_the_chosen_filters();
+    void typing_into_proc_leaves_the_window_thread_free();
 };
 
 void DialogsTest::the_save_dialog_keeps_what_a_use_left()
@@ -222,6 +225,65 @@ void DialogsTest::a_name_without_extension_takes_the_chosen_filters()
     QtDialogs dialogs;
     QCOMPARE(dialogs.save_file_name({QStringLiteral("Text (*.txt)|*.TXT|CSV (*.csv)|*.CSV"), QStringLiteral("txt"), {}}),
              folder.filePath(QStringLiteral("report.csv")));
+}
+
+// /proc/kmsg looks like a plain file but a read of it waits for the next kernel message. A
+// dialog that looks into file contents (to tell a file's type or icon) blocks there for good,
+// on the window thread or in its file-system thread, which the dialog waits for when it closes.
+// A watchdog ends the test when the window thread stops answering, so a fault cannot hang it.
+void DialogsTest::typing_into_proc_leaves_the_window_thread_free()
+{
+    // What is pending is read first (without waiting), so that the next read waits, as on a
+    // machine where the system logger keeps the file empty.
+    const int kmsg = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+    if (kmsg < 0)
+        QSKIP("/proc/kmsg cannot be read here");
+    char pending[4096];
+    while (::read(kmsg, pending, sizeof pending) > 0) {
+    }
+    ::close(kmsg);
+    std::atomic<long> beats{0};
+    std::atomic<bool> done{false};
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&beats]() { ++beats; });
+    heart.start(50);
+    std::thread watchdog([&beats, &done]() {
+        long last = beats;
+        auto last_change = std::chrono::steady_clock::now();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (beats != last) {
+                last = beats;
+                last_change = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - last_change > std::chrono::seconds(20)) {
+                std::fprintf(stderr, "FAIL! : the window thread has not answered for 20 s in a file dialog\n");
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        }
+    });
+    bool typed = false;
+    QTimer::singleShot(0, [&typed]() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        // Slowly, as a user types, so that the completer lists each folder on the way.
+        for (const QChar c : QStringLiteral("/proc/kmsg")) {
+            QTest::keyClicks(edit, QString(c));
+            QTest::qWait(150);
+        }
+        QTest::qWait(1500);
+        typed = true;
+        dialog->reject();
+    });
+    QtDialogs dialogs;
+    const Dialogs::OpenAnswer answer = dialogs.open_file({});
+    QTest::qWait(200);
+    done = true;
+    watchdog.join();
+    QVERIFY(typed);
+    QVERIFY(answer.path.isEmpty());
 }
 
 void DialogsTest::filters_data()

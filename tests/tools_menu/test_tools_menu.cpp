@@ -32,6 +32,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -124,6 +125,33 @@ QByteArray png_of(const QImage& image)
 }
 
 }  // namespace
+
+// The page contents of a PDF file: its compressed streams, inflated, one after the other.
+static QByteArray pdf_contents(const QByteArray& pdf)
+{
+    QByteArray all;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        qsizetype begin = at + 6;
+        if (pdf.mid(begin, 2) == "\r\n")
+            begin += 2;
+        else if (pdf.mid(begin, 1) == "\n")
+            begin += 1;
+        else {
+            at = begin;
+            continue;
+        }
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0)
+            break;
+        QByteArray packed = pdf.mid(begin, end - begin);
+        const quint32 room = 16u << 20;
+        packed.prepend(char(room & 0xff)).prepend(char((room >> 8) & 0xff)).prepend(char((room >> 16) & 0xff)).prepend(char(room >> 24));
+        all += qUncompress(packed) + "\n";
+        at = end + 9;
+    }
+    return all;
+}
 
 class ToolsMenuTest : public QObject {
     Q_OBJECT
@@ -559,10 +587,11 @@ void ToolsMenuTest::print_to_pdf()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
-    server_->set_page("/doc", "<html><body><p>to print</p></body></html>");
+    server_->set_page("/printed", "<html><body style=\"margin: 0; background: #ff0000\"><svg width=\"50\" height=\"50\">"
+                                  "<rect width=\"50\" height=\"50\" fill=\"#00ff00\"/></svg><p>to print</p></body></html>");
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
-    QVERIFY(show_page(*form, QStringLiteral("/doc")));
+    QVERIFY(show_page(*form, QStringLiteral("/printed")));
     const QString target = folder_->filePath(file);
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return target; };
     form->ui.PrintinPDF1->trigger();
@@ -572,6 +601,27 @@ void ToolsMenuTest::print_to_pdf()
     QVERIFY(wait_until([&]() { return !dialogs_.messages.isEmpty(); }, 60000));
     QCOMPARE(dialogs_.messages, QStringList{message});
     QCOMPARE(read_file(target).startsWith("%PDF"), message.contains(QLatin1String("successfully")));
+    if (QFile::exists(target)) {
+        // Printed as the runtime prints by default: the picture (green) without the page's
+        // background (red), inside margins of 1 cm (28.35 pt): the page's clip starts there.
+        const QList<QByteArray> drawn = pdf_contents(read_file(target)).split('\n');
+        const auto fills = [&drawn](const QByteArray& colour) {
+            return std::any_of(drawn.begin(), drawn.end(), [&](const QByteArray& line) { return line.endsWith(" " + colour + " rg"); });
+        };
+        QVERIFY(fills("0 1 0"));
+        QVERIFY(!fills("1 0 0"));
+        double scale = 0;
+        double clip_x = -1;
+        for (const QByteArray& line : drawn) {
+            if (scale == 0 && line.endsWith(" cm"))
+                scale = qAbs(line.split(' ').value(0).toDouble());
+            else if (scale != 0 && line.endsWith(" re")) {
+                clip_x = line.split(' ').value(0).toDouble() * scale;
+                break;
+            }
+        }
+        QVERIFY2(clip_x > 27 && clip_x < 30, qPrintable(QString::number(clip_x)));
+    }
     // Nothing but the file itself is left beside it.
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QFile::exists(target) ? QStringList{file} : QStringList{});
 }

@@ -1,5 +1,7 @@
 #include "decimal_price.h"
 
+#include <algorithm>
+
 namespace rx42 {
 
 namespace {
@@ -153,6 +155,16 @@ std::optional<DecimalPrice> read_typed_price(const QString& text)
         }
     }
     return assemble(body, point, false);
+}
+
+bool ambiguous_typed_price(const QString& text)
+{
+    if (!read_typed_price(text) || !read_page_price(text))
+        return false;
+    QString body = text.trimmed();
+    body.removeIf(is_group_blank);
+    const qsizetype point = std::max(body.lastIndexOf(u'.'), body.lastIndexOf(u','));
+    return point > 0 && body.size() - point - 1 == 3;
 }
 
 }  // namespace rx42

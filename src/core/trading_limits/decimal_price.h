@@ -40,4 +40,9 @@ std::optional<DecimalPrice> read_page_price(const QString& text);
 // decimals here ("1.234" is 1.234). Nothing for any other text.
 std::optional<DecimalPrice> read_typed_price(const QString& text);
 
+// A typed price the page would write differently: digits, one "." or "," and exactly three
+// digits after it ("1,000", "96.125"). Typed, that is a decimal point; on the page it groups
+// thousands. A price cap like that is refused rather than guessed.
+bool ambiguous_typed_price(const QString& text);
+
 }  // namespace rx42

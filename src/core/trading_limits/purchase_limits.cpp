@@ -51,6 +51,10 @@ std::optional<QString> price_cap_refusal(const PurchaseLimits& limits, const QSt
     const QString cap_text = limits.max_price.value(currency).trimmed();
     if (cap_text.isEmpty())
         return std::nullopt;
+    if (ambiguous_typed_price(cap_text))
+        return QStringLiteral("предел цены %1 неоднозначен: %2 прочитан как %3, а на странице так пишут %4; "
+                              "запишите предел без разделителя тысяч или с двумя знаками после запятой")
+            .arg(currency, cap_text, read_typed_price(cap_text)->text(), read_page_price(cap_text)->text());
     const std::optional<DecimalPrice> cap = read_typed_price(cap_text);
     if (!cap)
         return QStringLiteral("предел цены %1 не число: %2").arg(currency, cap_text);

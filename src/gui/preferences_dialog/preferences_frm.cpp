@@ -36,7 +36,7 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     setObjectName(QStringLiteral("PreferencesFrm"));
     setWindowTitle(QStringLiteral("Preferences"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(428, 388);
+    setFixedSize(kClientWidth, kClientHeight);
 
     ProxyGrp = ui::group_box(this, "ProxyGrp", QStringLiteral(" Proxy "));
     ProxyTypeCbx = drop_down(ProxyGrp, "ProxyTypeCbx",
@@ -66,7 +66,9 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
                        "always allows 32 connections per proxy server."));
     for (QLineEdit* credential : {ProxyUsernameEdt, ProxyPasswordEdt})
         credential->setToolTip(QStringLiteral("Answered once when an HTTP proxy of \"Fixed servers\" asks for them. "
-                                              "SOCKS proxies cannot take them."));
+                                              "SOCKS proxies cannot take them. Once a proxy has accepted a user name "
+                                              "and password, the browser keeps that login until rx42 ends: a new "
+                                              "password is used after a restart of rx42."));
 
     auto* server = new QHBoxLayout;
     server->addWidget(ProxySchemeCb);
@@ -120,6 +122,13 @@ void TPreferencesFrm::show_message(const QString& text)
 {
     MessageLbl->setText(text);
     MessageLbl->setVisible(!text.isEmpty());
+    // The message gets room of its own: the dialog grows by it, the fields keep their size.
+    int extra = 0;
+    if (!text.isEmpty()) {
+        const QMargins margins = layout()->contentsMargins();
+        extra = MessageLbl->heightForWidth(kClientWidth - margins.left() - margins.right()) + layout()->spacing();
+    }
+    setFixedSize(kClientWidth, kClientHeight + extra);
 }
 
 void TPreferencesFrm::accept()

@@ -22,6 +22,10 @@ class TPreferencesFrm : public QDialog {
 public:
     explicit TPreferencesFrm(QWidget* parent = nullptr);
 
+    // The client area without a message; a message adds its own height below the groups.
+    static constexpr int kClientWidth = 428;
+    static constexpr int kClientHeight = 388;
+
     QGroupBox* ProxyGrp = nullptr;            // " Proxy "
     QComboBox* ProxyTypeCbx = nullptr;        // Direct, Autodetect, System, Fixed servers, PAC script
     QComboBox* ProxySchemeCb = nullptr;       // HTTP, SOCKS4, SOCKS5

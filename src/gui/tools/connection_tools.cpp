@@ -46,23 +46,7 @@ ConnectionSettings ConnectionTools::read_dialog(const TPreferencesFrm& dialog, Q
         : scheme == 2            ? ConnectionSettings::scheme_socks5
                                  : ConnectionSettings::scheme_http;
 
-    problem.clear();
-    if (!valid_proxy_port(s.proxy_port))
-        problem = QStringLiteral("The port must be a whole number from 1 to 65535.");
-    else if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_proxy_server(s.proxy_server))
-        problem = QStringLiteral("Fixed servers need a proxy server: a host name or an IP address, without a scheme "
-                                 "such as \"http://\" and without the port.");
-    else if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_bypass_list(s.proxy_bypass_list))
-        problem = QStringLiteral("The bypass list takes host names, IP addresses and patterns such as *.example.com "
-                                 "or <local>, separated by commas.");
-    else if (s.proxy_type == ConnectionSettings::proxy_pac_script && !valid_pac_url(s.proxy_script_url))
-        problem = QStringLiteral("A PAC script needs its address: an http, https, file or data URL.");
-    else if (!s.custom_header_name.isEmpty() && !valid_header_name(s.custom_header_name))
-        problem = QStringLiteral("The header name may hold only letters, digits and the characters "
-                                 "! # $ % & ' * + - . ^ _ ` | ~ (no blanks, no colon).");
-    else if (!valid_header_value(s.custom_header_value))
-        problem = QStringLiteral("The header value may hold only printable ASCII characters, blanks and tabs: "
-                                 "no line breaks or other control characters.");
+    problem = connection_settings_problem(s);
     return s;
 }
 
