@@ -11,10 +11,12 @@
 #include "practice/practice_run.h"
 #include "preferences_dialog/preferences_frm.h"
 #include "qt_dialogs.h"
+#include "settings/file_locations.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -99,7 +101,25 @@ static int run_browser_process(int argc, char** argv)
     rx42::Dialogs& dialogs = practice ? static_cast<rx42::Dialogs&>(console_dialogs) : window_dialogs;
     rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
 
-    rx42::create_runtime(&dialogs);
+    // Where the files live, decided once: beside the program when its folder is writable, else in
+    // the user's own folders. A practice run without a settings file takes the built-in practice
+    // settings (read only; nothing is written to them).
+    rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
+    const bool settings_file_missing = !QFileInfo(locations.settings_path()).isFile();
+    if (practice && settings_file_missing) {
+        locations.use_settings(QStringLiteral(":/practice/rx42.ini"));
+        std::fprintf(stderr, "rx42: no settings file at %s; the practice run uses the built-in practice settings\n",
+                     QFileInfo(rx42::FileLocations::choose(rx42::os::executable_path()).settings_path())
+                         .absoluteFilePath().toLocal8Bit().constData());
+    }
+    QString failed_folder;
+    if (!locations.make_folders(failed_folder)) {
+        dialogs.message_box(QStringLiteral("The folder %1 cannot be created.").arg(failed_folder));
+        return 1;
+    }
+    rx42::set_file_locations(locations);
+
+    rx42::create_runtime(&dialogs, &locations);
     if (handed_over)
         rx42::GlobalCEFApp->set_connection_settings(*handed_over);
     // The window asks every browser for WebRTC without non-proxied UDP; the runtime can take
@@ -127,6 +147,15 @@ static int run_browser_process(int argc, char** argv)
         // handling) and before the first show, which may wait for the window manager a while.
         rx42::os::on_termination_request([form]() { form->close(); });
         form->show();
+        // Someone who ran a copy from a folder of its own is told where the settings are now,
+        // until a settings file exists there.
+        const QString notice = practice ? QString() : locations.moved_settings_notice();
+        if (!notice.isEmpty() && settings_file_missing) {
+            rx42::GlobalCEFApp->write_log(rx42::BrowserRuntime::LOGSEVERITY_INFO, notice);
+            QMetaObject::invokeMethod(
+                form, [&dialogs, notice]() { rx42::run_handler([&]() { dialogs.message_box(notice); }); },
+                Qt::QueuedConnection);
+        }
         rx42::PracticeRun* practice_run = nullptr;
         if (practice) {
             practice_run = new rx42::PracticeRun(*form, *practice);
