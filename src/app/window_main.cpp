@@ -107,10 +107,9 @@ static int run_browser_process(int argc, char** argv)
     rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
     const bool settings_file_missing = !QFileInfo(locations.settings_path()).isFile();
     if (practice && settings_file_missing) {
-        locations.use_settings(QStringLiteral(":/practice/rx42.ini"));
         std::fprintf(stderr, "rx42: no settings file at %s; the practice run uses the built-in practice settings\n",
-                     QFileInfo(rx42::FileLocations::choose(rx42::os::executable_path()).settings_path())
-                         .absoluteFilePath().toLocal8Bit().constData());
+                     locations.settings_path().toLocal8Bit().constData());
+        locations.use_settings(QStringLiteral(":/practice/rx42.ini"));
     }
     QString failed_folder;
     if (!locations.make_folders(failed_folder)) {

@@ -35,6 +35,7 @@ private slots:
     void unwritable_folder_moves_the_files_to_the_users_folders();
     void real_read_only_folder_is_not_taken_for_portable();
     void per_user_folders_are_for_this_user_only();
+    void built_in_settings_need_no_settings_folder();
     void a_folder_that_cannot_be_made_is_named();
 
 private:
@@ -133,6 +134,22 @@ void FileLocationsTest::per_user_folders_are_for_this_user_only()
     QCOMPARE(mode_of(l.data_folder()), 0700);
     QVERIFY(!QFileInfo::exists(l.settings_path()));
     QVERIFY(!QFileInfo::exists(l.cache_path()));
+}
+
+// A practice run without a settings file reads the settings built into the program: the log
+// says so, and no folder is made for a settings file that is not written.
+void FileLocationsTest::built_in_settings_need_no_settings_folder()
+{
+    FileLocations l = FileLocations::choose(QStringLiteral("/usr/bin/rx42"), [](const QString&) { return false; });
+    const QString file = l.settings_path();
+    l.use_settings(QStringLiteral(":/practice/rx42.ini"));
+    QCOMPARE(l.settings_path(), QStringLiteral(":/practice/rx42.ini"));
+    QVERIFY2(l.description().contains(QStringLiteral("; no settings file at %1, settings read from :/practice/rx42.ini; ").arg(file)),
+             qPrintable(l.description()));
+    QString failed;
+    QVERIFY2(l.make_folders(failed), qPrintable(failed));
+    QVERIFY(QFileInfo(l.data_folder()).isDir());
+    QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
 }
 
 void FileLocationsTest::a_folder_that_cannot_be_made_is_named()

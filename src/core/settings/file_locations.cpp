@@ -72,6 +72,13 @@ FileLocations FileLocations::per_user(const QString& executable_path, const QStr
     return locations;
 }
 
+void FileLocations::use_settings(const QString& path)
+{
+    if (missing_settings_file_.isEmpty())
+        missing_settings_file_ = settings_path_;
+    settings_path_ = path;
+}
+
 QString FileLocations::log_path() const
 {
     return data_folder_ + QStringLiteral("/debug.log");
@@ -104,8 +111,12 @@ QString FileLocations::description() const
               .arg(QDir::toNativeSeparators(program_folder_))
         : QStringLiteral("Files: per user, as the program's folder %1 is not writable")
               .arg(QDir::toNativeSeparators(program_folder_));
-    return QStringLiteral("%1; settings file %2; log, cache and journal in %3")
-        .arg(where, QDir::toNativeSeparators(settings_path_), QDir::toNativeSeparators(data_folder_));
+    const QString settings = missing_settings_file_.isEmpty()
+        ? QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(settings_path_))
+        : QStringLiteral("no settings file at %1, settings read from %2")
+              .arg(QDir::toNativeSeparators(missing_settings_file_), settings_path_);
+    return QStringLiteral("%1; %2; log, cache and journal in %3")
+        .arg(where, settings, QDir::toNativeSeparators(data_folder_));
 }
 
 QString FileLocations::moved_settings_notice() const

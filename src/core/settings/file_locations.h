@@ -30,14 +30,15 @@ public:
     Layout layout() const { return layout_; }
     // The executable's folder, where a portable copy keeps its files.
     const QString& program_folder() const { return program_folder_; }
+    // The settings file the program reads and writes.
     const QString& settings_path() const { return settings_path_; }
     // The folder of debug.log, the cache folder and the journal.
     const QString& data_folder() const { return data_folder_; }
     QString log_path() const;
     QString cache_path() const;
-    // Settings read from elsewhere than settings_path (the built-in practice settings): nothing
-    // is written to them. The data folder stays.
-    void use_settings(const QString& path) { settings_path_ = path; }
+    // Settings read from elsewhere (the built-in practice settings, when there is no settings
+    // file): they become settings_path, and the description names both. The data folder stays.
+    void use_settings(const QString& path);
 
     // Makes the folders this layout needs, for this user only. Portable: nothing to make. False,
     // with the folder that failed in `failed`, when one cannot be made.
@@ -53,6 +54,7 @@ private:
     Layout layout_ = Layout::portable;
     QString program_folder_;
     QString settings_path_;
+    QString missing_settings_file_;  // set by use_settings
     QString data_folder_;
 };
 
