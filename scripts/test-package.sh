@@ -82,7 +82,7 @@ check_mode() {
 check_mode "$home/.local/share/rx42" 700
 check_mode "$home/.local/share/rx42/debug.log" 600
 check_mode "$home/.local/share/rx42/cache" 700
-head -1 "$home/.local/share/rx42/debug.log" | grep -q "Files: per user, as the program's folder /usr/bin is not writable" \
+head -1 "$home/.local/share/rx42/debug.log" | grep -q "Files: per user, as the program's folder /usr/bin is a system folder" \
   || fail "debug.log's first line: $(head -1 "$home/.local/share/rx42/debug.log")"
 # On the built-in practice settings it writes none and makes no configuration folder.
 [ ! -e "$home/.config/rx42" ] || fail "the practice run made $home/.config/rx42"

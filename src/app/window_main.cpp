@@ -101,8 +101,8 @@ static int run_browser_process(int argc, char** argv)
     rx42::Dialogs& dialogs = practice ? static_cast<rx42::Dialogs&>(console_dialogs) : window_dialogs;
     rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
 
-    // Where the files live, decided once: beside the program when its folder is writable, else in
-    // the user's own folders. A practice run without a settings file takes the built-in practice
+    // Where the files live, decided once: beside the program when its folder is writable (and not
+    // one of the system's), else in the user's own folders. A practice run without a settings file takes the built-in practice
     // settings (read only; nothing is written to them).
     rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
     const bool settings_file_missing = !QFileInfo(locations.settings_path()).isFile();

@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void writable_folder_keeps_everything_beside_the_program();
     void unwritable_folder_moves_the_files_to_the_users_folders();
+    void system_folders_are_never_portable_data();
+    void system_folders_are_never_portable();
     void real_read_only_folder_is_not_taken_for_portable();
     void per_user_folders_are_for_this_user_only();
     void built_in_settings_need_no_settings_folder();
@@ -82,17 +84,17 @@ void FileLocationsTest::writable_folder_keeps_everything_beside_the_program()
 void FileLocationsTest::unwritable_folder_moves_the_files_to_the_users_folders()
 {
     QString asked;
-    const FileLocations l = FileLocations::choose(QStringLiteral("/usr/bin/rx42"), [&asked](const QString& folder) {
+    const FileLocations l = FileLocations::choose(QStringLiteral("/home/u/rx42/rx42"), [&asked](const QString& folder) {
         asked = folder;
         return false;
     });
-    QCOMPARE(asked, QStringLiteral("/usr/bin"));
+    QCOMPARE(asked, QStringLiteral("/home/u/rx42"));
     QCOMPARE(l.layout(), FileLocations::Layout::per_user);
     QCOMPARE(l.settings_path(), home_.filePath(QStringLiteral("config/rx42/rx42.ini")));
     QCOMPARE(l.data_folder(), home_.filePath(QStringLiteral("data/rx42")));
     QCOMPARE(l.log_path(), home_.filePath(QStringLiteral("data/rx42/debug.log")));
     QCOMPARE(l.cache_path(), home_.filePath(QStringLiteral("data/rx42/cache")));
-    QVERIFY2(l.description().startsWith(QStringLiteral("Files: per user, as the program's folder /usr/bin is not writable; "
+    QVERIFY2(l.description().startsWith(QStringLiteral("Files: per user, as the program's folder /home/u/rx42 is not writable; "
                                                         "settings file ")
                                         + l.settings_path()),
              qPrintable(l.description()));
@@ -100,6 +102,29 @@ void FileLocationsTest::unwritable_folder_moves_the_files_to_the_users_folders()
     // the old file was left alone.
     const QString notice = l.moved_settings_notice();
     QVERIFY2(notice.contains(l.settings_path()) && notice.contains(QStringLiteral("left where it is")), qPrintable(notice));
+}
+
+// An installed program keeps the user's files out of the system's folders even where it could
+// write (root): the package's removal must leave nothing there.
+void FileLocationsTest::system_folders_are_never_portable_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("/usr/bin") << "/usr/bin/rx42" << false;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin/rx42" << false;
+    QTest::newRow("/bin") << "/bin/rx42" << false;
+    QTest::newRow("/usr lookalike") << "/usrx/rx42" << true;
+    QTest::newRow("/opt") << "/opt/rx42/rx42" << true;
+}
+
+void FileLocationsTest::system_folders_are_never_portable()
+{
+    QFETCH(QString, executable);
+    QFETCH(bool, portable);
+    const FileLocations l = FileLocations::choose(executable, [](const QString&) { return true; });
+    QCOMPARE(l.layout() == FileLocations::Layout::portable, portable);
+    if (!portable)
+        QVERIFY2(l.description().contains(QStringLiteral(" is a system folder; ")), qPrintable(l.description()));
 }
 
 // The system's own answer, not the injected one: a folder this user may not write to. Root may

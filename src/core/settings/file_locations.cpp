@@ -35,6 +35,18 @@ bool make_private_folder(const QString& path)
     return QFile::setPermissions(path, kOwnerOnlyFolder);
 }
 
+// A folder of the system's own programs (an installed package's /usr/bin): never the place for a
+// user's files, not even when root, who may write there, runs the program.
+bool system_program_folder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    for (const QString& root : {QStringLiteral("/usr"), QStringLiteral("/bin"), QStringLiteral("/sbin")}) {
+        if (path == root || path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 std::optional<FileLocations>& current()
 {
     static std::optional<FileLocations> locations;
@@ -46,7 +58,8 @@ std::optional<FileLocations>& current()
 FileLocations FileLocations::choose(const QString& executable_path, const WritableCheck& writable)
 {
     const QString folder = QFileInfo(executable_path).absolutePath();
-    if (writable ? writable(folder) : folder_writable(folder)) {
+    const bool system_folder = system_program_folder(folder);
+    if (!system_folder && (writable ? writable(folder) : folder_writable(folder))) {
         FileLocations portable;
         portable.layout_ = Layout::portable;
         portable.program_folder_ = folder;
@@ -54,8 +67,11 @@ FileLocations FileLocations::choose(const QString& executable_path, const Writab
         portable.data_folder_ = folder;
         return portable;
     }
-    return per_user(executable_path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                    QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    FileLocations locations =
+        per_user(executable_path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    locations.system_folder_ = system_folder;
+    return locations;
 }
 
 FileLocations FileLocations::per_user(const QString& executable_path, const QString& config_root,
@@ -104,13 +120,18 @@ bool FileLocations::make_folders(QString& failed) const
     return true;
 }
 
+QString FileLocations::why_per_user() const
+{
+    return system_folder_ ? QStringLiteral("a system folder") : QStringLiteral("not writable");
+}
+
 QString FileLocations::description() const
 {
     const QString where = layout_ == Layout::portable
         ? QStringLiteral("Files: portable, beside the program in %1 (the folder is writable)")
               .arg(QDir::toNativeSeparators(program_folder_))
-        : QStringLiteral("Files: per user, as the program's folder %1 is not writable")
-              .arg(QDir::toNativeSeparators(program_folder_));
+        : QStringLiteral("Files: per user, as the program's folder %1 is %2")
+              .arg(QDir::toNativeSeparators(program_folder_), why_per_user());
     const QString settings = missing_settings_file_.isEmpty()
         ? QStringLiteral("settings file %1").arg(QDir::toNativeSeparators(settings_path_))
         : QStringLiteral("no settings file at %1, settings read from %2")
@@ -124,10 +145,10 @@ QString FileLocations::moved_settings_notice() const
     if (layout_ == Layout::portable)
         return {};
     const QString ini = QFileInfo(settings_path_).fileName();
-    return QStringLiteral("rx42 keeps its settings in %1, as the program's folder %2 is not writable. "
+    return QStringLiteral("rx42 keeps its settings in %1, as the program's folder %2 is %4. "
                           "A copy of rx42 that ran from a folder of its own kept them in the %3 beside it; "
                           "that file is left where it is. To go on with those settings, copy it to %1.")
-        .arg(QDir::toNativeSeparators(settings_path_), QDir::toNativeSeparators(program_folder_), ini);
+        .arg(QDir::toNativeSeparators(settings_path_), QDir::toNativeSeparators(program_folder_), ini, why_per_user());
 }
 
 const FileLocations& file_locations()

@@ -10,8 +10,8 @@ namespace rx42 {
 // - Portable: the folder of the executable is writable, and everything lies beside it: the
 //   settings file (named after the executable, settings_path_for_executable), debug.log, the
 //   cache folder and the journal.
-// - Per user: the executable lies in a folder the user cannot write to (an installed package,
-//   /usr/bin). The settings file goes into the user's configuration folder
+// - Per user: the executable lies in a folder the user cannot write to, or in one of the system's
+//   (/usr, /bin, /sbin: an installed package, even when root runs it). The settings file goes into the user's configuration folder
 //   (~/.config/rx42/rx42.ini), the rest into the user's data folder (~/.local/share/rx42/);
 //   both folders are made accessible to this user only.
 class FileLocations {
@@ -20,7 +20,7 @@ public:
     using WritableCheck = std::function<bool(const QString& folder)>;
 
     // The choice for an executable. `writable` says whether this user may create files in a
-    // folder; the default asks the system. The per-user folders come from QStandardPaths.
+    // folder; the default asks the system. A system folder is never portable. The per-user folders come from QStandardPaths.
     static FileLocations choose(const QString& executable_path, const WritableCheck& writable = {});
     // The per-user layout under the given roots (~/.config and ~/.local/share), in folders
     // named after the executable.
@@ -51,11 +51,14 @@ public:
     QString moved_settings_notice() const;
 
 private:
+    QString why_per_user() const;
+
     Layout layout_ = Layout::portable;
     QString program_folder_;
     QString settings_path_;
     QString missing_settings_file_;  // set by use_settings
     QString data_folder_;
+    bool system_folder_ = false;
 };
 
 // The locations of this process. Until set_file_locations is called, the choice for the running
