@@ -6,14 +6,16 @@ set -euo pipefail
 packages=(
   # build
   g++ make cmake pkg-config
-  qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
   libbenchmark-dev
-  # run: fonts for the pages and the window
-  fonts-dejavu-core
+  # run: fonts for the pages and the window, Qt's SQLite driver
+  fonts-dejavu-core libqt6sql6-sqlite
   # the trade journal read by hand (README)
   sqlite3
   # test: virtual display with a window manager, synthetic input, certificates, fuzzing
   xvfb xauth openbox x11-utils xdotool openssl clang libclang-rt-14-dev
+  # package: dpkg-shlibdeps, the menu entry's check, the installed program's test (pgrep)
+  dpkg-dev desktop-file-utils procps
 )
 
 missing=()

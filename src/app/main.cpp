@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -23,20 +24,26 @@ int main(int argc, char** argv)
     if (rx42::sub_process::requested(argc, argv))
         return rx42::sub_process::run(argc, argv);
 
-    // Beside the executable; a copy of the executable alone in a folder of its own (with its own
-    // settings file) takes the one of the build it came from.
-    QLibrary window_module(QFileInfo(rx42::os::executable_path()).absolutePath() + QStringLiteral("/rx42_window"));
-    QString beside_error;
-    if (!window_module.load()) {
-        beside_error = window_module.errorString();
-        window_module.setFileName(QStringLiteral(RX42_BUILT_WINDOW_MODULE));
+    // Beside the executable; then in the library folder of an installed package
+    // (<prefix>/bin/rx42 finds <prefix>/lib/rx42/librx42_window.so); a copy of the executable alone
+    // in a folder of its own (with its own settings file) takes the one of the build it came from.
+    const QString folder = QFileInfo(rx42::os::executable_path()).absolutePath();
+    const QString candidates[] = {folder + QStringLiteral("/rx42_window"),
+                                  folder + QStringLiteral("/../lib/rx42/rx42_window"),
+                                  QStringLiteral(RX42_BUILT_WINDOW_MODULE)};
+    QLibrary window_module;
+    QStringList errors;
+    for (const QString& candidate : candidates) {
+        window_module.setFileName(candidate);
+        if (window_module.load())
+            break;
+        errors << window_module.errorString();
     }
     using WindowMain = int (*)(int, char**);
     const auto window_main = reinterpret_cast<WindowMain>(window_module.resolve("rx42_window_main"));
     if (!window_main) {
-        std::fprintf(stderr, "rx42: the program's window module could not be loaded: %s%s%s\n",
-                     beside_error.toLocal8Bit().constData(), beside_error.isEmpty() ? "" : "; ",
-                     window_module.errorString().toLocal8Bit().constData());
+        std::fprintf(stderr, "rx42: the program's window module could not be loaded: %s\n",
+                     errors.join(QStringLiteral("; ")).toLocal8Bit().constData());
         return 1;
     }
     // The module stays loaded to the end of the process: its objects live until then.

@@ -11,11 +11,12 @@
 #include "practice/practice_run.h"
 #include "preferences_dialog/preferences_frm.h"
 #include "qt_dialogs.h"
-#include "settings/settings_file.h"
+#include "settings/file_locations.h"
 #include "text_viewer/simple_text_viewer_frm.h"
 #include "tools/browser_tools.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -101,16 +102,32 @@ static int run_browser_process(int argc, char** argv)
     rx42::Dialogs& dialogs = practice ? static_cast<rx42::Dialogs&>(console_dialogs) : window_dialogs;
     rx42::set_error_presenter([&dialogs](const QString& text) { dialogs.message_box(text); });
 
+    // Where the files live, decided once: beside the program when its folder is writable (and not
+    // one of the system's), else in the user's own folders. A practice run without a settings file takes the built-in practice
+    // settings (read only; nothing is written to them).
+    rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
+    const bool settings_file_missing = !QFileInfo(locations.settings_path()).isFile();
+    if (practice && settings_file_missing) {
+        std::fprintf(stderr, "rx42: no settings file at %s; the practice run uses the built-in practice settings\n",
+                     locations.settings_path().toLocal8Bit().constData());
+        locations.use_settings(QStringLiteral(":/practice/rx42.ini"));
+    }
+    QString failed_folder;
+    if (!locations.make_folders(failed_folder)) {
+        dialogs.message_box(QStringLiteral("The folder %1 cannot be created.").arg(failed_folder));
+        return 1;
+    }
+    rx42::set_file_locations(locations);
+
     // One copy per folder: a second would share the settings file and the trade journal, and buy
     // past the limits of the first.
-    const QString settings_path = rx42::settings_path_for_executable(rx42::os::executable_path());
     QString lock_error;
-    switch (rx42::os::lock_for_process_life(rx42::instance_lock_path_for_settings(settings_path), lock_error)) {
+    switch (rx42::os::lock_for_process_life(locations.lock_path(), lock_error)) {
     case rx42::os::FolderLock::taken:
         break;
     case rx42::os::FolderLock::held_elsewhere:
         dialogs.message_box(QStringLiteral("Программа уже запущена в этой папке: %1")
-                                .arg(QFileInfo(settings_path).absolutePath()));
+                                .arg(QDir::toNativeSeparators(locations.data_folder())));
         rx42::set_error_presenter({});
         return 1;
     case rx42::os::FolderLock::failed:
@@ -119,7 +136,7 @@ static int run_browser_process(int argc, char** argv)
         break;
     }
 
-    rx42::create_runtime(&dialogs);
+    rx42::create_runtime(&dialogs, &locations);
     if (handed_over)
         rx42::GlobalCEFApp->set_connection_settings(*handed_over);
     // The window asks every browser for WebRTC without non-proxied UDP; the runtime can take
@@ -147,6 +164,15 @@ static int run_browser_process(int argc, char** argv)
         // handling) and before the first show, which may wait for the window manager a while.
         rx42::os::on_termination_request([form]() { form->close(); });
         form->show();
+        // Someone who ran a copy from a folder of its own is told where the settings are now,
+        // until a settings file exists there.
+        const QString notice = practice ? QString() : locations.moved_settings_notice();
+        if (!notice.isEmpty() && settings_file_missing) {
+            rx42::GlobalCEFApp->write_log(rx42::BrowserRuntime::LOGSEVERITY_INFO, notice);
+            QMetaObject::invokeMethod(
+                form, [&dialogs, notice]() { rx42::run_handler([&]() { dialogs.message_box(notice); }); },
+                Qt::QueuedConnection);
+        }
         rx42::PracticeRun* practice_run = nullptr;
         if (practice) {
             practice_run = new rx42::PracticeRun(*form, *practice);

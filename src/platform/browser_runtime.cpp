@@ -385,6 +385,8 @@ bool BrowserRuntime::start_main_process()
         // Qt WebEngine writes the runtime's log to standard error; its lines go to the log file.
         if (os::capture_runtime_log(log_file_path())) {
             qAddPostRoutine(release_log_at_exit);
+            if (!first_log_line_.isEmpty())
+                write_log(LOGSEVERITY_INFO, first_log_line_);
             end_holding_qt_messages(true, log_severity_);
             qt_messages_routed_ = true;
         }

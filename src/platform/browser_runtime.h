@@ -54,6 +54,9 @@ public:
     // readable and writable by this user only.
     void set_log_file(const QString& file) { log_file_ = file; }
     const QString& log_file() const { return log_file_; }
+    // A line the log of this run begins with (where the program keeps its files), written at
+    // the information severity before anything else of the run.
+    void set_first_log_line(const QString& line) { first_log_line_ = line; }
     // Default LOGSEVERITY_DISABLE: nothing is logged.
     void set_log_severity(LogSeverity severity) { log_severity_ = severity; }
     LogSeverity log_severity() const { return log_severity_; }
@@ -136,6 +139,7 @@ private:
     Dialogs* dialogs_;
     std::unique_ptr<Dialogs> own_dialogs_;
     QString log_file_;
+    QString first_log_line_;
     LogSeverity log_severity_ = LOGSEVERITY_DISABLE;
     QString cache_;
     bool enable_print_preview_ = false;

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,6 +53,7 @@ private slots:
     void initTestCase();
     void buys_on_the_practice_page_and_ends_with_0();
     void narrow_spread_times_out_with_1();
+    void buys_with_the_built_in_settings_without_a_settings_file();
     void refuses_before_any_browser_starts_data();
     void refuses_before_any_browser_starts();
     void rotation_buys_only_the_checked_currency();
@@ -59,6 +61,7 @@ private slots:
     void journal_outlives_a_kill_and_limits_hold_across_runs();
 
 private:
+    // Runs the program copy of the test's folder, or the copy in `folder` when given.
     Run run(const QStringList& arguments, int wait_ms, const QStringList& variables = {}, const QString& folder = {});
     QByteArray log() const;
 
@@ -154,6 +157,26 @@ void PracticeRunTest::buys_on_the_practice_page_and_ends_with_0()
     QCOMPARE(errors, QStringList{QStringLiteral("practice run: the confirming purchase click was sent")});
     const QByteArray runtime_log = log();
     QVERIFY2(runtime_log.contains(":INFO:qt.webenginecontext] "), runtime_log.left(3000).constData());
+    // The log begins with where the files live: beside the program, whose folder is writable.
+    const QByteArray first_line = runtime_log.left(runtime_log.indexOf('\n'));
+    QVERIFY2(first_line.contains(":INFO:rx42] Files: portable, beside the program in "
+                                 + QFile::encodeName(QDir(folder_.path()).canonicalPath()) + " "),
+             first_line.constData());
+}
+
+// A new user's first command: no settings file anywhere, and the practice run still buys, on the
+// practice settings built into the program. It writes no settings file of its own.
+void PracticeRunTest::buys_with_the_built_in_settings_without_a_settings_file()
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("rx42"));
+    QVERIFY(QFile::copy(QStringLiteral(RX42_EXECUTABLE), program));
+    const Run r = run({QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("120")}, 200000,
+                      {}, folder.path());
+    QVERIFY2(r.exit_code == 0, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.exit_code).arg(r.lines.join(u'\n'), r.errors.right(3000))));
+    QVERIFY2(kPurchaseLine.match(r.lines.value(r.lines.size() - 1)).hasMatch(), qPrintable(r.lines.join(u'\n')));
+    QVERIFY2(r.errors.contains(QStringLiteral("the practice run uses the built-in practice settings")), qPrintable(r.errors));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("rx42.ini"))));
 }
 
 // Without a wide enough spread the run ends when its time is up. Asked to be verbose, it shows

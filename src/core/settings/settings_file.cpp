@@ -90,12 +90,6 @@ QString settings_path_for_executable(const QString& executable_path)
     return QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".ini"));
 }
 
-QString instance_lock_path_for_settings(const QString& settings_path)
-{
-    const QFileInfo info(settings_path);
-    return QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".lock"));
-}
-
 SettingsFile::SettingsFile(QString path)
     : path_(std::move(path))
 {

@@ -14,9 +14,6 @@ namespace rx42 {
 // The settings file of an executable: in the executable's folder, named after it with its
 // extension replaced by ".ini" (trader.exe keeps its settings in trader.ini).
 QString settings_path_for_executable(const QString& executable_path);
-// The lock file that keeps a second copy of the program from running on the same settings file
-// and trade journal: beside the settings file, its base name and ".lock" (rx42.ini: rx42.lock).
-QString instance_lock_path_for_settings(const QString& settings_path);
 
 // The settings file, read and written one key at a time; nothing is cached between calls.
 class SettingsFile {

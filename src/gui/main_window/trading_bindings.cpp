@@ -4,7 +4,7 @@
 #include "main_window/check_list_box.h"
 #include "main_window/velko_browser_frm.h"
 #include "main_window/widget_controls.h"
-#include "os.h"
+#include "settings/file_locations.h"
 #include "settings/limits_section.h"
 #include "settings/settings_file.h"
 #include "trader/trader_tools.h"
@@ -38,10 +38,10 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
         // The system's exclamation sound; a machine without sound stays silent.
         []() { QApplication::beep(); });
     TradingAutomation* robot = form.automation.get();
-    // The trade journal beside the settings file, before anything writes a protocol line.
-    const QString settings_path = settings_path_for_executable(os::executable_path());
+    // The trade journal in the data folder (beside the settings file in a portable copy), before
+    // anything writes a protocol line.
     QString set_aside;
-    std::unique_ptr<JournalStore> journal = JournalStore::open(journal_path_for_settings(settings_path), &set_aside);
+    std::unique_ptr<JournalStore> journal = JournalStore::open(file_locations().journal_path(), &set_aside);
     robot->attach_journal(std::move(journal), set_aside);
 
     on_click(ui.btn_start, &form, [robot]() { robot->btn_startClick(); });
@@ -64,8 +64,9 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     form.on_script_answer = [robot](const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); };
     form.on_text_result_available = [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); };
 
-    // Settings: one short-lived file object per read and write, the file beside the executable.
-    const SettingsFile settings(settings_path);
+    // Settings: one short-lived file object per read and write, the file chosen at start (beside
+    // the executable, or in the user's configuration folder).
+    const SettingsFile settings(file_locations().settings_path());
     auto to_curr_list = [robot]() { robot->ToCurrList(); };
     on_click(ui.btn1, &form, [settings, &form, controls, robot, to_curr_list]() mutable {
         save_settings(settings, form, controls, robot->timers, to_curr_list, form.dialogs());

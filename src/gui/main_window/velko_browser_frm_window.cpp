@@ -7,6 +7,7 @@
 #include "common/handler_guard.h"
 #include "main_window/dock_splitter.h"
 #include "main_window/panel_status_bar.h"
+#include "main_window/program_icon.h"
 #include "os.h"
 #include "window_messages.h"
 
@@ -199,23 +200,8 @@ void TVelkoBrowserFrm::Chromium1FullScreenModeChange(BrowserId browser, bool ful
 QIcon TVelkoBrowserFrm::program_icon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x1f, 0x3a, 0x5f));
-        painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        painter.setPen(QColor(0xf0, 0xb9, 0x0b));
-        QFont font(QStringLiteral("Arial"));
-        font.setBold(true);
-        font.setPixelSize(size / 2);
-        painter.setFont(font);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("rx"));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(program_icon_pixmap(size));
     return icon;
 }
 

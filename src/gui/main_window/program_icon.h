@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace rx42 {
+
+// The program's icon drawn at one size (square, transparent corners). Needs a QGuiApplication.
+// The window's icon and the package's theme icons are drawn by it.
+QPixmap program_icon_pixmap(int size);
+
+}  // namespace rx42
