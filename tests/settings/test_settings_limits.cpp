@@ -14,7 +14,8 @@ using rx42::testing::write_bytes;
 
 namespace {
 
-// The limit controls as one line: "session hour caps dry", caps as "ETH=96.50;BTC=1".
+// The limit controls as one line: "session hour caps dry wN", caps as "ETH=96.50;BTC=1", N the
+// watchdog's minutes.
 QString limits_shown(const SettingsRig& rig)
 {
     QStringList caps;
@@ -23,9 +24,10 @@ QString limits_shown(const SettingsRig& rig)
         if (!cap.isEmpty())
             caps << QLatin1String(code) + u'=' + cap;
     }
-    return QStringLiteral("%1 %2 %3 %4")
+    return QStringLiteral("%1 %2 %3 %4 w%5")
         .arg(rig.limits.se_max_session.text(), rig.limits.se_max_hour.text(), caps.join(u';'),
-             rig.limits.chbx_dry_run.checked() ? QStringLiteral("dry") : QStringLiteral("real"));
+             rig.limits.chbx_dry_run.checked() ? QStringLiteral("dry") : QStringLiteral("real"),
+             rig.limits.se_watchdog.text());
 }
 
 QString read_limits(SettingsRig& rig)
@@ -48,23 +50,32 @@ void SettingsLimitsTest::load_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real" << "";
+    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real w5" << "";
     QTest::newRow("every limit")
         << QByteArray("[limits]\r\nmax_session=3\r\nmax_hour=2\r\nmax_price_ETH=96.50\r\nmax_price_BTC=3 000 000\r\ndry_run=1\r\n")
-        << "3 2 ETH=96.50;BTC=3 000 000 dry" << "";
+        << "3 2 ETH=96.50;BTC=3 000 000 dry w5" << "";
     QTest::newRow("empty values: no limits")
-        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real" << "";
+        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real w5" << "";
     QTest::newRow("count that is no number: the rest read, dry run on")
-        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry"
+        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry w5"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_session=abc): включен пробный прогон");
-    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry"
+    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry w5"
                                     << QStringLiteral("Ограничения в файле настроек не прочитаны (max_hour=-1): включен пробный прогон");
     QTest::newRow("price that is no number stays in its box")
-        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry"
+        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry w5"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_price_ETH=96.5.0, max_price_BNB=x): "
                           "включен пробный прогон");
-    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry"
+    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry w5"
                                                << QStringLiteral("Ограничения в файле настроек не прочитаны (dry_run=yes): включен пробный прогон");
+    QTest::newRow("watchdog off") << QByteArray("[limits]\r\nwatchdog_minutes=0\r\n") << "0 0  real w0" << "";
+    QTest::newRow("watchdog minutes") << QByteArray("[limits]\r\nwatchdog_minutes=30\r\n") << "0 0  real w30" << "";
+    // An unreadable time keeps the watchdog watching; it is no reason for a dry run.
+    QTest::newRow("watchdog no number") << QByteArray("[limits]\r\nwatchdog_minutes=5m\r\n") << "0 0  real w5"
+        << QStringLiteral("Время без проверки цен в файле настроек не прочитано (watchdog_minutes=5m): оставлено 5 мин");
+    QTest::newRow("watchdog beyond a day, with a bad limit")
+        << QByteArray("[limits]\r\nmax_hour=x\r\nwatchdog_minutes=1441\r\n") << "0 0  dry w5"
+        << QStringLiteral("Ограничения в файле настроек не прочитаны (max_hour=x): включен пробный прогон\n"
+                          "Время без проверки цен в файле настроек не прочитано (watchdog_minutes=1441): оставлено 5 мин");
 }
 
 void SettingsLimitsTest::load()
@@ -96,12 +107,12 @@ void SettingsLimitsTest::save_and_load_back()
     QCOMPARE(read_bytes(rig.path),
              without_limits
                  + "[limits]\r\nmax_session=3\r\nmax_hour=0\r\nmax_price_ETH=96,50\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
-                   "max_price_BTC=\r\nmax_price_USDT=101\r\ndry_run=1\r\n");
+                   "max_price_BTC=\r\nmax_price_USDT=101\r\ndry_run=1\r\nwatchdog_minutes=5\r\n");
 
     SettingsRig loader;
     write_bytes(loader.path, read_bytes(rig.path));
     QCOMPARE(read_limits(loader), QString());
-    QCOMPARE(limits_shown(loader), QStringLiteral("3 0 ETH=96,50;USDT=101 dry"));
+    QCOMPARE(limits_shown(loader), QStringLiteral("3 0 ETH=96,50;USDT=101 dry w5"));
 
     rig.limits.se_max_session.set_value(0);
     rig.limits.set_caps("ETH=;USDT=");
@@ -110,5 +121,19 @@ void SettingsLimitsTest::save_and_load_back()
     QCOMPARE(read_bytes(rig.path),
              without_limits
                  + "[limits]\r\nmax_session=0\r\nmax_hour=0\r\nmax_price_ETH=\r\nmax_price_BNB=\r\nmax_price_BUSD=\r\n"
-                   "max_price_BTC=\r\nmax_price_USDT=\r\ndry_run=0\r\n");
+                   "max_price_BTC=\r\nmax_price_USDT=\r\ndry_run=0\r\nwatchdog_minutes=5\r\n");
+}
+
+// A watchdog time other than the default is worth a section of its own, and loads back.
+void SettingsLimitsTest::watchdog_alone_is_saved()
+{
+    SettingsRig rig;
+    rig.limits.se_watchdog.set_value(0);
+    rig.save();
+    QCOMPARE(rig.error, QString());
+    QVERIFY(read_bytes(rig.path).endsWith("dry_run=0\r\nwatchdog_minutes=0\r\n"));
+    SettingsRig loader;
+    write_bytes(loader.path, read_bytes(rig.path));
+    QCOMPARE(read_limits(loader), QString());
+    QCOMPARE(limits_shown(loader), QStringLiteral("0 0  real w0"));
 }

@@ -44,6 +44,8 @@ struct TradingControls {
     SpinControl* se_max_session = nullptr;  // most purchases per session, 0: no limit
     SpinControl* se_max_hour = nullptr;     // most purchases within 60 minutes, 0: no limit
     CheckControl* chbx_dry_run = nullptr;   // "пробный прогон"
+    // Minutes without a completed price check before the reading watchdog's alarm, 0: off.
+    SpinControl* se_watchdog = nullptr;
     QMap<QString, TextControl*> e_max_price;  // highest buy price by currency code, empty: none
 };
 

@@ -28,6 +28,8 @@ void Protocol::writelog(const QString& text)
         line_listener_(line);
     if (entry_listener_)
         entry_listener_(text, when, in_memo);
+    for (const auto& watcher : text_watchers_)
+        watcher(text);
 }
 
 }  // namespace rx42

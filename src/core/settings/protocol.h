@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace rx42 {
 
@@ -31,6 +32,10 @@ public:
     using EntryListener = std::function<void(const QString& text, const QDateTime& when, bool in_memo)>;
     void set_entry_listener(EntryListener listener) { entry_listener_ = std::move(listener); }
 
+    // Called with every line's message after the listeners above; any number of them, in the
+    // order added (the reading watchdog).
+    void add_text_watcher(std::function<void(const QString& text)> watcher) { text_watchers_.push_back(std::move(watcher)); }
+
     // The protocol line for `text` written at `when`.
     static QString protocol_line(const QString& text, const QDateTime& when);
 
@@ -41,6 +46,7 @@ private:
     LocalClock local_clock_;
     std::function<void(const QString& line)> line_listener_;
     EntryListener entry_listener_;
+    std::vector<std::function<void(const QString& text)>> text_watchers_;
 };
 
 }  // namespace rx42

@@ -127,6 +127,7 @@ struct MainWindowUi {
     QLineEdit* e_max_price_BTC = nullptr;
     QLineEdit* e_max_price_USDT = nullptr;
     QCheckBox* chbx_dry_run = nullptr;      // "пробный прогон"
+    SpinEdit* se_watchdog = nullptr;        // minutes without a price check before the alarm, 0: off
 
     // Chart tab "График".
     QWidget* TabSheet3 = nullptr;
