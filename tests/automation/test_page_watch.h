@@ -18,4 +18,5 @@ private slots:
     void no_alarm_without_a_running_cycle_data();
     void no_alarm_without_a_running_cycle();
     void starting_the_cycle_again_does_not_restart_the_count();
+    void a_shorter_time_takes_effect_within_a_minute();
 };

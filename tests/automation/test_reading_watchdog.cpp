@@ -18,12 +18,12 @@ constexpr qint64 kMinute = 60000;
 // The robot with its watchdog at 5 minutes, bound as the window binds it: the alarm and the
 // all-clear are protocol lines.
 struct WatchRig : AutomationRig {
-    ReadingWatchdog watchdog{clock, [this] { return ui.chbx_auto.checked(); }};
+    int minutes = 5;
+    ReadingWatchdog watchdog{clock, [this] { return ui.chbx_auto.checked(); }, [this] { return minutes; }};
     QStringList raised;  // what the watchdog raised, in order
 
     WatchRig()
     {
-        watchdog.set_minutes(5);
         robot.protocol().add_text_watcher([this](const QString& text) { watchdog.protocol_text(text); });
         watchdog.on_alarm = [this](const QString& line) {
             raised << line;
@@ -91,7 +91,7 @@ void ReadingWatchdogTest::no_alarm_without_a_running_cycle()
     rig.page.set_price("ETH", ScriptedPage::View::Sell, {});
     rig.page.set_price("ETH", ScriptedPage::View::Buy, {});
     if (how == "off")
-        rig.watchdog.set_minutes(0);
+        rig.minutes = 0;
     if (how == "by hand")
         rig.ui.chbx_auto.set_checked(false);
     if (how != "never")
@@ -123,6 +123,21 @@ void ReadingWatchdogTest::starting_the_cycle_again_does_not_restart_the_count()
         rig.clock.advance(kMinute);
         rig.robot.btn_searchClick();
     }
+    rig.clock.advance(kMinute);
+    QCOMPARE(rig.raised, QStringList{"Нет проверки цен уже 5 мин - проверьте страницу"});
+}
+
+// The user shortens the time while the robot is blind: the alarm follows within a minute, with
+// the time now set.
+void ReadingWatchdogTest::a_shorter_time_takes_effect_within_a_minute()
+{
+    WatchRig rig;
+    rig.minutes = 60;
+    rig.page.set_price("ETH", ScriptedPage::View::Sell, {});
+    rig.page.set_price("ETH", ScriptedPage::View::Buy, {});
+    rig.robot.btn_searchClick();
+    rig.clock.advance(10 * kMinute);
+    rig.minutes = 5;
     rig.clock.advance(kMinute);
     QCOMPARE(rig.raised, QStringList{"Нет проверки цен уже 5 мин - проверьте страницу"});
 }

@@ -6,13 +6,22 @@ namespace {
 
 const QString kCheckLine = QStringLiteral("Проверяем цены");
 const QString kCycleStartLine = QStringLiteral("Запускаем цикл проверки цен");
+// The longest sleep of the watch: a time the user shortens takes effect within it.
+constexpr qint64 kRecheckMs = 60000;
 
 }  // namespace
 
-ReadingWatchdog::ReadingWatchdog(Scheduler& scheduler, std::function<bool()> cycle_wanted)
+ReadingWatchdog::ReadingWatchdog(Scheduler& scheduler, std::function<bool()> cycle_wanted,
+                                 std::function<int()> minutes)
     : scheduler_(scheduler)
     , cycle_wanted_(std::move(cycle_wanted))
+    , minutes_(std::move(minutes))
 {
+}
+
+int ReadingWatchdog::minutes() const
+{
+    return minutes_ ? qMax(0, minutes_()) : 0;
 }
 
 ReadingWatchdog::~ReadingWatchdog()
@@ -30,12 +39,6 @@ QString ReadingWatchdog::alarm_text(int minutes)
 QString ReadingWatchdog::clear_text()
 {
     return QStringLiteral("Цены снова читаются");
-}
-
-void ReadingWatchdog::set_minutes(int minutes)
-{
-    minutes_ = qMax(0, minutes);
-    arm();
 }
 
 void ReadingWatchdog::protocol_text(const QString& text)
@@ -68,10 +71,14 @@ void ReadingWatchdog::cancel_deadline()
 void ReadingWatchdog::arm()
 {
     cancel_deadline();
-    if (!watching_ || alarmed_ || minutes_ == 0)
+    if (!watching_ || alarmed_)
         return;
-    const qint64 due = since_ms_ + qint64(minutes_) * 60000;
-    deadline_task_ = scheduler_.call_after(qMax<qint64>(0, due - scheduler_.now_ms()), [this]() {
+    const int limit = minutes();
+    const qint64 now = scheduler_.now_ms();
+    qint64 wake = now + kRecheckMs;
+    if (limit > 0)
+        wake = qMin(wake, since_ms_ + qint64(limit) * 60000);
+    deadline_task_ = scheduler_.call_after(qMax<qint64>(0, wake - now), [this]() {
         deadline_task_ = 0;
         deadline();
     });
@@ -83,9 +90,14 @@ void ReadingWatchdog::deadline()
         watching_ = false;
         return;
     }
+    const int limit = minutes();
+    if (limit == 0 || scheduler_.now_ms() - since_ms_ < qint64(limit) * 60000) {
+        arm();
+        return;
+    }
     alarmed_ = true;
     if (on_alarm)
-        on_alarm(alarm_text(minutes_));
+        on_alarm(alarm_text(limit));
 }
 
 }  // namespace rx42

@@ -19,16 +19,14 @@ namespace rx42 {
 // single step was pressed by hand) the watch ends without an alarm until the cycle starts again.
 class ReadingWatchdog {
 public:
-    // cycle_wanted: whether "автомат" is ticked now.
-    ReadingWatchdog(Scheduler& scheduler, std::function<bool()> cycle_wanted);
+    // cycle_wanted: whether "автомат" is ticked now. minutes: the time set now, in minutes
+    // without a completed check before the alarm (0: no alarm); read afresh at every check and
+    // at least once a minute while the watch runs, so a changed time takes effect within a
+    // minute, counted from the same start.
+    ReadingWatchdog(Scheduler& scheduler, std::function<bool()> cycle_wanted, std::function<int()> minutes);
     ~ReadingWatchdog();
     ReadingWatchdog(const ReadingWatchdog&) = delete;
     ReadingWatchdog& operator=(const ReadingWatchdog&) = delete;
-
-    // Minutes without a completed check before the alarm; 0 watches nothing. A change takes
-    // effect at once, counted from the same start.
-    void set_minutes(int minutes);
-    int minutes() const { return minutes_; }
 
     // Every protocol message as it is written.
     void protocol_text(const QString& text);
@@ -47,12 +45,13 @@ public:
 
 private:
     void arm();
+    int minutes() const;
     void deadline();
     void cancel_deadline();
 
     Scheduler& scheduler_;
     std::function<bool()> cycle_wanted_;
-    int minutes_ = 0;
+    std::function<int()> minutes_;
     bool watching_ = false;
     bool alarmed_ = false;
     qint64 since_ms_ = 0;
