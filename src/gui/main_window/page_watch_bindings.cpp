@@ -5,18 +5,16 @@
 #include "main_window/velko_browser_frm.h"
 #include "settings/limits_section.h"
 
-#include <QObject>
+#include <memory>
 
 namespace rx42 {
 
 namespace {
 
-// Owns the page recovery and the watchdog; a child of the window.
-class PageWatch final : public QObject {
-public:
+// The page recovery and the watchdog, owned by the window (page_watch).
+struct PageWatch {
     PageWatch(TVelkoBrowserFrm& form, const TradingControls& controls)
-        : QObject(&form)
-        , recovery(form.scheduler(), *form.automation, *controls.chbx_auto,
+        : recovery(form.scheduler(), *form.automation, *controls.chbx_auto,
                    [&form](const QString& url) { form.Chromium1.load_url(url); })
         , watchdog(
               form.scheduler(), [auto_box = controls.chbx_auto]() { return auto_box->checked(); },
@@ -35,7 +33,9 @@ void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls)
     TradingAutomation* robot = form.automation.get();
     if (!robot)
         return;
-    auto* watch = new PageWatch(form, controls);
+    const auto owner = std::make_shared<PageWatch>(form, controls);
+    form.page_watch = owner;
+    PageWatch* watch = owner.get();
 
     form.on_page_renderer_ended = [watch](RendererEnd how, int exitCode, const QString& url) {
         watch->recovery.renderer_ended(how, exitCode, url);

@@ -84,6 +84,9 @@ public:
     // The trading robot: script channel, price check, trading cycle, currency rotation. Made and
     // bound by the start-up hook (bind_trading_and_read_settings); empty in a bare window.
     std::unique_ptr<TradingAutomation> automation;
+    // The robot's watch over its page (page_watch_bindings.h), made with the robot. Its timers run
+    // on scheduler(): it goes with the window's members, before the scheduler.
+    std::shared_ptr<void> page_watch;
 
     // The hidden windows made at start-up.
     QPointer<TSimpleTextViewerFrm> SimpleTextViewerFrm;
