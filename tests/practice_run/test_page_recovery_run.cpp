@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QTest>
-#include <QProcess>
 
 #include <signal.h>
 
@@ -116,6 +115,8 @@ void PageRecoveryRunTest::killed_renderer_is_named_and_checks_come_back()
     QVERIFY2(!run.output().contains(QStringLiteral("запускаем покупку")), qPrintable(run.report()));
 }
 
+// The server goes away while the robot runs, and the page dies: the reload is refused, tried
+// again with a longer delay, and once the server is back the page loads and the checks go on.
 void PageRecoveryRunTest::failed_load_is_retried_until_the_server_is_back()
 {
     FixtureServer server;
@@ -123,27 +124,29 @@ void PageRecoveryRunTest::failed_load_is_retried_until_the_server_is_back()
     QVERIFY(server.start());
     const quint16 port = server.serverPort();
     const QString url = server.url(QStringLiteral("/p2p.html")).toString() + u'?' + kNarrowSpread;
-    server.close();
 
     ProgramRun run;
     QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
-    run.start({QStringLiteral("--practice"), url, QStringLiteral("--practice-timeout"), QStringLiteral("50")});
-    // Refused, then refused again after 1 s, then a reload waits 2 s more.
-    const bool refused = run.wait_for_output(QStringLiteral("Страница не загрузилась (ERR_CONNECTION_REFUSED, код -102) - перезагрузка через 2 с"), 30000);
-    if (!refused) {
-        QProcess ss;
-        ss.start("sh", {"-c", QString("echo PORT %1; ss -tanp 2>&1 | grep -E ':%1 '; ls %2; grep -v CONSOLE %2/debug.log | tail -c 3000").arg(port).arg(run.folder())});
-        ss.waitForFinished();
-        qWarning("%s", ss.readAll().constData());
-    }
-    QVERIFY2(refused, qPrintable(run.report()));
-    QVERIFY2(!run.output().contains(QStringLiteral("Проверяем цены")), qPrintable(run.report()));
+    run.start({QStringLiteral("--practice"), url, QStringLiteral("--practice-timeout"), QStringLiteral("60")});
+    QVERIFY2(run.wait_for_output(QStringLiteral("Проверяем цены"), 40000), qPrintable(run.report()));
+
+    server.close();
+    const qsizetype lost_at = run.output().size();
+    for (const qint64 renderer : renderers_below(run.pid()))
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+    // Refused after 1 s, then again after 2 s more: the next reload waits 4 s.
+    const QString refused =
+        QStringLiteral("Страница не загрузилась (ERR_CONNECTION_REFUSED, код -102) - перезагрузка через 4 с");
+    QVERIFY2(run.wait_for_output(refused, int(run.elapsed_since_start()) + 20000, lost_at), qPrintable(run.report()));
+    QVERIFY2(run.output().indexOf(QStringLiteral("Проверяем цены"), lost_at) < 0, qPrintable(run.report()));
 
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
-    QVERIFY2(run.wait_for_output(QStringLiteral("Проверяем цены"), 45000), qPrintable(run.report()));
-    QVERIFY2(run.wait_for_end(120000), qPrintable(run.report()));
+    const qsizetype back_at = run.output().size();
+    QVERIFY2(run.wait_for_output(QStringLiteral("Проверяем цены"), int(run.elapsed_since_start()) + 30000, back_at),
+             qPrintable(run.report()));
+    QVERIFY2(run.wait_for_end(150000), qPrintable(run.report()));
     QVERIFY2(run.exit_code() == 1, qPrintable(run.report()));
-    QVERIFY(server.requests(QStringLiteral("/p2p.html")) >= 1);
+    QVERIFY2(!run.output().contains(QStringLiteral("запускаем покупку")), qPrintable(run.report()));
 }
 
 QTEST_GUILESS_MAIN(PageRecoveryRunTest)
