@@ -51,6 +51,7 @@ QString quoted(const QString& name)
 // One browser in a window, with every event of the component written down as a line:
 //   created:<id>  state:<loading><back><forward>  end:<path>:<'name'>  error:<path>:<'name'>:<code>:<text>
 //   console:<message>  close:<id>  gone:<id>  title:<title>  fullscreen:<0|1>  status:<value>
+// The renderer's end and the robot's answers also go, in order, to `page_life` as
 //   renderer:<how>:<exit code>  answer:<text or <no reading>>
 struct Harness {
     QWidget window;
@@ -62,6 +63,7 @@ struct Harness {
     QStringList error_urls;
     QStringList console_sources;
     QStringList answers;  // on_script_answer: the text, or "<no reading>"
+    QStringList page_life;
     QVector<double> progress;
     TCefCloseBrowserAction close_answer = cbaClose;
     QVector<BrowserId> created;
@@ -96,10 +98,10 @@ struct Harness {
         };
         c.on_script_answer = [this](BrowserId, const PageAnswer& answer) {
             answers << (answer.no_reading ? QStringLiteral("<no reading>") : answer.text);
-            events << QStringLiteral("answer:") + answers.last();
+            page_life << QStringLiteral("answer:") + answers.last();
         };
         c.on_render_process_terminated = [this](BrowserId, RendererEnd how, int code) {
-            events << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
+            page_life << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
         };
         c.on_close = [this](BrowserId id, TCefCloseBrowserAction& action) {
             events << QStringLiteral("close:%1").arg(id);
@@ -587,6 +589,7 @@ void BrowserComponentTest::a_killed_renderer_is_reported_and_its_readings_answer
 
     h.reset();
     h.answers.clear();
+    h.page_life.clear();
     h.component.execute_in_main_frame(QStringLiteral("var end = Date.now() + 60000; while (Date.now() < end) {}"));
     h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
     QTest::qWait(300);
@@ -596,8 +599,7 @@ void BrowserComponentTest::a_killed_renderer_is_reported_and_its_readings_answer
     QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
     QTRY_COMPARE_WITH_TIMEOUT(h.answers, QStringList{"<no reading>"}, 10000);
     QVERIFY(clock.elapsed() < 10000);
-    const QStringList ends = h.events.filter(QRegularExpression("^(renderer|answer):"));
-    QCOMPARE(ends, (QStringList{QStringLiteral("renderer:убит:%1").arg(SIGKILL), "answer:<no reading>"}));
+    QCOMPARE(h.page_life, (QStringList{QStringLiteral("renderer:убит:%1").arg(SIGKILL), "answer:<no reading>"}));
     QCOMPARE(h.component.document_url(), server_->url("/mortal").toString());
 
     h.answers.clear();
