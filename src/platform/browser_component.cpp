@@ -310,6 +310,10 @@ void BrowserComponent::wire(Browser& browser)
                 proxy_authentication(id, url, authenticator, host);
             });
     connect(page, &QWebEnginePage::printRequested, this, [this, id]() { print_requested(id); });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                render_process_terminated(id, int(status), exit_code);
+            });
     connect(page, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool ok) {
         post([this, ok]() {
             if (on_pdf_print_finished)
@@ -831,6 +835,44 @@ std::optional<quint64> BrowserComponent::typed_script_of_source(const QString& s
     bool ok = false;
     const quint64 script = QStringView(source).mid(prefix.size()).toULongLong(&ok);
     return ok && script > 0 && script <= last_script_ ? std::optional<quint64>(script) : std::nullopt;
+}
+
+void BrowserComponent::render_process_terminated(BrowserId id, int status, int exit_code)
+{
+    const Browser* b = find(id);
+    if (!b || b->closing || destroying_)
+        return;
+    RendererEnd how = RendererEnd::abnormal;
+    switch (QWebEnginePage::RenderProcessTerminationStatus(status)) {
+    case QWebEnginePage::NormalTerminationStatus:
+        how = RendererEnd::normal;
+        break;
+    case QWebEnginePage::AbnormalTerminationStatus:
+        how = RendererEnd::abnormal;
+        break;
+    case QWebEnginePage::CrashedTerminationStatus:
+        how = RendererEnd::crashed;
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+        how = RendererEnd::killed;
+        break;
+    }
+    post([this, id, how, exit_code]() {
+        if (on_render_process_terminated)
+            on_render_process_terminated(id, how, exit_code);
+    });
+    // The scripts that page was running went with it: each reading answers now, in the order
+    // handed over, instead of never. Their completions, should any still come, find nothing
+    // waiting.
+    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
+        if (awaited->second != id) {
+            ++awaited;
+            continue;
+        }
+        const quint64 lost = awaited->first;
+        awaited = awaited_.erase(awaited);
+        post_answer(id, PageAnswer{QString(), true, lost});
+    }
 }
 
 QString BrowserComponent::typed_source_prefix() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/page.h"
+#include "automation/page_recovery.h"
 #include "connection_settings.h"
 #include "browser_preferences.h"
 #include "resource_headers.h"
@@ -425,6 +426,11 @@ public:
     // browser 0 for an answer given without a browser.
     std::function<void(BrowserId browser, const PageAnswer& answer)> on_script_answer;
     std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
+    // The renderer process of a browser's page ended (killed, crashed, out of memory) while the
+    // browser was not closing; exitCode as the runtime gives it (the signal of a killed one).
+    // Every reading script still waiting in that page then answers no reading, right after this
+    // event. The page stays empty until it is loaded again.
+    std::function<void(BrowserId browser, RendererEnd how, int exitCode)> on_render_process_terminated;
     std::function<void(const QString& aText)> on_text_result_available;
     std::function<void(bool aResultOK)> on_pdf_print_finished;
     // A page asks to print (window.print()). Without a handler the component prints (print()).
@@ -517,6 +523,7 @@ private:
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
+    void render_process_terminated(BrowserId browser, int status, int exit_code);
     // Scripts of the robot and the debugging script: the run, the answers.
     QString typed_source_prefix() const;
     std::optional<quint64> typed_script_of_source(const QString& source) const;

@@ -2,11 +2,13 @@
 #include <QTest>
 
 #include "test_automation.h"
+#include "test_page_watch.h"
 #include "run_test_classes.h"
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest,
-                            PurchaseGuardTest, TradeRecordsTest, JournalRecordsTest>(argc, argv);
+                            PurchaseGuardTest, TradeRecordsTest, JournalRecordsTest, PageRecoveryTest,
+                            ReadingWatchdogTest>(argc, argv);
 }

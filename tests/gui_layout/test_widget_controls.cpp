@@ -41,7 +41,7 @@ void WidgetControlsTest::every_trading_control_is_bound()
                            c.GroupBox2, c.Label4, c.se_start, c.se_switcher, c.se_buy_price, c.se_cell_price,
                            c.se_buy, c.se_buy_all, c.se_buy_eth, c.se_curr_switcher, c.se_fake1, c.se_fake2,
                            c.chbx_sound, c.chklst1, c.LstCurr, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script,
-                           c.se_max_session, c.se_max_hour, c.chbx_dry_run, c.chbx_recheck_price};
+                           c.se_max_session, c.se_max_hour, c.chbx_dry_run, c.chbx_recheck_price, c.se_watchdog};
     QCOMPARE(sizeof(bound) + sizeof(c.e_max_price), sizeof(TradingControls));
     for (const void* p : bound)
         QVERIFY(p);

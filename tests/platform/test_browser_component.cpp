@@ -5,6 +5,7 @@
 #include "browser_panel.h"
 #include "browser_runtime.h"
 #include "browser_test_main.h"
+#include "automation/page_recovery.h"
 #include "common/handler_guard.h"
 #include "fixture_server.h"
 #include "os.h"
@@ -33,6 +34,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace rx42;
 using rx42::testing::FixtureServer;
 
@@ -49,6 +52,8 @@ QString quoted(const QString& name)
 // One browser in a window, with every event of the component written down as a line:
 //   created:<id>  state:<loading><back><forward>  end:<path>:<'name'>  error:<path>:<'name'>:<code>:<text>
 //   console:<message>  close:<id>  gone:<id>  title:<title>  fullscreen:<0|1>  status:<value>
+// The renderer's end and the robot's answers also go, in order, to `page_life` as
+//   renderer:<how>:<exit code>  answer:<text or <no reading>>
 struct Harness {
     QWidget window;
     BrowserPanel* panel = nullptr;
@@ -59,6 +64,7 @@ struct Harness {
     QStringList error_urls;
     QStringList console_sources;
     QStringList answers;  // on_script_answer: the text, or "<no reading>"
+    QStringList page_life;
     QVector<double> progress;
     TCefCloseBrowserAction close_answer = cbaClose;
     QVector<BrowserId> created;
@@ -93,6 +99,10 @@ struct Harness {
         };
         c.on_script_answer = [this](BrowserId, const PageAnswer& answer) {
             answers << (answer.no_reading ? QStringLiteral("<no reading>") : answer.text);
+            page_life << QStringLiteral("answer:") + answers.last();
+        };
+        c.on_render_process_terminated = [this](BrowserId, RendererEnd how, int code) {
+            page_life << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
         };
         c.on_close = [this](BrowserId id, TCefCloseBrowserAction& action) {
             events << QStringLiteral("close:%1").arg(id);
@@ -187,6 +197,7 @@ private slots:
     void only_our_scripts_answer();
     void pages_neither_see_nor_bend_the_robots_scripts();
     void answers_of_scripts_that_never_ran();
+    void a_killed_renderer_is_reported_and_its_readings_answer();
     void certificate_errors_are_answered();
     void history_back_and_forward();
     void closing_data();
@@ -619,6 +630,43 @@ void BrowserComponentTest::answers_of_scripts_that_never_ran()
     h.component.execute_for_answer(read);
     QTest::qWait(300);
     QCOMPARE(h.answers, QStringList{});
+}
+
+// The page's renderer is killed (SIGKILL, as the out-of-memory killer does) while a reading
+// script waits behind a busy one: the end is reported, then the reading answers no reading at
+// once, not when the busy script would have let it run. The page loads again in a new renderer
+// and reads.
+void BrowserComponentTest::a_killed_renderer_is_reported_and_its_readings_answer()
+{
+    server_->set_page("/mortal", "<html><head><title>mortal</title></head><body></body></html>");
+    Harness h;
+    QVERIFY(h.create());
+    QVERIFY(h.load(server_->url("/mortal")));
+    QWebEnginePage* page = h.component.page_of(h.component.browser_id());
+    const qint64 renderer = page->renderProcessPid();
+    QVERIFY(renderer > 0);
+
+    h.reset();
+    h.answers.clear();
+    h.page_life.clear();
+    h.component.execute_in_main_frame(QStringLiteral("var end = Date.now() + 60000; while (Date.now() < end) {}"));
+    h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
+    QTest::qWait(300);
+    QCOMPARE(h.answers, QStringList{});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.answers, QStringList{"<no reading>"}, 10000);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(h.page_life, (QStringList{QStringLiteral("renderer:убит:%1").arg(SIGKILL), "answer:<no reading>"}));
+    QCOMPARE(h.component.document_url(), server_->url("/mortal").toString());
+
+    h.answers.clear();
+    QVERIFY(h.load(QUrl(h.component.document_url())));
+    QVERIFY(page->renderProcessPid() > 0);
+    QVERIFY(page->renderProcessPid() != renderer);
+    h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
+    QTRY_COMPARE(h.answers, QStringList{"mortal"});
 }
 
 void BrowserComponentTest::certificate_errors_are_answered()

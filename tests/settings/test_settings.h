@@ -51,4 +51,5 @@ private slots:
     void load_data();
     void load();
     void save_and_load_back();
+    void watchdog_alone_is_saved();
 };

@@ -2,6 +2,7 @@
 
 #include "automation/trading_controls.h"
 #include "common/plain_controls.h"
+#include "settings/limits_section.h"
 
 #include <QMap>
 
@@ -17,6 +18,7 @@ struct PlainLimitControls {
     PlainSpin se_max_hour{0, 0, 100000};
     PlainCheck chbx_dry_run;
     PlainCheck chbx_recheck_price{true};
+    PlainSpin se_watchdog{kDefaultWatchdogMinutes, 0, 1440};
     QMap<QString, std::shared_ptr<PlainText>> e_max_price{
         {"ETH", std::make_shared<PlainText>()},  {"BNB", std::make_shared<PlainText>()},
         {"BUSD", std::make_shared<PlainText>()}, {"BTC", std::make_shared<PlainText>()},
@@ -28,6 +30,7 @@ struct PlainLimitControls {
         c.se_max_hour = &se_max_hour;
         c.chbx_dry_run = &chbx_dry_run;
         c.chbx_recheck_price = &chbx_recheck_price;
+        c.se_watchdog = &se_watchdog;
         for (auto it = e_max_price.cbegin(); it != e_max_price.cend(); ++it)
             c.e_max_price.insert(it.key(), it.value().get());
         return c;

@@ -65,15 +65,17 @@ public:
         loop.exec();
     }
 
-    // Waits until the program has printed `text` on standard output (true) or has ended.
-    bool wait_for_output(const QString& text, int limit_ms)
+    // Waits until the program has printed `text` on standard output (true), at or after the
+    // character `from` of what it has printed, or has ended. `limit_ms` counts from its start.
+    bool wait_for_output(const QString& text, int limit_ms, qsizetype from = 0)
     {
-        while (!output_.contains(text) && running() && clock_.elapsed() < limit_ms) {
+        const auto found = [&]() { return output_.indexOf(text, from) >= 0; };
+        while (!found() && running() && clock_.elapsed() < limit_ms) {
             wait(20);
             collect();
         }
         collect();
-        return output_.contains(text);
+        return found();
     }
 
     // Waits until the program ends, at most `limit_ms` after its start; past that it is killed.
@@ -96,6 +98,8 @@ public:
     }
 
     qint64 pid() const { return process_.processId(); }
+    // Milliseconds since the program was started.
+    qint64 elapsed_since_start() const { return clock_.elapsed(); }
     // -1: killed after its time, -2: crashed, else its exit status.
     int exit_code() const { return exit_code_; }
     qint64 elapsed_ms() const { return elapsed_ms_; }

@@ -131,6 +131,19 @@ public:
     void Btn_sw_currClick();
     void Timer_curr_switcherTimer();
 
+    // --- A page lost under the robot (page_loss.cpp) ---------------------------------------------
+
+    // The page went away (its renderer ended, or its main frame failed to load): the purchase
+    // chain in hand is abandoned and the pending purchase dropped, so that no click of it reaches
+    // the page that loads next; the cycle stops; every expectation is dropped, so that no late
+    // answer is taken for a reading of the next page; both price boxes are emptied, so that no
+    // check compares a new price with one of the lost page. "автомат" stays as it is.
+    struct Halted {
+        bool cycle_was_running = false;
+        bool purchase_abandoned = false;
+    };
+    Halted halt_for_page_loss();
+
     // --- Protocol ----------------------------------------------------------------------------
 
     void writelog(const QString& text) { protocol_.writelog(text); }

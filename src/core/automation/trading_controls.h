@@ -47,6 +47,8 @@ struct TradingControls {
     // Read the offer's price again right before the confirming click and cancel the purchase
     // when it moved; a window without it (null) re-checks.
     CheckControl* chbx_recheck_price = nullptr;
+    // Minutes without a completed price check before the reading watchdog's alarm, 0: off.
+    SpinControl* se_watchdog = nullptr;
     QMap<QString, TextControl*> e_max_price;  // highest buy price by currency code, empty: none
 };
 

@@ -15,6 +15,7 @@ const QString kMaxSession = QStringLiteral("max_session");
 const QString kMaxHour = QStringLiteral("max_hour");
 const QString kDryRun = QStringLiteral("dry_run");
 const QString kRecheckPrice = QStringLiteral("recheck_price");
+const QString kWatchdog = QStringLiteral("watchdog_minutes");
 const QString kAbsent = QStringLiteral("\x01");
 
 QString price_key(const QString& currency)
@@ -84,11 +85,30 @@ void read_limits_section(const SettingsFile& settings, TradingControls& controls
         }
     }
 
+    QString watchdog_unreadable;
+    if (controls.se_watchdog) {
+        const QString value = read(kWatchdog);
+        if (present(value)) {
+            const std::optional<int> minutes = parse_int(value);
+            if (minutes && *minutes >= 0 && *minutes <= kLongestWatchdogMinutes)
+                controls.se_watchdog->set_value(*minutes);
+            else
+                watchdog_unreadable = kWatchdog + u'=' + value;
+        }
+    }
+
+    QStringList problems;
     if (!unreadable.isEmpty()) {
         controls.chbx_dry_run->set_checked(true);
-        throw HandlerError(QStringLiteral("Ограничения в файле настроек не прочитаны (%1): включен пробный прогон")
-                               .arg(unreadable.join(QStringLiteral(", "))));
+        problems << QStringLiteral("Ограничения в файле настроек не прочитаны (%1): включен пробный прогон")
+                        .arg(unreadable.join(QStringLiteral(", ")));
     }
+    if (!watchdog_unreadable.isEmpty())
+        problems << QStringLiteral("Время без проверки цен в файле настроек не прочитано (%1): оставлено %2 мин")
+                        .arg(watchdog_unreadable)
+                        .arg(controls.se_watchdog->value());
+    if (!problems.isEmpty())
+        throw HandlerError(problems.join(u'\n'));
 }
 
 void write_limits_section(const SettingsFile& settings, const TradingControls& controls)
@@ -98,12 +118,13 @@ void write_limits_section(const SettingsFile& settings, const TradingControls& c
     const QStringList currencies = price_currencies(controls);
     const bool rechecks = !controls.chbx_recheck_price || controls.chbx_recheck_price->checked();
     bool needed = controls.se_max_session->value() != 0 || controls.se_max_hour->value() != 0
-                  || controls.chbx_dry_run->checked() || !rechecks;
+                  || controls.chbx_dry_run->checked() || !rechecks
+                  || (controls.se_watchdog && controls.se_watchdog->value() != kDefaultWatchdogMinutes);
     for (const QString& currency : currencies)
         needed = needed || !controls.e_max_price.value(currency)->text().trimmed().isEmpty();
     if (!needed && QFileInfo(settings.path()).isFile()) {
         // Written before: then "no limit" has to replace what it holds.
-        for (const QString& key : QStringList{kMaxSession, kMaxHour, kDryRun, kRecheckPrice})
+        for (const QString& key : QStringList{kMaxSession, kMaxHour, kDryRun, kRecheckPrice, kWatchdog})
             needed = needed || settings.readstrini(kSection, key, kAbsent) != kAbsent;
         for (const QString& currency : currencies)
             needed = needed || settings.readstrini(kSection, price_key(currency), kAbsent) != kAbsent;
@@ -118,6 +139,8 @@ void write_limits_section(const SettingsFile& settings, const TradingControls& c
     settings.writestrini(kSection, controls.chbx_dry_run->checked() ? QStringLiteral("1") : QStringLiteral("0"), kDryRun);
     if (controls.chbx_recheck_price)
         settings.writestrini(kSection, rechecks ? QStringLiteral("1") : QStringLiteral("0"), kRecheckPrice);
+    if (controls.se_watchdog)
+        settings.writestrini(kSection, QString::number(controls.se_watchdog->value()), kWatchdog);
 }
 
 }  // namespace rx42

@@ -29,6 +29,8 @@ void Protocol::writelog(const QString& text)
         held_.push_back({line, in_memo});
     else
         show(line, in_memo);
+    for (const auto& watcher : text_watchers_)
+        watcher(text);
 }
 
 void Protocol::show(const QString& line, bool in_memo)

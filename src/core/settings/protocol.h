@@ -42,6 +42,9 @@ public:
     // journal then commits a handler's rows in one go before any of them is seen. Holds nest.
     void hold_display() { ++holds_; }
     void release_display();
+    // Called with every line's message after the listeners above; any number of them, in the
+    // order added (the reading watchdog).
+    void add_text_watcher(std::function<void(const QString& text)> watcher) { text_watchers_.push_back(std::move(watcher)); }
 
     // The protocol line for `text` written at `when`.
     static QString protocol_line(const QString& text, const QDateTime& when);
@@ -61,6 +64,7 @@ private:
     };
     std::vector<Held> held_;
     void show(const QString& line, bool in_memo);
+    std::vector<std::function<void(const QString& text)>> text_watchers_;
 };
 
 }  // namespace rx42

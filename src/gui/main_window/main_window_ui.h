@@ -128,6 +128,7 @@ struct MainWindowUi {
     QLineEdit* e_max_price_USDT = nullptr;
     QCheckBox* chbx_dry_run = nullptr;      // "пробный прогон"
     QCheckBox* chbx_recheck_price = nullptr;  // the price read again before the confirming click
+    SpinEdit* se_watchdog = nullptr;        // minutes without a price check before the alarm, 0: off
 
     // Chart tab "График".
     QWidget* TabSheet3 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "main_window/main_window_ui_builders.h"
 #include "main_window/spin_edit.h"
+#include "settings/limits_section.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,6 +24,9 @@ void MainWindowUi::setup_limits_group()
                                QStringLiteral("Сколько покупок робот может сделать с запуска программы; 0 - без предела"));
     se_max_hour = spin_edit(grp_limits, "se_max_hour", 0, 0, 100000,
                             QStringLiteral("Сколько покупок робот может сделать за любые 60 минут; 0 - без предела"));
+    se_watchdog = spin_edit(grp_limits, "se_watchdog", kDefaultWatchdogMinutes, 0, 1440,
+                            QStringLiteral("Если столько минут подряд нет ни одной проверки цен, робот пишет об этом в "
+                                           "протокол и присылает уведомление; 0 - не следить"));
     chbx_dry_run = check_box(grp_limits, "chbx_dry_run", QStringLiteral("пробный прогон: без подтверждения покупки"));
     chbx_dry_run->setToolTip(
         QStringLiteral("Цепочка покупки доходит до кнопки подтверждения и вместо нажатия пишет в протокол, что купила бы"));
@@ -62,6 +66,9 @@ void MainWindowUi::setup_limits_group()
     grid->addLayout(caps, 3, 0, 1, 3);
     grid->addWidget(chbx_dry_run, 4, 0, 1, 3);
     grid->addWidget(chbx_recheck_price, 5, 0, 1, 3);
+    grid->addWidget(caption_label(grp_limits, "lbl_se_watchdog", QStringLiteral("Тревога без проверки цен, мин"),
+                                  se_watchdog), 6, 0);
+    grid->addWidget(se_watchdog, 6, 1);
     grid->setColumnStretch(2, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/handler_guard.h"
 #include "main_window/check_list_box.h"
+#include "main_window/page_watch_bindings.h"
 #include "main_window/velko_browser_frm.h"
 #include "main_window/widget_controls.h"
 #include "settings/file_locations.h"
@@ -79,6 +80,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     on_click(ui.btn5, &form, [&form]() { form.close(); });
 
     bind_trader_tools(form);
+    bind_page_watch(form, controls);
 
     // The safety limits first and on their own: an error in the other settings must not leave
     // the robot without them.

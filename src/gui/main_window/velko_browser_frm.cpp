@@ -93,6 +93,9 @@ void TVelkoBrowserFrm::bind_handlers()
     };
     c.on_script_answer = [this](BrowserId browser, const PageAnswer& answer) { Chromium1ScriptAnswer(browser, answer); };
     c.on_text_result_available = [this](const QString& aText) { Chromium1TextResultAvailable(aText); };
+    c.on_render_process_terminated = [this](BrowserId browser, RendererEnd how, int exitCode) {
+        Chromium1RenderProcessTerminated(browser, how, exitCode);
+    };
 }
 
 // --- Creation ---------------------------------------------------------------------------------
@@ -275,6 +278,14 @@ void TVelkoBrowserFrm::Chromium1TextResultAvailable(const QString& aText)
 {
     if (on_text_result_available)
         on_text_result_available(aText);
+}
+
+void TVelkoBrowserFrm::Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode)
+{
+    if (closing || !Chromium1.is_same_browser(browser))
+        return;
+    if (on_page_renderer_ended)
+        on_page_renderer_ended(how, exitCode, Chromium1.document_url());
 }
 
 }  // namespace rx42

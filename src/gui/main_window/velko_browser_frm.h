@@ -84,6 +84,9 @@ public:
     // The trading robot: script channel, price check, trading cycle, currency rotation. Made and
     // bound by the start-up hook (bind_trading_and_read_settings); empty in a bare window.
     std::unique_ptr<TradingAutomation> automation;
+    // The robot's watch over its page (page_watch_bindings.h), made with the robot. Its timers run
+    // on scheduler(): it goes with the window's members, before the scheduler.
+    std::shared_ptr<void> page_watch;
 
     // The hidden windows made at start-up.
     QPointer<TSimpleTextViewerFrm> SimpleTextViewerFrm;
@@ -103,6 +106,12 @@ public:
     std::function<void(const PageAnswer& answer)> on_script_answer;
     // Page source or text delivered by the browser (context-menu commands).
     std::function<void(const QString& aText)> on_text_result_available;
+    // The robot's page as the page recovery follows it (the component's own browser only): its
+    // renderer ended, showing `url`; a load of its main frame failed (an aborted load is no
+    // failure) or finished (also the error page of a failed load, a "data:" address).
+    std::function<void(RendererEnd how, int exitCode, const QString& url)> on_page_renderer_ended;
+    std::function<void(int errorCode, const QString& errorText, const QString& failedUrl)> on_main_frame_load_failed;
+    std::function<void(const QString& url)> on_main_frame_loaded;
     // Handlers of the window messages 0x8103 to 0x810D (the browser tools' commands), by message
     // number, on the window thread; each tool group registers the messages it handles. A message
     // without a handler is dropped.
@@ -171,6 +180,7 @@ public:
     bool Chromium1CertificateError(BrowserId browser, int certError, const QString& requestUrl);
     void Chromium1ScriptAnswer(BrowserId browser, const PageAnswer& answer);
     void Chromium1TextResultAvailable(const QString& aText);
+    void Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode);
 
 signals:
     // The window has closed for good: the message loop may end.

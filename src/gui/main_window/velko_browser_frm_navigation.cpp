@@ -103,7 +103,7 @@ void TVelkoBrowserFrm::Chromium1LoadingProgressChange(BrowserId, double progress
     ui.StatusBar1->set_panel_text(0, QStringLiteral("Loading... ") + QString::number(qRound(progress * 100.0)) + QLatin1Char('%'));
 }
 
-void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId, const FrameInfo& frame, int)
+void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId browser, const FrameInfo& frame, int)
 {
     if (!frame.IsValid())
         return;
@@ -111,14 +111,18 @@ void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId, const FrameInfo& frame, int)
         ui.StatusBar1->set_panel_text(1, QStringLiteral("main frame loaded : ") + quoted_name(frame.name));
     else
         ui.StatusBar1->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
+    if (frame.IsMain() && !closing && Chromium1.is_same_browser(browser) && on_main_frame_loaded)
+        on_main_frame_loaded(frame.url);
 }
 
-void TVelkoBrowserFrm::Chromium1LoadError(BrowserId, const FrameInfo& frame, int errorCode, const QString& errorText,
-                                          const QString& failedUrl)
+void TVelkoBrowserFrm::Chromium1LoadError(BrowserId browser, const FrameInfo& frame, int errorCode,
+                                          const QString& errorText, const QString& failedUrl)
 {
     if (errorCode == kErrAborted)
         return;
     Chromium1.load_string(error_page_html(failedUrl, errorText, errorCode), frame);
+    if (frame.IsMain() && !closing && Chromium1.is_same_browser(browser) && on_main_frame_load_failed)
+        on_main_frame_load_failed(errorCode, errorText, failedUrl);
 }
 
 void TVelkoBrowserFrm::Chromium1TitleChange(BrowserId, const QString&)

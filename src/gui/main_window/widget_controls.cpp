@@ -106,6 +106,7 @@ TradingControls bind_trading_controls(MainWindowUi& ui)
     c.se_max_hour = new SpinEditControl(ui.se_max_hour);
     c.chbx_dry_run = new CheckBoxControl(ui.chbx_dry_run);
     c.chbx_recheck_price = new CheckBoxControl(ui.chbx_recheck_price);
+    c.se_watchdog = new SpinEditControl(ui.se_watchdog);
     c.e_max_price.insert(QStringLiteral("ETH"), new LineEditControl(ui.e_max_price_ETH));
     c.e_max_price.insert(QStringLiteral("BNB"), new LineEditControl(ui.e_max_price_BNB));
     c.e_max_price.insert(QStringLiteral("BUSD"), new LineEditControl(ui.e_max_price_BUSD));

@@ -1,0 +1,61 @@
+#include "main_window/page_watch_bindings.h"
+
+#include "automation/page_recovery.h"
+#include "automation/reading_watchdog.h"
+#include "main_window/velko_browser_frm.h"
+#include "settings/limits_section.h"
+
+#include <memory>
+
+namespace rx42 {
+
+namespace {
+
+// The page recovery and the watchdog, owned by the window (page_watch).
+struct PageWatch {
+    PageWatch(TVelkoBrowserFrm& form, const TradingControls& controls)
+        : recovery(form.scheduler(), *form.automation, *controls.chbx_auto,
+                   [&form](const QString& url) { form.Chromium1.load_url(url); })
+        , watchdog(
+              form.scheduler(), [auto_box = controls.chbx_auto]() { return auto_box->checked(); },
+              [spin = controls.se_watchdog]() { return spin ? spin->value() : kDefaultWatchdogMinutes; })
+    {
+    }
+
+    PageRecovery recovery;
+    ReadingWatchdog watchdog;
+};
+
+}  // namespace
+
+void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls)
+{
+    TradingAutomation* robot = form.automation.get();
+    if (!robot)
+        return;
+    const auto owner = std::make_shared<PageWatch>(form, controls);
+    form.page_watch = owner;
+    PageWatch* watch = owner.get();
+
+    form.on_page_renderer_ended = [watch](RendererEnd how, int exitCode, const QString& url) {
+        watch->recovery.renderer_ended(how, exitCode, url);
+    };
+    form.on_main_frame_load_failed = [watch](int errorCode, const QString& errorText, const QString& failedUrl) {
+        watch->recovery.main_frame_failed(errorCode, errorText, failedUrl);
+    };
+    form.on_main_frame_loaded = [watch](const QString& url) { watch->recovery.main_frame_loaded(url); };
+
+    robot->protocol().add_text_watcher([watch](const QString& text) { watch->watchdog.protocol_text(text); });
+    watch->watchdog.on_alarm = [&form, robot](const QString& line) {
+        robot->writelog(line);
+        form.show_status_text(line);
+        if (robot->notify)
+            robot->notify(line);
+    };
+    watch->watchdog.on_clear = [&form, robot](const QString& line) {
+        robot->writelog(line);
+        form.show_status_text(line);
+    };
+}
+
+}  // namespace rx42
