@@ -139,6 +139,7 @@ void JournalRecordsTest::unwritable_journal_stops_purchases()
     // Nor does the confirming button pressed by hand send a click without its row.
     rig.ui.chbx_autobuy.set_checked(true);
     rig.robot.btn_buy_ethClick();
+    rig.clock.advance(1000);  // the price read again first
     QCOMPARE(rig.confirms(), 0);
     QCOMPARE(rig.messages().last(), QStringLiteral("Подтверждение покупки не отправлено - журнал сделок не записывается"));
     QVERIFY(!rig.ui.chbx_autobuy.checked());

@@ -76,7 +76,8 @@ void PageRecoveryTest::dead_renderer_abandons_the_chain_and_the_cycle_starts_aga
     rig.ui.chbx_autobuy.set_checked(true);
     rig.ui.e_porog.set_text("0,50");
     rig.ui.e_cell_price.set_text("96,00");
-    rig.offer("ETH", "95,00", "95,00");  // the sell view is shown: the buy-side read gives 95,00
+    rig.offer("ETH", "95,00", "95,00");
+    rig.to_buy_view();
     rig.page.set_latency(200);
 
     rig.robot.btn_buy_price2Click();  // the check passes at 200 ms, Timer_buy runs 300 ms

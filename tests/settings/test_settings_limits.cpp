@@ -51,26 +51,26 @@ void SettingsLimitsTest::load_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real recheck" << "";
+    QTest::newRow("no section: no limits") << QByteArray() << "0 0  real recheck w5" << "";
     QTest::newRow("every limit")
         << QByteArray("[limits]\r\nmax_session=3\r\nmax_hour=2\r\nmax_price_ETH=96.50\r\nmax_price_BTC=3 000 000\r\ndry_run=1\r\n")
-        << "3 2 ETH=96.50;BTC=3 000 000 dry recheck" << "";
+        << "3 2 ETH=96.50;BTC=3 000 000 dry recheck w5" << "";
     QTest::newRow("empty values: no limits")
-        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real recheck" << "";
+        << QByteArray("[limits]\r\nmax_session=\r\nmax_hour=\r\nmax_price_ETH=\r\ndry_run=\r\n") << "0 0  real recheck w5" << "";
     QTest::newRow("count that is no number: the rest read, dry run on")
-        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry recheck"
+        << QByteArray("[limits]\r\nmax_session=abc\r\nmax_hour=2\r\ndry_run=0\r\n") << "0 2  dry recheck w5"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_session=abc): включен пробный прогон");
-    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry recheck"
+    QTest::newRow("negative count") << QByteArray("[limits]\r\nmax_hour=-1\r\n") << "0 0  dry recheck w5"
                                     << QStringLiteral("Ограничения в файле настроек не прочитаны (max_hour=-1): включен пробный прогон");
     QTest::newRow("price that is no number stays in its box")
-        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry recheck"
+        << QByteArray("[limits]\r\nmax_price_ETH=96.5.0\r\nmax_price_BNB=x\r\n") << "0 0 ETH=96.5.0;BNB=x dry recheck w5"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (max_price_ETH=96.5.0, max_price_BNB=x): "
                           "включен пробный прогон");
-    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry recheck"
+    QTest::newRow("dry run other than 0 or 1") << QByteArray("[limits]\r\ndry_run=yes\r\n") << "0 0  dry recheck w5"
                                                << QStringLiteral("Ограничения в файле настроек не прочитаны (dry_run=yes): включен пробный прогон");
-    QTest::newRow("re-check switched off") << QByteArray("[limits]\r\nrecheck_price=0\r\n") << "0 0  real no-recheck" << "";
+    QTest::newRow("re-check switched off") << QByteArray("[limits]\r\nrecheck_price=0\r\n") << "0 0  real no-recheck w5" << "";
     QTest::newRow("re-check other than 0 or 1: on, dry run on")
-        << QByteArray("[limits]\r\nrecheck_price=off\r\n") << "0 0  dry recheck"
+        << QByteArray("[limits]\r\nrecheck_price=off\r\n") << "0 0  dry recheck w5"
         << QStringLiteral("Ограничения в файле настроек не прочитаны (recheck_price=off): включен пробный прогон");
     QTest::newRow("watchdog off") << QByteArray("[limits]\r\nwatchdog_minutes=0\r\n") << "0 0  real recheck w0" << "";
     QTest::newRow("watchdog minutes") << QByteArray("[limits]\r\nwatchdog_minutes=30\r\n") << "0 0  real recheck w30" << "";
