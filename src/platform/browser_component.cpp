@@ -354,6 +354,12 @@ QWebEnginePage* BrowserComponent::create_popup(BrowserId opener)
     return page;
 }
 
+bool BrowserComponent::first_load_ended() const
+{
+    const Browser* b = current();
+    return b && b->first_load_ended;
+}
+
 bool BrowserComponent::initialized() const
 {
     const Browser* b = current();
@@ -633,6 +639,8 @@ void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo
     const bool forward = b->page->history()->canGoForward();
     FrameInfo frame = frame_info(*b, QString());
     frame.url = info.url().toString();
+    if (!loading)
+        b->first_load_ended = true;
 
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:

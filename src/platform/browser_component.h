@@ -194,6 +194,10 @@ public:
     bool create_browser(BrowserPanel* panel);
     // The component has a browser that is not being closed.
     bool initialized() const;
+    // The browser has finished its first load (its empty page), as the runtime reported it. A
+    // load asked for while that one is still under way may end with no report at all (neither
+    // success nor error): whoever must see how its load ends waits for this first.
+    bool first_load_ended() const;
     // The component's browser, 0 without one. A closed browser is dropped before
     // on_before_close is raised.
     BrowserId browser_id() const;

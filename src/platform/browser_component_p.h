@@ -22,6 +22,8 @@ struct BrowserComponent::Browser {
     QString token;                         // of its frame reports
     bool popup = false;
     bool closing = false;
+    // A load of its main frame has ended (succeeded, failed or stopped) since it was made.
+    bool first_load_ended = false;
 
     // Frames as reported, by position; the main frame is "".
     std::map<QString, Frame> frames;

@@ -65,10 +65,12 @@ int restart_into(int argc, char** argv)
         s.proxy_scheme = ConnectionSettings::scheme_http;
         s.proxy_port = detail.toInt();
         s.proxy_bypass_list = QStringLiteral("rx42-direct.example");
-    } else if (kind == QLatin1String("dotless")) {
+    } else if (kind == QLatin1String("dotless") || kind == QLatin1String("refused")) {
         s.proxy_type = ConnectionSettings::proxy_fixed_servers;
         s.proxy_scheme = ConnectionSettings::scheme_http;
         s.proxy_port = detail.toInt();
+        if (kind == QLatin1String("refused"))
+            s.proxy_bypass_list = QStringLiteral("<-loopback>");
     } else if (kind == QLatin1String("pac")) {
         s.proxy_type = ConnectionSettings::proxy_pac_script;
         s.proxy_script_url = detail;
@@ -231,6 +233,7 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over_data()
     QTest::newRow("fixed SOCKS4") << "socks4";
     QTest::newRow("fixed HTTP with a bypass list") << "bypass";
     QTest::newRow("fixed HTTP, a host name without a dot, credentials") << "dotless";
+    QTest::newRow("fixed HTTP, a password the proxy refuses") << "refused";
     QTest::newRow("PAC script") << "pac";
     QTest::newRow("auto-detect") << "autodetect";
     QTest::newRow("damaged: a line break in the header") << "damaged";
@@ -265,7 +268,8 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
     }
     if (kind == QLatin1String("dotless")) {
         // A host name without a dot goes through the proxy too (it would reach this machine
-        // directly); the proxy's request for credentials is answered.
+        // directly). The proxy's 407 for the page's image is not answered: the runtime asks for
+        // credentials only for a main frame's load (the "refused" case below).
         http_->require_credentials("rx42", kPassword);
         server_->set_page("/near", "<html><body><img src=\"http://rx42vm/dotless\"></body></html>");
         QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
@@ -274,6 +278,29 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QCOMPARE(server_->requests("/dotless"), 0);
         QCOMPARE(http_->challenges(), 1);
         QCOMPARE(http_->requests().last().header("X-Rx42-Test"), kHeaderValue);
+    } else if (kind == QLatin1String("refused")) {
+        http_->require_credentials("rx42", "another-password");
+        // The proxy wants another password. The runtime asks for credentials only for a main
+        // frame's load (a page's images and frames that meet a 407 fail without asking), and the
+        // practice run opens only pages of this machine: "<-loopback>" sends those through the
+        // proxy too. The password of the settings is sent once; once the proxy has refused it the
+        // program says so and declines the next request for credentials instead of sending it
+        // again, and nothing is tried again by itself.
+        server_->set_page("/near", "<html><body>near</body></html>");
+        QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
+                    QByteArray(), [&]() { return output_.contains("did not accept the user name and password"); }));
+        QVERIFY2(output_.contains("The proxy server 127.0.0.1 did not accept"), output_.right(2000).constData());
+        QTest::qWait(3000);
+        QCOMPARE(http_->requests_for(QStringLiteral("GET http://127.0.0.1:%1/near ").arg(port)), 2);
+        QVERIFY(http_->requests().first().header("Proxy-Authorization").isEmpty());
+        QCOMPARE(http_->requests().at(1).header("Proxy-Authorization"), "Basic " + QByteArray("rx42:" + kPassword).toBase64());
+        int answered = 0;
+        for (const LoopbackProxy::Request& request : http_->requests())
+            answered += request.header("Proxy-Authorization").isEmpty() ? 0 : 1;
+        QCOMPARE(answered, 1);
+        QCOMPARE(output_.count("did not accept the user name and password"), 1);
+        QCOMPARE(server_->requests("/near"), 0);
+        QCOMPARE(process_.state(), QProcess::Running);
     } else if (kind == QLatin1String("socks4")) {
         // A SOCKS4 proxy is given an address: the name is resolved here.
         QVERIFY(run(kind, QString::number(socks4_->serverPort()), remote, "MAP rx42-test.example 192.0.2.7",

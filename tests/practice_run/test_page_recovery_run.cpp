@@ -22,6 +22,10 @@ namespace {
 const QString kNarrowSpread = QStringLiteral(
     "sell_ETH=250,900.00&buy_ETH=250,880.00&orders_sell_ETH=140&orders_buy_ETH=212");
 
+// The default practice page's prices: the spread widens by itself and the robot buys within a minute.
+const QString kWideningSpread = QStringLiteral(
+    "sell_ETH=250,900.00&buy_ETH=250,880.00&orders_sell_ETH=140&orders_buy_ETH=212&drift_sell=300&drift_ms=1000");
+
 // The renderers below `root` (its children, their children, ...): the processes the runtime's
 // zygote forked, which keep the zygote's command line, or a process started as --type=renderer.
 QList<qint64> renderers_below(qint64 root)
@@ -71,6 +75,7 @@ private slots:
     void initTestCase();
     void killed_renderer_is_named_and_checks_come_back();
     void failed_load_is_retried_until_the_server_is_back();
+    void first_load_is_retried_when_the_server_comes_up_late();
 
 private:
     QByteArray practice_page_;
@@ -147,6 +152,34 @@ void PageRecoveryRunTest::failed_load_is_retried_until_the_server_is_back()
     QVERIFY2(run.wait_for_end(150000), qPrintable(run.report()));
     QVERIFY2(run.exit_code() == 1, qPrintable(run.report()));
     QVERIFY2(!run.output().contains(QStringLiteral("запускаем покупку")), qPrintable(run.report()));
+}
+
+// The server is not up yet when the run starts: the very first load of the page (issued right
+// after the browser's own empty page) is refused, said so and retried, and once the server
+// listens the run loads the page and buys. The program's start is raced against its first load
+// several times, since the fault it guards against did not show on every run.
+void PageRecoveryRunTest::first_load_is_retried_when_the_server_comes_up_late()
+{
+    const QString refused = QStringLiteral("Страница не загрузилась (ERR_CONNECTION_REFUSED, код -102)");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FixtureServer server;
+        server.set_page(QStringLiteral("/p2p.html"), practice_page_);
+        QVERIFY(server.start());
+        const quint16 port = server.serverPort();
+        const QString url = server.url(QStringLiteral("/p2p.html")).toString() + u'?'
+            + kWideningSpread;
+        server.close();
+
+        ProgramRun run;
+        QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+        run.start({QStringLiteral("--practice"), url, QStringLiteral("--practice-timeout"), QStringLiteral("90")});
+        QVERIFY2(run.wait_for_output(refused, 40000), qPrintable(QStringLiteral("attempt %1: ").arg(attempt) + run.report()));
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY2(run.wait_for_end(150000), qPrintable(run.report()));
+        QVERIFY2(run.exit_code() == 0, qPrintable(QStringLiteral("attempt %1: ").arg(attempt) + run.report()));
+        QVERIFY2(run.output().contains(QStringLiteral("Проверяем цены")), qPrintable(run.report()));
+        QVERIFY2(run.output().contains(QStringLiteral("Перезагружаем страницу")), qPrintable(run.report()));
+    }
 }
 
 QTEST_GUILESS_MAIN(PageRecoveryRunTest)

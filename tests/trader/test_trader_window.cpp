@@ -31,6 +31,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScatterSeries>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -100,6 +101,7 @@ private slots:
     void stop_keys_on_both_tabs();
     void limits_are_read_even_when_other_settings_fail();
     void page_load_shows_the_first_view_again();
+    void chart_shows_an_earlier_run_from_the_journal();
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
@@ -391,6 +393,77 @@ void TraderWindowTest::page_load_shows_the_first_view_again()
     QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
     QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
     QCOMPARE(errors_, QStringList{});
+}
+
+// An earlier run's prices come from the journal the window opens: the run list beside the
+// currency list offers it by its start, and choosing it shows its checks as they were, apart
+// from this run's prices, without making the chart before it is in sight.
+void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
+{
+    const qint64 t0 = QDateTime(QDate(2026, 12, 1), QTime(10, 0)).toMSecsSinceEpoch();
+    QString earlier_start;
+    {
+        const std::unique_ptr<JournalStore> earlier = JournalStore::open(journal_path_for_settings(settings_path_));
+        QVERIFY2(earlier->is_open(), qPrintable(earlier->error()));
+        earlier_start = QDateTime::fromMSecsSinceEpoch(earlier->runs()->front().started_ms)
+                            .toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        // sell, buy, threshold: two checks compared, one whose sell-side price is no price (its
+        // buy-side price is still a price read), one with prices of different layouts (no spread).
+        const QStringList rows[] = {{"96,50", "95,00", "1,00"}, {"97,25", "95,00", "1,00"}, {"—", "94,00", "1,00"},
+                                    {"98,5", "95,00", "1,00"}};
+        for (int i = 0; i < 4; ++i) {
+            PriceCheckRow row;
+            row.currency = QStringLiteral("ETH");
+            row.sell_text = rows[i][0];
+            row.buy_text = rows[i][1];
+            row.threshold = rows[i][2];
+            QVERIFY(earlier->add_price_check(t0 + i * 1000, row));
+        }
+        PriceCheckRow bnb;
+        bnb.currency = QStringLiteral("BNB");
+        bnb.sell_text = QStringLiteral("310,00");
+        bnb.buy_text = QStringLiteral("300,00");
+        bnb.threshold = QStringLiteral("5,00");
+        QVERIFY(earlier->add_price_check(t0 + 5000, bnb));
+        QVERIFY(earlier->add_purchase_step(t0 + 1500, PurchaseStep::confirm, QStringLiteral("ETH"),
+                                           QStringLiteral("95,00"), QStringLiteral("2,25")));
+        QVERIFY(earlier->add_purchase_step(t0 + 1400, PurchaseStep::buy_click, QStringLiteral("ETH"),
+                                           QStringLiteral("95,00"), QStringLiteral("2,25")));
+    }
+
+    auto form = make_form();
+    form->show();
+    MainWindowUi& ui = form->ui;
+    SpreadChart* chart = ui.ChartView1;
+    // Chosen while the chart is out of sight: nothing is drawn yet.
+    QCOMPARE(ui.cbb_chart_run->count(), 2);
+    QCOMPARE(ui.cbb_chart_run->itemText(0), QStringLiteral("этот запуск"));
+    QCOMPARE(ui.cbb_chart_run->itemText(1), earlier_start);
+    ui.cbb_chart_run->setCurrentIndex(1);
+    QVERIFY(!chart->made());
+    QCOMPARE(ui.cbb_chart_currency->count(), 2);  // BNB, ETH
+    ui.cbb_chart_currency->setCurrentIndex(ui.cbb_chart_currency->findData(QStringLiteral("ETH")));
+
+    ui.PageControl1->setCurrentWidget(ui.TabSheet3);
+    QVERIFY(chart->made());
+    const auto at = [&](int i, double y) { return QPointF(double(t0 + i * 1000), y); };
+    QCOMPARE(chart->sell()->points(), (QList<QPointF>{at(0, 96.5), at(1, 97.25), at(3, 98.5)}));
+    QCOMPARE(chart->buy()->points(), (QList<QPointF>{at(0, 95.0), at(1, 95.0), at(2, 94.0), at(3, 95.0)}));
+    QCOMPARE(chart->spread()->points(), (QList<QPointF>{at(0, 1.5), at(1, 2.25)}));
+    QCOMPARE(chart->threshold()->points(), (QList<QPointF>{at(0, 1.0), at(1, 1.0)}));
+    QCOMPARE(chart->purchases()->points(), (QList<QPointF>{QPointF(double(t0 + 1500), 95.0)}));
+    // The earlier run is read, not joined to this one.
+    QVERIFY(form->automation->price_history().currencies().isEmpty());
+
+    // This run again: its own (still empty) prices, and its currencies as they arrive.
+    ui.cbb_chart_run->setCurrentIndex(0);
+    QCOMPARE(ui.cbb_chart_currency->count(), 0);
+    QCOMPARE(chart->sell()->count(), 0);
+    form->automation->price_history().add_price(QStringLiteral("BTC"), PriceHistory::Side::sell, t0, 5.0);
+    QCOMPARE(ui.cbb_chart_currency->currentText(), QStringLiteral("BTC"));
+    QCOMPARE(chart->sell()->points(), (QList<QPointF>{QPointF(double(t0), 5.0)}));
+    QCOMPARE(errors_, QStringList{});
+    QVERIFY(dialogs_.messages.isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -399,4 +399,62 @@ std::optional<std::vector<JournalLine>> JournalStore::lines_between(qint64 from_
     return lines;
 }
 
+// The readers of earlier runs are used seldom (the chart's run chooser): plain queries, made
+// when they are asked.
+std::optional<std::vector<JournalRun>> JournalStore::runs() const
+{
+    if (!open_)
+        return std::nullopt;
+    QSqlQuery q(db_->db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, started_ms FROM runs ORDER BY id DESC"))) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    std::vector<JournalRun> runs;
+    while (q.next())
+        runs.push_back({q.value(0).toLongLong(), q.value(1).toLongLong()});
+    return runs;
+}
+
+std::optional<std::vector<JournalPriceCheck>> JournalStore::price_checks_of(qint64 run) const
+{
+    if (!open_)
+        return std::nullopt;
+    QSqlQuery q(db_->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT at_ms, currency, sell_text, buy_text, threshold FROM price_checks WHERE run = ? ORDER BY id"));
+    q.bindValue(0, run);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    std::vector<JournalPriceCheck> checks;
+    while (q.next()) {
+        checks.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()});
+    }
+    return checks;
+}
+
+std::optional<std::vector<JournalPurchase>> JournalStore::purchases_of(qint64 run) const
+{
+    if (!open_)
+        return std::nullopt;
+    QSqlQuery q(db_->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT at_ms, currency, price FROM purchase_steps WHERE run = ? "
+                             "AND step IN ('confirm', 'would_buy') ORDER BY id"));
+    q.bindValue(0, run);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    std::vector<JournalPurchase> purchases;
+    while (q.next())
+        purchases.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return purchases;
+}
+
 }  // namespace rx42

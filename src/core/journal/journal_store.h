@@ -63,6 +63,28 @@ struct JournalLine {
     QString line;
 };
 
+// A run of the program as the journal holds it.
+struct JournalRun {
+    qint64 id = 0;
+    qint64 started_ms = 0;
+};
+
+// What a price check of an earlier run says about its prices (a few columns of price_checks).
+struct JournalPriceCheck {
+    qint64 at_ms = 0;
+    QString currency;
+    QString sell_text;
+    QString buy_text;
+    QString threshold;
+};
+
+// The price of a purchase of an earlier run: its confirming click, or the line of a dry run.
+struct JournalPurchase {
+    qint64 at_ms = 0;
+    QString currency;
+    QString price;
+};
+
 class JournalStore {
 public:
     // Opens (creating as needed) the journal at `path` and begins a new run in it. Never null:
@@ -97,6 +119,11 @@ public:
     std::optional<int> confirmations_since(qint64 since_ms, bool other_runs_only) const;
     // Protocol lines with from_ms <= at_ms < to_ms, oldest first.
     std::optional<std::vector<JournalLine>> lines_between(qint64 from_ms, qint64 to_ms) const;
+    // Every run, the newest first (this one among them).
+    std::optional<std::vector<JournalRun>> runs() const;
+    // The price checks and the purchases of one run, oldest first.
+    std::optional<std::vector<JournalPriceCheck>> price_checks_of(qint64 run) const;
+    std::optional<std::vector<JournalPurchase>> purchases_of(qint64 run) const;
 
 private:
     struct Connection;

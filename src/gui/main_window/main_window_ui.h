@@ -132,6 +132,7 @@ struct MainWindowUi {
 
     // Chart tab "График".
     QWidget* TabSheet3 = nullptr;
+    QComboBox* cbb_chart_run = nullptr;       // "этот запуск", then the journal's earlier runs
     QComboBox* cbb_chart_currency = nullptr;  // the currencies whose prices arrived
     SpreadChart* ChartView1 = nullptr;        // prices, spread, threshold and purchases over time
     QPushButton* btn_save_chart = nullptr;    // "Сохранить график (PNG)"

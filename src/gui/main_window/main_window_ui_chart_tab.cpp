@@ -21,6 +21,11 @@ void MainWindowUi::setup_chart_tab()
 {
     using namespace ui;
 
+    cbb_chart_run = new QComboBox(TabSheet3);
+    cbb_chart_run->setObjectName(QStringLiteral("cbb_chart_run"));
+    cbb_chart_run->setToolTip(QStringLiteral("Запуск, цены которого показывает график: этот или один из прежних "
+                                             "(из журнала сделок)"));
+    cbb_chart_run->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbb_chart_currency = new QComboBox(TabSheet3);
     cbb_chart_currency->setObjectName(QStringLiteral("cbb_chart_currency"));
     cbb_chart_currency->setToolTip(QStringLiteral("Валюта графика"));
@@ -55,6 +60,8 @@ void MainWindowUi::setup_chart_tab()
     tbl_rejected->setFixedWidth(75 * kRejectReasonCount);
 
     auto* top = new QHBoxLayout;
+    top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_run", QStringLiteral("Запуск"), cbb_chart_run));
+    top->addWidget(cbb_chart_run);
     top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
     top->addWidget(cbb_chart_currency);
     top->addStretch(1);

@@ -237,7 +237,10 @@ void PracticeRun::wait_for_browser()
 {
     if (finished_ || !form_)
         return;
-    if (form_->Chromium1.initialized())
+    // The run's page is loaded once the browser's own empty page has: a load asked for while that
+    // one is under way can end without any report, and then a page that failed to load is never
+    // loaded again.
+    if (form_->Chromium1.initialized() && form_->Chromium1.first_load_ended())
         press_start();
     else
         QTimer::singleShot(100, this, [this]() { wait_for_browser(); });

@@ -75,7 +75,7 @@ class PracticeRun final : public QObject {
 public:
     PracticeRun(TVelkoBrowserFrm& form, PracticeOptions options);
 
-    // Starts the run: waits for the browser, then presses start and, after the start delay,
+    // Starts the run: waits for the browser and its first (empty) page, then presses start and, after the start delay,
     // search. The window is closed (through its closing protocol) when the run ends.
     void start();
     int exit_status() const { return exit_status_; }

@@ -1,5 +1,6 @@
 #include "trader/trader_tools.h"
 
+#include "automation/journal_price_history.h"
 #include "automation/trade_journal.h"
 #include "common/atomic_file.h"
 #include "common/handler_guard.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 
@@ -34,6 +36,8 @@ TraderTools::TraderTools(TVelkoBrowserFrm& form)
     , form_(form)
 {
 }
+
+TraderTools::~TraderTools() = default;
 
 bool TraderTools::is_stop_key(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -108,6 +112,8 @@ void TraderTools::btn_save_chartClick()
 
 void TraderTools::prices_changed(const QString& currency)
 {
+    if (earlier_)
+        return;  // an earlier run is shown: this run's list is made again when it is chosen
     QComboBox* list = form_.ui.cbb_chart_currency;
     if (list->findData(currency) < 0)
         list->addItem(shown_currency(currency), currency);  // the first one added becomes the chosen one
@@ -121,12 +127,73 @@ void TraderTools::show_chart_if_seen()
         show_chart();
 }
 
+const PriceHistory& TraderTools::shown_history() const
+{
+    return earlier_ ? *earlier_ : form_.automation->price_history();
+}
+
 void TraderTools::show_chart()
 {
     const QString currency = form_.ui.cbb_chart_currency->currentData().toString();
     const CurrencyHistory* history =
-        form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : form_.automation->price_history().of(currency);
+        form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : shown_history().of(currency);
     form_.ui.ChartView1->show_history(history ? currency : QString(), history);
+}
+
+void TraderTools::fill_run_list()
+{
+    QComboBox* list = form_.ui.cbb_chart_run;
+    const qint64 chosen = list->currentData().toLongLong();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItem(QStringLiteral("этот запуск"), qint64(0));
+    const JournalStore* journal = form_.automation->journal_store();
+    const auto runs = journal ? journal->runs() : std::nullopt;
+    for (const JournalRun& run : runs ? *runs : std::vector<JournalRun>{}) {
+        if (run.id != journal->run_id()) {
+            list->addItem(QDateTime::fromMSecsSinceEpoch(run.started_ms).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")),
+                          run.id);
+        }
+    }
+    list->setCurrentIndex(qMax(0, list->findData(chosen)));
+}
+
+void TraderTools::run_chosen()
+{
+    QComboBox* runs = form_.ui.cbb_chart_run;
+    const qint64 run = runs->currentData().toLongLong();
+    earlier_.reset();
+    if (run != 0) {
+        JournalStore* journal = form_.automation->journal_store();
+        const auto checks = journal ? journal->price_checks_of(run) : std::nullopt;
+        const auto purchases = checks ? journal->purchases_of(run) : std::nullopt;
+        if (!checks || !purchases) {
+            {
+                const QSignalBlocker quiet(runs);
+                runs->setCurrentIndex(0);
+            }
+            fill_currency_list(shown_history());
+            show_chart_if_seen();
+            form_.dialogs().message_box(QStringLiteral("Журнал сделок не читается (%1).")
+                                            .arg(journal ? journal->error() : QStringLiteral("нет журнала")));
+            return;
+        }
+        earlier_ = std::make_unique<PriceHistory>();
+        replay_into(*earlier_, *checks, *purchases);
+    }
+    fill_currency_list(shown_history());
+    show_chart_if_seen();
+}
+
+void TraderTools::fill_currency_list(const PriceHistory& history)
+{
+    QComboBox* list = form_.ui.cbb_chart_currency;
+    const QString chosen = list->currentData().toString();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (auto it = history.currencies().cbegin(); it != history.currencies().cend(); ++it)
+        list->addItem(shown_currency(it.key()), it.key());
+    list->setCurrentIndex(list->findData(chosen) >= 0 ? list->findData(chosen) : (list->count() > 0 ? 0 : -1));
 }
 
 void TraderTools::show_rejections()
@@ -176,9 +243,16 @@ void bind_trader_tools(TVelkoBrowserFrm& form)
     QObject::connect(ui.cbb_chart_currency, &QComboBox::currentIndexChanged, tools, [tools]() {
         run_handler([tools]() { tools->show_chart_if_seen(); });
     });
-    QObject::connect(ui.ChartView1, &SpreadChart::shown, tools, [tools]() {
-        run_handler([tools]() { tools->show_chart(); });
+    QObject::connect(ui.cbb_chart_run, &QComboBox::currentIndexChanged, tools, [tools]() {
+        run_handler([tools]() { tools->run_chosen(); });
     });
+    QObject::connect(ui.ChartView1, &SpreadChart::shown, tools, [tools]() {
+        run_handler([tools]() {
+            tools->fill_run_list();
+            tools->show_chart();
+        });
+    });
+    tools->fill_run_list();
     robot.price_history().on_changed = [tools](const QString& currency) { tools->prices_changed(currency); };
     robot.journal().on_rejections_changed = [tools]() { tools->show_rejections(); };
     robot.notify = [tools](const QString& text) { tools->notify(text); };

@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class QSystemTrayIcon;
 
 namespace rx42 {
 
+class PriceHistory;
 class TVelkoBrowserFrm;
 
 // What the trader has around the robot in the main window, bound once the robot exists (by
@@ -17,6 +20,7 @@ class TraderTools final : public QObject {
     Q_OBJECT
 public:
     explicit TraderTools(TVelkoBrowserFrm& form);
+    ~TraderTools() override;
 
     // "Сохранить протокол в файл": through the shared save dialog, a text file of the memo's
     // lines (UTF-8), or with a name ending in ".csv" (the CSV filter gives one) the CSV of the
@@ -24,8 +28,18 @@ public:
     void btn_save_logClick();
     // "Сохранить график (PNG)": the chart as shown, through the shared save dialog.
     void btn_save_chartClick();
-    // Shows the currency chosen in cbb_chart_currency on the chart.
+    // Shows the currency chosen in cbb_chart_currency, of the run chosen in cbb_chart_run, on the
+    // chart.
     void show_chart();
+    // The run list beside the currency list: "этот запуск", then the journal's other runs by
+    // their start, the newest first. Filled each time the chart comes into sight; the run chosen
+    // stays chosen.
+    void fill_run_list();
+    // The run chosen in cbb_chart_run: this one (the robot's prices, followed as they arrive) or
+    // an earlier one, its prices read from the journal once, shown as they were and never
+    // changed. The currency list then holds that run's currencies. A journal that cannot be read
+    // says so in a message box, and this run is shown again.
+    void run_chosen();
     // The same while the chart is in sight; unseen, it is brought up to date when it comes into
     // sight (or is saved), not at every price.
     void show_chart_if_seen();
@@ -44,7 +58,11 @@ protected:
 
 private:
     TVelkoBrowserFrm& form_;
-    QPointer<QSystemTrayIcon> tray_;  // made at the first notification, where the desktop has a tray
+    const PriceHistory& shown_history() const;
+    void fill_currency_list(const PriceHistory& history);
+
+    QPointer<QSystemTrayIcon> tray_;
+    std::unique_ptr<PriceHistory> earlier_;  // the earlier run shown, null while this one is  // made at the first notification, where the desktop has a tray
 };
 
 // Makes the window's TraderTools and binds them.
