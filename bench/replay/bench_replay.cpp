@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     QString error;
     clock.restart();
-    const auto checks = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
+    auto checks = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
     const qint64 read_ms = clock.elapsed();
     if (!checks) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
@@ -81,6 +81,8 @@ int main(int argc, char** argv)
     std::printf("decided with another threshold, band, cap and hourly limit: %lld ms (%zu purchases)\n",
                 clock.elapsed(), r.purchases.size());
 
+    const std::size_t in_memory = checks->size();
+    checks.reset();  // one copy in memory at a time
     const QStringList thresholds = *sweep_thresholds(QStringLiteral("0,10"), QStringLiteral("1,00"), QStringLiteral("0,10"));
     clock.restart();
     const auto sweep = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
@@ -89,6 +91,6 @@ int main(int argc, char** argv)
         s.threshold = t;
         r = replay_checks(*sweep, s);
     }
-    std::printf("sweep of 10 thresholds, journal read once: %lld ms\n", clock.elapsed());
+    std::printf("sweep of 10 thresholds over %zu checks, journal read once: %lld ms\n", in_memory, clock.elapsed());
     return 0;
 }

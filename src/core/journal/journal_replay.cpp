@@ -6,11 +6,13 @@
 #include "trading_limits/decimal_price.h"
 
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
+#include <QFile>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 namespace rx42 {
@@ -31,63 +33,120 @@ private:
     qint64 now_ = 0;
 };
 
-bool read_checks(QSqlDatabase& db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error)
+bool by_time(const RecordedCheck& a, const RecordedCheck& b)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, "
-                                  "fake_high, decision FROM price_checks WHERE at_ms >= ? AND at_ms < ? "
-                                  "ORDER BY at_ms, id"))) {
-        *error = q.lastError().text();
+    return a.at_ms < b.at_ms;
+}
+
+// One statement on the read-only connection; finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return ok_; }
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+    bool ok_ = false;
+};
+
+// A text column whose value repeats from row to row (a currency, a threshold, a price) is made
+// into a QString once and shared while it repeats.
+class RepeatedText {
+public:
+    const QString& of(sqlite3_stmt* st, int column)
+    {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const int size = sqlite3_column_bytes(st, column);
+        if (!text)
+            return null_;
+        if (size != bytes_.size() || std::memcmp(text, bytes_.constData(), std::size_t(size)) != 0) {
+            bytes_ = QByteArray(text, size);
+            text_ = QString::fromUtf8(bytes_);
+        }
+        return text_;
+    }
+
+private:
+    QByteArray bytes_{""};
+    QString text_{QLatin1String("")};
+    const QString null_;
+};
+
+QString error_of(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error)
+{
+    // Rows are written in time order: read by id (the database has no index on the time and
+    // would sort a copy of every row), sorted here only when a clock set back between runs put
+    // them out of order.
+    Statement q(db, "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, fake_high, "
+                    "decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 ORDER BY id");
+    if (!q.ok()) {
+        *error = error_of(db);
         return false;
     }
-    q.addBindValue(from_ms);
-    q.addBindValue(to_ms);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
+    sqlite3_bind_int64(q.get(), 1, from_ms);
+    sqlite3_bind_int64(q.get(), 2, to_ms);
+    Statement count(db, "SELECT count(*) FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2");
+    if (count.ok()) {
+        sqlite3_bind_int64(count.get(), 1, from_ms);
+        sqlite3_bind_int64(count.get(), 2, to_ms);
+        if (sqlite3_step(count.get()) == SQLITE_ROW)
+            checks.reserve(std::size_t(sqlite3_column_int64(count.get(), 0)));
     }
-    while (q.next()) {
+    RepeatedText currency, sell, buy, orders, threshold, decision;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        sqlite3_stmt* st = q.get();
         RecordedCheck c;
-        c.run = q.value(0).toLongLong();
-        c.at_ms = q.value(1).toLongLong();
-        c.currency = q.value(2).toString();
-        c.sell_text = q.value(3).toString();
-        c.buy_text = q.value(4).toString();
-        c.buy_orders_read = !q.isNull(5);
-        c.buy_orders = q.value(5).toString();
-        c.threshold = q.value(6).toString();
-        c.fake_low = q.value(7).toInt();
-        c.fake_high = q.value(8).toInt();
-        c.decision = q.value(9).toString();
+        c.run = sqlite3_column_int64(st, 0);
+        c.at_ms = sqlite3_column_int64(st, 1);
+        c.currency = currency.of(st, 2);
+        c.sell_text = sell.of(st, 3);
+        c.buy_text = buy.of(st, 4);
+        c.buy_orders_read = sqlite3_column_type(st, 5) != SQLITE_NULL;
+        c.buy_orders = orders.of(st, 5);
+        c.threshold = threshold.of(st, 6);
+        c.fake_low = sqlite3_column_int(st, 7);
+        c.fake_high = sqlite3_column_int(st, 8);
+        c.decision = decision.of(st, 9);
         checks.push_back(std::move(c));
     }
-    if (q.lastError().isValid()) {
-        *error = q.lastError().text();
+    if (rc != SQLITE_DONE) {
+        *error = error_of(db);
         return false;
     }
+    if (!std::is_sorted(checks.begin(), checks.end(), by_time))
+        std::stable_sort(checks.begin(), checks.end(), by_time);
     return true;
 }
 
 // Marks each live buy with the confirming step that followed it in its run before the run's next
 // check.
-bool link_confirmations(QSqlDatabase& db, qint64 from_ms, std::vector<RecordedCheck>& checks, QString* error)
+bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>& checks, QString* error)
 {
     std::map<qint64, std::vector<qint64>> steps;  // run -> times of confirm / would_buy, ascending
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') "
-                                  "AND at_ms >= ? ORDER BY at_ms, id"))) {
-        *error = q.lastError().text();
+    Statement q(db, "SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') AND at_ms >= ?1 "
+                    "ORDER BY at_ms, id");
+    if (!q.ok()) {
+        *error = error_of(db);
         return false;
     }
-    q.addBindValue(from_ms);
-    if (!q.exec()) {
-        *error = q.lastError().text();
+    sqlite3_bind_int64(q.get(), 1, from_ms);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+        steps[sqlite3_column_int64(q.get(), 0)].push_back(sqlite3_column_int64(q.get(), 1));
+    if (rc != SQLITE_DONE) {
+        *error = error_of(db);
         return false;
     }
-    while (q.next())
-        steps[q.value(0).toLongLong()].push_back(q.value(1).toLongLong());
 
     const QString buy = decision_text(PurchaseRuling::Outcome::buy);
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
@@ -179,21 +238,17 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
         *error = QStringLiteral("журнал сделок не читается: %1").arg(path);
         return std::nullopt;
     }
+    // Read-only, through SQLite itself: the file is never written, and a million rows are read
+    // without a QVariant for each value.
     std::vector<RecordedCheck> checks;
-    bool ok = false;
-    const QString name = QStringLiteral("replay-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            why = db.lastError().text();
-        else
-            ok = read_checks(db, from_ms, to_ms, checks, &why)
-                 && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (!ok)
+        why = db ? error_of(db) : QStringLiteral("out of memory");
+    else
+        ok = read_checks(db, from_ms, to_ms, checks, &why)
+             && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
+    sqlite3_close(db);
     if (!ok) {
         *error = QStringLiteral("журнал сделок %1 не читается: %2").arg(path, why);
         return std::nullopt;
