@@ -281,6 +281,7 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         return n;
     };
     const bool filter = !settings.currencies.isEmpty();
+    const QString live_buy_text = decision_text(Outcome::buy);
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (cancel && (i & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
@@ -315,7 +316,7 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         if (ruling.count_limit)
             run_stopped = true;
         if (ruling.outcome == Outcome::buy && !run_stopped) {
-            const bool live_buy = c.decision == decision_text(Outcome::buy);
+            const bool live_buy = c.decision == live_buy_text;
             if (!live_buy || c.confirmed_at_ms >= 0) {
                 decided.purchase = true;
                 const qint64 at = live_buy ? c.confirmed_at_ms : c.at_ms;
