@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QFile>
+#include <QHashFunctions>
 
 #include <sqlite3.h>
 
@@ -53,8 +54,9 @@ private:
     bool ok_ = false;
 };
 
-// A text column whose value repeats from row to row (a currency, a threshold, a price) is made
-// into a QString once and shared while it repeats.
+// The texts of a column are made into QStrings once each and shared: a currency, a threshold or
+// a decision repeats on every row, and prices come back often. A small cache of recent texts,
+// placed by their hash; a text that is not there replaces the one in its place.
 class RepeatedText {
 public:
     const QString& of(sqlite3_stmt* st, int column)
@@ -63,16 +65,23 @@ public:
         const int size = sqlite3_column_bytes(st, column);
         if (!text)
             return null_;
-        if (size != bytes_.size() || std::memcmp(text, bytes_.constData(), std::size_t(size)) != 0) {
-            bytes_ = QByteArray(text, size);
-            text_ = QString::fromUtf8(bytes_);
+        Entry& e = entries_[qHashBits(text, std::size_t(size)) % kEntries];
+        if (!e.used || size != e.bytes.size() || std::memcmp(text, e.bytes.constData(), std::size_t(size)) != 0) {
+            e.bytes = QByteArray(text, size);
+            e.text = QString::fromUtf8(e.bytes);
+            e.used = true;
         }
-        return text_;
+        return e.text;
     }
 
 private:
-    QByteArray bytes_{""};
-    QString text_{QLatin1String("")};
+    static constexpr std::size_t kEntries = 256;
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+        bool used = false;
+    };
+    std::array<Entry, kEntries> entries_;
     const QString null_;
 };
 
@@ -105,7 +114,7 @@ bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<Recorded
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         sqlite3_stmt* st = q.get();
-        RecordedCheck c;
+        RecordedCheck& c = checks.emplace_back();
         c.run = sqlite3_column_int64(st, 0);
         c.at_ms = sqlite3_column_int64(st, 1);
         c.currency = currency.of(st, 2);
@@ -117,7 +126,6 @@ bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<Recorded
         c.fake_low = sqlite3_column_int(st, 7);
         c.fake_high = sqlite3_column_int(st, 8);
         c.decision = decision.of(st, 9);
-        checks.push_back(std::move(c));
     }
     if (rc != SQLITE_DONE) {
         *error = error_of(db);
