@@ -86,11 +86,7 @@ int main(int argc, char** argv)
     const QStringList thresholds = *sweep_thresholds(QStringLiteral("0,10"), QStringLiteral("1,00"), QStringLiteral("0,10"));
     clock.restart();
     const auto sweep = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
-    for (const QString& t : thresholds) {
-        ReplaySettings s;
-        s.threshold = t;
-        r = replay_checks(*sweep, s);
-    }
+    const std::vector<ReplayResult> swept = sweep_checks(*sweep, ReplaySettings{}, thresholds);
     std::printf("sweep of 10 thresholds over %zu checks, journal read once: %lld ms\n", in_memory, clock.elapsed());
     return 0;
 }

@@ -220,6 +220,19 @@ void JournalReplayTest::other_settings_change_the_decisions()
     wide.threshold = QStringLiteral("2,00");
     QVERIFY(purchases(wide).isEmpty());
 
+    // A sweep, its thresholds on several threads, decides each as a replay of its own.
+    const QStringList thresholds{"0.00", "0.50", "1.00", "1.50", "2.00"};
+    const std::vector<ReplayResult> swept = sweep_checks(checks, ReplaySettings{}, thresholds);
+    QCOMPARE(swept.size(), std::size_t(thresholds.size()));
+    for (qsizetype i = 0; i < thresholds.size(); ++i) {
+        ReplaySettings one;
+        one.threshold = thresholds[i];
+        const ReplayResult alone = replay_checks(checks, one);
+        QCOMPARE(swept[std::size_t(i)].purchases.size(), alone.purchases.size());
+        QCOMPARE(swept[std::size_t(i)].by_decision, alone.by_decision);
+    }
+    QVERIFY(swept.front().purchases.size() > swept.back().purchases.size());
+
     // A band of 26..40 lets the offers of 25 orders through; one of 0..40 takes in every count
     // of the run (the empty count text is 0) and leaves no buy.
     ReplaySettings band;

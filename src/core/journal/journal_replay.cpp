@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace rx42 {
 
@@ -355,6 +356,29 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
     if (progress)
         progress(checks.size());
     return result;
+}
+
+std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel)
+{
+    std::vector<ReplayResult> results(std::size_t(thresholds.size()));
+    std::atomic<qsizetype> next{0};
+    // The checks are only read: their texts are shared between the threads by atomic counts.
+    const auto work = [&]() {
+        for (qsizetype i = next++; i < thresholds.size(); i = next++) {
+            ReplaySettings s = settings;
+            s.threshold = thresholds[i];
+            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel);
+        }
+    };
+    const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < cores && i < unsigned(thresholds.size()); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return results;
 }
 
 std::optional<QStringList> sweep_thresholds(const QString& from, const QString& to, const QString& step)

@@ -87,6 +87,12 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
                            std::vector<ReplayedCheck>* each = nullptr, const std::atomic_bool* cancel = nullptr,
                            const std::function<void(std::size_t)>& progress = {});
 
+// replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
+// once, the thresholds shared out among the machine's cores; results in the order of the
+// thresholds.
+std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr);
+
 // The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
 // most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no
 // decimal number, STEP is not above zero, TO lies below FROM or there would be more than 10000.

@@ -140,8 +140,12 @@ Options read_options(const QStringList& arguments, const QString& default_journa
             }
         } else if (a == QLatin1String("--fake")) {
             const QStringList ends = v.split(u'-');
-            const std::optional<int> low = ends.size() == 2 ? parse_int(ends[0]) : std::nullopt;
-            const std::optional<int> high = ends.size() == 2 ? parse_int(ends[1]) : std::nullopt;
+            std::optional<int> low;
+            std::optional<int> high;
+            if (ends.size() == 2) {
+                low = parse_int(ends[0]);
+                high = parse_int(ends[1]);
+            }
             if (!low || !high || *low < 0 || *high < 0)
                 throw BadArgument{QStringLiteral("--fake: LOW-HIGH, two whole numbers of 0 or more: %1").arg(v)};
             o.settings.fake_low = *low;
@@ -262,12 +266,11 @@ int run_replay_command(const QStringList& arguments, const QString& default_jour
         return 0;
     }
     print(out, QStringLiteral("threshold\tpurchases\tmean spread\tdecisions"));
-    int checks_chosen = 0;
-    for (const QString& threshold : o.thresholds) {
-        o.settings.threshold = threshold;
-        const ReplayResult r = replay_checks(*checks, o.settings);
-        checks_chosen = r.checks;
-        print(out, threshold + u'\t' + QString::number(r.purchases.size()) + u'\t'
+    const std::vector<ReplayResult> results = sweep_checks(*checks, o.settings, o.thresholds);
+    const int checks_chosen = results.empty() ? 0 : results.front().checks;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ReplayResult& r = results[i];
+        print(out, o.thresholds[qsizetype(i)] + u'\t' + QString::number(r.purchases.size()) + u'\t'
                        + QString::number(r.mean_spread(), 'f', 2) + u'\t' + decisions_text(r));
     }
     print(out, QStringLiteral("checks %1, thresholds %2, live purchases %3")
