@@ -212,11 +212,14 @@ void JournalReplayTest::other_settings_change_the_decisions()
     const ReplayResult wide_result = replay_checks(checks, wide);
     QVERIFY(!wide_result.purchases.empty());
     QVERIFY(int(wide_result.purchases.size()) < live.size());
+    double spread_sum = 0;
     for (const ReplayedCheck& p : wide_result.purchases) {
         const RecordedCheck& c = checks[p.index];
-        QVERIFY2(read_page_price(c.sell_text)->minus(*read_page_price(c.buy_text)).to_double() >= 1.2,
-                 qPrintable(c.sell_text + u'/' + c.buy_text));
+        const double spread = read_page_price(c.sell_text)->minus(*read_page_price(c.buy_text)).to_double();
+        QVERIFY2(spread >= 1.2, qPrintable(c.sell_text + u'/' + c.buy_text));
+        spread_sum += spread;
     }
+    QVERIFY(qAbs(wide_result.mean_spread() - spread_sum / double(wide_result.purchases.size())) < 1e-9);
     wide.threshold = QStringLiteral("2,00");
     QVERIFY(purchases(wide).isEmpty());
 

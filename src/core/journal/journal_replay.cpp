@@ -336,12 +336,13 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
                 if (count_limit_reached(settings.limits, *counter))
                     run_stopped = true;
                 clock.set(c.at_ms);
-                const std::optional<DecimalPrice> sell = read_page_price(check.sell_text);
-                const std::optional<DecimalPrice> buy = read_page_price(check.buy_text);
-                if (sell && buy) {
-                    result.spread_sum += sell->minus(*buy).to_double();
-                    ++result.spread_count;
-                }
+                // A buy compared digit strings of one layout: their difference is the spread in
+                // units of the last digit.
+                double spread = double(qint64(check.sell) - qint64(check.buy));
+                for (int d = digits_after_last_separator(check.sell_text); d > 0; --d)
+                    spread /= 10;
+                result.spread_sum += spread;
+                ++result.spread_count;
                 result.purchases.push_back(decided);
             }
         }
