@@ -9,6 +9,7 @@
 #include "main_window/velko_browser_frm.h"
 #include "os.h"
 #include "practice/practice_run.h"
+#include "journal/replay_command.h"
 #include "preferences_dialog/preferences_frm.h"
 #include "qt_dialogs.h"
 #include "settings/file_locations.h"
@@ -199,5 +200,13 @@ static int run_browser_process(int argc, char** argv)
 // The module's entry, looked up by name by the program's entry.
 extern "C" Q_DECL_EXPORT int rx42_window_main(int argc, char** argv)
 {
+    // The replay needs no display, no page and no runtime: Qt Core alone, before anything else.
+    if (rx42::replay_requested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
+        QStringList arguments = app.arguments();
+        arguments.removeFirst();
+        return rx42::run_replay_command(arguments, locations.journal_path(), locations.settings_path(), stdout, stderr);
+    }
     return run_browser_process(argc, argv);
 }

@@ -116,3 +116,14 @@ private slots:
     void hourly_limit_counts_other_runs();
     void unwritable_journal_stops_purchases();
 };
+
+class JournalReplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void replay_with_recorded_settings_reproduces_live_decisions();
+    void replay_with_recorded_settings_reproduces_live_decisions_data();
+    void other_settings_change_the_decisions();
+    void journal_is_read_only_and_errors_are_clear();
+    void sweep_thresholds_data();
+    void sweep_thresholds();
+};

@@ -10,5 +10,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest,
                             PurchaseGuardTest, TradeRecordsTest, JournalRecordsTest, PageRecoveryTest,
-                            ReadingWatchdogTest>(argc, argv);
+                            ReadingWatchdogTest, JournalReplayTest>(argc, argv);
 }

@@ -7,6 +7,7 @@
 
 #include "automation/page_scripts.h"
 #include "automation/price_check.h"
+#include "automation/purchase_rules.h"
 #include "trading_limits/decimal_price.h"
 
 namespace rx42 {
@@ -147,8 +148,13 @@ void TradingAutomation::observe_price(PriceHistory::Side side, const QString& te
 
 bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
 {
+    using Outcome = PurchaseRuling::Outcome;
     const QString currency = current_currency();
     const ProtocolRecord fields = price_fields(check.sell_text, check.buy_text);
+    const PurchaseLimits limits = this->limits();
+    const PurchaseRuling ruling = rule_on_purchase(check, limits, purchases_, currency);
+    if (ruling.outcome == Outcome::no_check)
+        return false;
 
     // A price of zero or below is no price, and digit strings with different numbers of digits
     // after their last separator are no spread: neither reaches the chart or the limits.
@@ -164,10 +170,10 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         count_rejection(reason);
         return false;
     };
-    if (check.verdict == SpreadVerdict::not_a_price)
-        return rejected(QStringLiteral("цена не выше нуля"), RejectReason::not_a_price);
-    if (check.verdict == SpreadVerdict::layouts_differ)
-        return rejected(QStringLiteral("разное число знаков после разделителя"), RejectReason::layouts_differ);
+    if (ruling.outcome == Outcome::not_a_price)
+        return rejected(ruling.reason, RejectReason::not_a_price);
+    if (ruling.outcome == Outcome::layouts_differ)
+        return rejected(ruling.reason, RejectReason::layouts_differ);
 
     // The spread against the threshold in price units: the decision compares digit strings,
     // which are price units scaled by the decimals both prices share.
@@ -177,33 +183,26 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         price_history_.add_check(currency, local_ms(), sell->minus(*buy).to_double(),
                                  DecimalPrice{check.threshold, sell->scale}.to_double());
 
-    if (check.verdict == SpreadVerdict::spread_too_small) {
+    if (ruling.outcome == Outcome::spread_too_small) {
         record_price_check(kDecisionSpread);
         complete_newest_record(fields, kDecisionSpread);
         count_rejection(RejectReason::spread_too_small);
         return false;
     }
-    if (check.verdict == SpreadVerdict::fake) {
+    if (ruling.outcome == Outcome::fake) {
         // Counted as a fake-band hit at its fake control.
         record_price_check(kDecisionFake);
         complete_newest_record(fields, kDecisionFake);
         return false;
     }
-    if (check.verdict != SpreadVerdict::buy)
-        return false;  // no check was made
-
-    const PurchaseLimits limits = this->limits();
-    const std::optional<QString> count_limit = count_limit_reached(limits, purchases_);
-    const std::optional<QString> refusal =
-        count_limit ? count_limit : price_cap_refusal(limits, currency, check.buy_text);
-    if (refusal) {
-        record_price_check(kDecisionLimit, *refusal);
+    if (ruling.outcome == Outcome::limit) {
+        record_price_check(kDecisionLimit, ruling.reason);
         complete_newest_record(fields, kDecisionLimit);
         ProtocolRecord line = fields;
         line.decision = kDecisionLimit;
-        writelog_with(QStringLiteral("Покупка отклонена - ") + *refusal, line);
+        writelog_with(QStringLiteral("Покупка отклонена - ") + ruling.reason, line);
         count_rejection(RejectReason::limit_reached);
-        if (count_limit)
+        if (ruling.count_limit)
             stop_autobuy();
         return false;
     }

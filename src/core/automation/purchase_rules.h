@@ -1,0 +1,32 @@
+#pragma once
+
+#include "automation/price_check.h"
+#include "trading_limits/purchase_limits.h"
+
+#include <QString>
+
+namespace rx42 {
+
+// What the robot decides on a compared buy-side check, after the spread rules and the safety
+// limits, in the order the live check applies them: not a price, different layouts, spread too
+// small, fake, then the count limits, then the price cap. No state, no controls: the live
+// decision (TradingAutomation::purchase_allowed) and a replay of the journal both decide here.
+struct PurchaseRuling {
+    enum class Outcome {
+        no_check,          // the check was incomplete or a text did not convert
+        not_a_price,
+        layouts_differ,
+        spread_too_small,
+        fake,
+        limit,             // a count limit or a price cap refused it (reason says which)
+        buy,
+    };
+    Outcome outcome = Outcome::no_check;
+    QString reason;             // the refusal's text for not_a_price, layouts_differ and limit
+    bool count_limit = false;   // the refusal came from a count limit (autobuy stops)
+};
+
+PurchaseRuling rule_on_purchase(const SpreadCheck& check, const PurchaseLimits& limits,
+                                const PurchaseCounter& purchases, const QString& currency);
+
+}  // namespace rx42

@@ -1,0 +1,408 @@
+#include "journal_replay.h"
+
+#include "automation/price_check.h"
+#include "automation/trade_journal.h"
+#include "common/scheduler.h"
+#include "trading_limits/decimal_price.h"
+
+#include <QFileInfo>
+#include <QFile>
+#include <QHashFunctions>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace rx42 {
+
+namespace {
+
+constexpr qint64 kHourMs = 60 * 60 * 1000;
+
+// The recorded times as the purchase counter's clock: it only tells the time.
+class ReplayClock final : public Scheduler {
+public:
+    qint64 now_ms() const override { return now_; }
+    TaskId call_after(qint64, std::function<void()>) override { return 0; }
+    void cancel(TaskId) override {}
+    void set(qint64 ms) { now_ = ms; }
+
+private:
+    qint64 now_ = 0;
+};
+
+bool by_time(const RecordedCheck& a, const RecordedCheck& b)
+{
+    return a.at_ms < b.at_ms;
+}
+
+// One statement on the read-only connection; finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return ok_; }
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+    bool ok_ = false;
+};
+
+// The texts of a column are made into QStrings once each and shared: a currency, a threshold or
+// a decision repeats on every row, and prices come back often. A small cache of recent texts,
+// placed by their hash; a text that is not there replaces the one in its place.
+class RepeatedText {
+public:
+    const QString& of(sqlite3_stmt* st, int column)
+    {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const int size = sqlite3_column_bytes(st, column);
+        if (!text)
+            return null_;
+        Entry& e = entries_[qHashBits(text, std::size_t(size)) % kEntries];
+        if (!e.used || size != e.bytes.size() || std::memcmp(text, e.bytes.constData(), std::size_t(size)) != 0) {
+            e.bytes = QByteArray(text, size);
+            e.text = QString::fromUtf8(e.bytes);
+            e.used = true;
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr std::size_t kEntries = 256;
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+        bool used = false;
+    };
+    std::array<Entry, kEntries> entries_;
+    const QString null_;
+};
+
+QString error_of(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error)
+{
+    // Rows are written in time order: read by id (the database has no index on the time and
+    // would sort a copy of every row), sorted here only when a clock set back between runs put
+    // them out of order.
+    Statement q(db, "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, fake_high, "
+                    "decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 ORDER BY id");
+    if (!q.ok()) {
+        *error = error_of(db);
+        return false;
+    }
+    sqlite3_bind_int64(q.get(), 1, from_ms);
+    sqlite3_bind_int64(q.get(), 2, to_ms);
+    Statement count(db, "SELECT count(*) FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2");
+    if (count.ok()) {
+        sqlite3_bind_int64(count.get(), 1, from_ms);
+        sqlite3_bind_int64(count.get(), 2, to_ms);
+        if (sqlite3_step(count.get()) == SQLITE_ROW)
+            checks.reserve(std::size_t(sqlite3_column_int64(count.get(), 0)));
+    }
+    RepeatedText currency, sell, buy, orders, threshold, decision;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        sqlite3_stmt* st = q.get();
+        RecordedCheck& c = checks.emplace_back();
+        c.run = sqlite3_column_int64(st, 0);
+        c.at_ms = sqlite3_column_int64(st, 1);
+        c.currency = currency.of(st, 2);
+        c.sell_text = sell.of(st, 3);
+        c.buy_text = buy.of(st, 4);
+        c.buy_orders_read = sqlite3_column_type(st, 5) != SQLITE_NULL;
+        c.buy_orders = orders.of(st, 5);
+        c.threshold = threshold.of(st, 6);
+        c.fake_low = sqlite3_column_int(st, 7);
+        c.fake_high = sqlite3_column_int(st, 8);
+        c.decision = decision.of(st, 9);
+    }
+    if (rc != SQLITE_DONE) {
+        *error = error_of(db);
+        return false;
+    }
+    if (!std::is_sorted(checks.begin(), checks.end(), by_time))
+        std::stable_sort(checks.begin(), checks.end(), by_time);
+    return true;
+}
+
+// Marks each live buy with the confirming step that followed it in its run before the run's next
+// check.
+bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>& checks, QString* error)
+{
+    std::map<qint64, std::vector<qint64>> steps;  // run -> times of confirm / would_buy, ascending
+    Statement q(db, "SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') AND at_ms >= ?1 "
+                    "ORDER BY at_ms, id");
+    if (!q.ok()) {
+        *error = error_of(db);
+        return false;
+    }
+    sqlite3_bind_int64(q.get(), 1, from_ms);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+        steps[sqlite3_column_int64(q.get(), 0)].push_back(sqlite3_column_int64(q.get(), 1));
+    if (rc != SQLITE_DONE) {
+        *error = error_of(db);
+        return false;
+    }
+
+    const QString buy = decision_text(PurchaseRuling::Outcome::buy);
+    std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
+    const auto settle = [&](std::size_t i, qint64 until_ms) {
+        const std::vector<qint64>& times = steps[checks[i].run];
+        auto it = std::lower_bound(times.begin(), times.end(), checks[i].at_ms);
+        if (it != times.end() && *it < until_ms)
+            checks[i].confirmed_at_ms = *it;
+    };
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const auto open = last_buy.find(checks[i].run);
+        if (open != last_buy.end()) {
+            settle(open->second, checks[i].at_ms + 1);
+            last_buy.erase(open);
+        }
+        if (checks[i].decision == buy)
+            last_buy[checks[i].run] = i;
+    }
+    for (const auto& [run, i] : last_buy)
+        settle(i, std::numeric_limits<qint64>::max());
+    return true;
+}
+
+// A decimal text ("-0,5", "1.25", "3") as units and its count of decimals.
+std::optional<std::pair<qint64, int>> read_decimal(const QString& text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    }
+    const qsizetype sep = qMax(t.indexOf(u'.'), t.indexOf(u','));
+    const QString whole = sep < 0 ? t : t.left(sep);
+    const QString frac = sep < 0 ? QString() : t.mid(sep + 1);
+    if ((whole.isEmpty() && frac.isEmpty()) || whole.size() + frac.size() > 15)
+        return std::nullopt;
+    for (const QString& part : {whole, frac}) {
+        for (const QChar c : part) {
+            if (!c.isDigit() || c.unicode() > 127)
+                return std::nullopt;
+        }
+    }
+    const qint64 units = (whole + frac).toLongLong();
+    return std::make_pair(negative ? -units : units, int(frac.size()));
+}
+
+qint64 scaled(std::pair<qint64, int> value, int scale)
+{
+    for (int i = value.second; i < scale; ++i)
+        value.first *= 10;
+    return value.first;
+}
+
+}  // namespace
+
+QString decision_text(PurchaseRuling::Outcome outcome)
+{
+    using Outcome = PurchaseRuling::Outcome;
+    switch (outcome) {
+    case Outcome::no_check:
+        return reject_reason_text(RejectReason::not_a_number);
+    case Outcome::not_a_price:
+        return reject_reason_text(RejectReason::not_a_price);
+    case Outcome::layouts_differ:
+        return reject_reason_text(RejectReason::layouts_differ);
+    case Outcome::spread_too_small:
+        return reject_reason_text(RejectReason::spread_too_small);
+    case Outcome::fake:
+        return QStringLiteral("фейк");
+    case Outcome::limit:
+        return reject_reason_text(RejectReason::limit_reached);
+    case Outcome::buy:
+        return QStringLiteral("покупка");
+    }
+    return {};
+}
+
+std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
+                                                               QString* error)
+{
+    QString why;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("журнал сделок не найден: %1").arg(path);
+        return std::nullopt;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        *error = QStringLiteral("журнал сделок не читается: %1").arg(path);
+        return std::nullopt;
+    }
+    // Read-only, through SQLite itself: the file is never written, and a million rows are read
+    // without a QVariant for each value.
+    std::vector<RecordedCheck> checks;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (!ok)
+        why = db ? error_of(db) : QStringLiteral("out of memory");
+    else
+        ok = read_checks(db, from_ms, to_ms, checks, &why)
+             && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
+    sqlite3_close(db);
+    if (!ok) {
+        *error = QStringLiteral("журнал сделок %1 не читается: %2").arg(path, why);
+        return std::nullopt;
+    }
+    return checks;
+}
+
+ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                           std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
+                           const std::function<void(std::size_t)>& progress)
+{
+    using Outcome = PurchaseRuling::Outcome;
+    ReplayResult result;
+    std::array<int, 7> counts{};
+
+    ReplayClock clock;
+    std::vector<qint64> purchase_times;  // every run's, ascending
+    std::vector<qint64> purchase_runs;
+    qint64 run = std::numeric_limits<qint64>::min();
+    std::unique_ptr<PurchaseCounter> counter;
+    bool run_stopped = false;
+    const auto other_runs_in_last_hour = [&]() {
+        int n = 0;
+        for (std::size_t i = purchase_times.size(); i-- > 0;) {
+            if (clock.now_ms() - purchase_times[i] >= kHourMs)
+                break;
+            if (purchase_runs[i] != run && purchase_times[i] <= clock.now_ms())
+                ++n;
+        }
+        return n;
+    };
+    const bool filter = !settings.currencies.isEmpty();
+    const QString live_buy_text = decision_text(Outcome::buy);
+
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        if (cancel && (i & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            break;
+        }
+        if (progress && (i & 0xFFFF) == 0)
+            progress(i);
+        const RecordedCheck& c = checks[i];
+        if (filter && !settings.currencies.contains(c.currency))
+            continue;
+        ++result.checks;
+        if (c.run != run || !counter) {
+            run = c.run;
+            counter = std::make_unique<PurchaseCounter>(clock);
+            counter->set_elsewhere_in_last_hour(other_runs_in_last_hour);
+            run_stopped = false;
+        }
+        clock.set(c.at_ms);
+
+        const int low = settings.fake_low.value_or(c.fake_low);
+        const int high = settings.fake_high.value_or(c.fake_high);
+        // No order count read before the price: the offer is not trusted.
+        const bool fake = !c.buy_orders_read || in_fake_band(order_count_of(c.buy_orders), low, high);
+        const SpreadCheck check = check_spread(c.sell_text, c.buy_text, settings.threshold.value_or(c.threshold), fake);
+        const PurchaseRuling ruling = rule_on_purchase(check, settings.limits, *counter, c.currency);
+
+        ReplayedCheck decided;
+        decided.index = i;
+        decided.outcome = ruling.outcome;
+        decided.reason = ruling.reason;
+        if (ruling.count_limit)
+            run_stopped = true;
+        if (ruling.outcome == Outcome::buy && !run_stopped) {
+            const bool live_buy = c.decision == live_buy_text;
+            if (!live_buy || c.confirmed_at_ms >= 0) {
+                decided.purchase = true;
+                const qint64 at = live_buy ? c.confirmed_at_ms : c.at_ms;
+                clock.set(at);
+                counter->count_one();
+                purchase_times.push_back(at);
+                purchase_runs.push_back(run);
+                if (count_limit_reached(settings.limits, *counter))
+                    run_stopped = true;
+                clock.set(c.at_ms);
+                // A buy compared digit strings of one layout: their difference is the spread in
+                // units of the last digit.
+                double spread = double(qint64(check.sell) - qint64(check.buy));
+                for (int d = digits_after_last_separator(check.sell_text); d > 0; --d)
+                    spread /= 10;
+                result.spread_sum += spread;
+                ++result.spread_count;
+                result.purchases.push_back(decided);
+            }
+        }
+        ++counts[std::size_t(ruling.outcome)];
+        if (each)
+            each->push_back(std::move(decided));
+    }
+    for (std::size_t o = 0; o < counts.size(); ++o) {
+        if (counts[o])
+            result.by_decision.emplace_back(decision_text(Outcome(o)), counts[o]);
+    }
+    if (progress)
+        progress(checks.size());
+    return result;
+}
+
+std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel)
+{
+    std::vector<ReplayResult> results(std::size_t(thresholds.size()));
+    std::atomic<qsizetype> next{0};
+    // The checks are only read: their texts are shared between the threads by atomic counts.
+    const auto work = [&]() {
+        for (qsizetype i = next++; i < thresholds.size(); i = next++) {
+            ReplaySettings s = settings;
+            s.threshold = thresholds[i];
+            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel);
+        }
+    };
+    const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < cores && i < unsigned(thresholds.size()); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return results;
+}
+
+std::optional<QStringList> sweep_thresholds(const QString& from, const QString& to, const QString& step)
+{
+    const auto a = read_decimal(from);
+    const auto b = read_decimal(to);
+    const auto s = read_decimal(step);
+    if (!a || !b || !s)
+        return std::nullopt;
+    const int scale = qMax(a->second, qMax(b->second, s->second));
+    const qint64 first = scaled(*a, scale);
+    const qint64 last = scaled(*b, scale);
+    const qint64 by = scaled(*s, scale);
+    if (by <= 0 || last < first || (last - first) / by >= 10000)
+        return std::nullopt;
+    QStringList out;
+    for (qint64 v = first; v <= last; v += by) {
+        QString digits = QString::number(qAbs(v)).rightJustified(scale + 1, u'0');
+        if (scale > 0)
+            digits.insert(digits.size() - scale, u'.');
+        out << (v < 0 ? QStringLiteral("-") : QString()) + digits;
+    }
+    return out;
+}
+
+}  // namespace rx42

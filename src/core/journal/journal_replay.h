@@ -1,0 +1,101 @@
+#pragma once
+
+#include "automation/purchase_rules.h"
+#include "trading_limits/purchase_limits.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace rx42 {
+
+// "What if": the buy-side checks of the trade journal decided again with other settings, by the
+// code that decided them live (check_spread, in_fake_band, rule_on_purchase with the count limits
+// on a PurchaseCounter driven by the recorded times).
+//
+// What a replay assumes where the journal cannot tell:
+//  - the fake control of a check is the order count read before its buy-side price (buy_orders);
+//    none read (NULL) makes the offer fake, as live; an empty text read is the count 0;
+//  - a buy the live run also decided counts as a purchase only when the run confirmed it (a
+//    "confirm" or "would_buy" step before its next check), at the time of that step; a buy the
+//    live run did not decide counts as confirmed at the check's time;
+//  - a count limit that refuses, or is reached by a purchase, ends the run's purchases (live, it
+//    switches "автопокупка" off): later buys of that run are decided but bought nothing;
+//  - the hourly limit counts the replay's own purchases of every run, as live it counts the
+//    confirming clicks of the other runs in the journal.
+
+// One buy-side check as the journal recorded it.
+struct RecordedCheck {
+    qint64 run = 0;
+    qint64 at_ms = 0;
+    QString currency;
+    QString sell_text;
+    QString buy_text;
+    QString buy_orders;
+    bool buy_orders_read = false;  // an order count was read before the buy-side price (NULL: none)
+    QString threshold;
+    int fake_low = 0;
+    int fake_high = 0;
+    QString decision;        // as decided live
+    qint64 confirmed_at_ms = -1;  // a live buy's confirming step, -1 when none followed
+};
+
+// The checks with from_ms <= at_ms < to_ms, oldest first. The file is opened read-only and never
+// written; nullopt with `error` set when it is missing or cannot be read as a journal.
+std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
+                                                               QString* error);
+
+struct ReplaySettings {
+    std::optional<QString> threshold;  // nullopt: each check's own
+    std::optional<int> fake_low;       // both set or both unset; unset: each check's own band
+    std::optional<int> fake_high;
+    PurchaseLimits limits;             // dry_run plays no part
+    QStringList currencies;            // empty: every currency
+};
+
+// How one check was decided by the replay.
+struct ReplayedCheck {
+    std::size_t index = 0;  // into the checks replayed
+    PurchaseRuling::Outcome outcome = PurchaseRuling::Outcome::no_check;
+    QString reason;
+    bool purchase = false;  // a buy that counted as a purchase
+};
+
+struct ReplayResult {
+    int checks = 0;             // checks of the chosen currencies
+    std::vector<ReplayedCheck> purchases;
+    // Checks per decision text ("покупка", "спред мал", ...); buys include those not bought.
+    std::vector<std::pair<QString, int>> by_decision;
+    double spread_sum = 0;      // of the purchases, in price units, where readable
+    int spread_count = 0;
+    bool cancelled = false;
+
+    double mean_spread() const { return spread_count ? spread_sum / spread_count : 0; }
+};
+
+// The decision text the journal records for an outcome ("покупка", "спред мал", "фейк",
+// "предел", "не число", "цена не выше нуля", "разная запись цен").
+QString decision_text(PurchaseRuling::Outcome outcome);
+
+// Decides every check; `each` (when given) receives every check's decision. `cancel` is read now
+// and then; when it turns true the result so far is returned with `cancelled` set. `progress`
+// (when given) receives the number of checks done now and then.
+ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                           std::vector<ReplayedCheck>* each = nullptr, const std::atomic_bool* cancel = nullptr,
+                           const std::function<void(std::size_t)>& progress = {});
+
+// replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
+// once, the thresholds shared out among the machine's cores; results in the order of the
+// thresholds.
+std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr);
+
+// The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
+// most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no
+// decimal number, STEP is not above zero, TO lies below FROM or there would be more than 10000.
+std::optional<QStringList> sweep_thresholds(const QString& from, const QString& to, const QString& step);
+
+}  // namespace rx42

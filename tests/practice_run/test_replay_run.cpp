@@ -1,0 +1,193 @@
+// The replay as a new user asks it: a practice run of the built program on the practice page
+// whose spread widens, then "rx42 --replay" on the journal that run wrote beside it.
+
+#include "program_run.h"
+
+#include "journal/journal_replay.h"
+#include "trading_limits/decimal_price.h"
+
+#include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <limits>
+
+using rx42::testing::ProgramRun;
+
+namespace {
+
+QString journal_in(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("rx42.journal.sqlite"));
+}
+
+QByteArray digest(const QString& path)
+{
+    QByteArray all;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile f(path + suffix);
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return QCryptographicHash::hash(all, QCryptographicHash::Sha256);
+}
+
+// currency|price of the confirming clicks.
+QStringList confirmations(const QString& path)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("confirms"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(QStringLiteral("SELECT currency, price FROM purchase_steps WHERE step = 'confirm' ORDER BY id"), db);
+        while (q.next())
+            out << q.value(0).toString() + u'|' + q.value(1).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("confirms"));
+    return out;
+}
+
+}  // namespace
+
+class ReplayRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void practice_run_replayed();
+    void bad_arguments_end_with_2_data();
+    void bad_arguments_end_with_2();
+    void missing_journal_ends_with_1();
+};
+
+// The run buys once and ends; its journal replayed with its own settings decides every check as
+// the run did, the command line prints that purchase, and a sweep counts it at the run's
+// threshold. Nothing of the journal changes.
+void ReplayRunTest::practice_run_replayed()
+{
+    ProgramRun practice;
+    QVERIFY(practice.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    practice.start({QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("120")});
+    QVERIFY(practice.wait_for_end(200000));
+    QVERIFY2(practice.exit_code() == 0, qPrintable(practice.report()));
+    const QString journal = journal_in(practice.folder());
+    const QStringList confirmed = confirmations(journal);
+    QCOMPARE(confirmed.size(), 1);
+    const QByteArray before = digest(journal);
+
+    // Every check as live, the purchase at its currency and price.
+    QString error;
+    const auto checks = rx42::read_recorded_checks(journal, 0, std::numeric_limits<qint64>::max(), &error);
+    QVERIFY2(checks && checks->size() >= 2, qPrintable(error));
+    std::vector<rx42::ReplayedCheck> each;
+    const rx42::ReplayResult result = rx42::replay_checks(*checks, rx42::ReplaySettings{}, &each);
+    QCOMPARE(each.size(), checks->size());
+    for (std::size_t i = 0; i < each.size(); ++i)
+        QCOMPARE(rx42::decision_text(each[i].outcome), (*checks)[i].decision);
+    QCOMPARE(result.purchases.size(), std::size_t(1));
+    const rx42::RecordedCheck& bought = (*checks)[result.purchases[0].index];
+    const QString price = rx42::read_page_price(bought.buy_text)->text();
+    QCOMPARE(bought.currency + u'|' + price, confirmed[0]);
+
+    // The command line, as a script asks it: the default journal, beside the program.
+    const auto run_replay = [&](const QStringList& arguments) {
+        QProcess p;
+        p.setWorkingDirectory(practice.folder());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(environment);
+        p.start(QDir(practice.folder()).filePath(QStringLiteral("rx42")), QStringList{QStringLiteral("--replay")} + arguments);
+        p.waitForFinished(60000);
+        return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                               QString::fromUtf8(p.readAllStandardError()));
+    };
+
+    const auto [code, lines, errors] = run_replay({});
+    QVERIFY2(code == 0, qPrintable(errors));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("time\trun\tcurrency\tprice\tsell\tspread"));
+    const QStringList fields = lines[1].split(u'\t');
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields[2] + u'|' + fields[3], confirmed[0]);
+    QVERIFY2(lines[2].startsWith(QStringLiteral("checks %1, purchases 1 (live 1), mean spread ").arg(checks->size())),
+             qPrintable(lines[2]));
+
+    // A sweep: purchases never grow with the threshold; the run's own (50,00) buys once, a
+    // threshold past every spread of the run buys nothing.
+    const auto [sweep_code, sweep, sweep_errors] = run_replay({QStringLiteral("--sweep"), QStringLiteral("0,00:100,00:10,00")});
+    QVERIFY2(sweep_code == 0, qPrintable(sweep_errors));
+    QCOMPARE(sweep.size(), 13);
+    QCOMPARE(sweep[0], QStringLiteral("threshold\tpurchases\tmean spread\tdecisions"));
+    int previous = std::numeric_limits<int>::max();
+    for (int i = 1; i <= 11; ++i) {
+        const QStringList row = sweep[i].split(u'\t');
+        QCOMPARE(row[0], QString::number(double((i - 1) * 10), 'f', 2));
+        const int purchases = row[1].toInt();
+        QVERIFY2(purchases <= previous, qPrintable(sweep.join(u'\n')));
+        previous = purchases;
+        if (row[0] == QLatin1String("50.00"))
+            QCOMPARE(purchases, 1);
+    }
+    QCOMPARE(sweep[11].split(u'\t')[1], QStringLiteral("0"));
+    QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1").arg(checks->size()));
+
+    // A cap below the price refuses the purchase.
+    const auto [cap_code, capped, cap_errors] =
+        run_replay({QStringLiteral("--max-price"), QStringLiteral("ETH=1000.00")});
+    QVERIFY2(cap_code == 0, qPrintable(cap_errors));
+    QCOMPARE(capped.size(), 2);
+    QVERIFY2(capped[1].contains(QStringLiteral("purchases 0 (live 1)")) && capped[1].contains(QStringLiteral("предел=")),
+             qPrintable(capped[1]));
+
+    QCOMPARE(digest(journal), before);
+}
+
+void ReplayRunTest::bad_arguments_end_with_2_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown") << QStringList{"--bogus"} << "unknown argument: --bogus";
+    QTest::newRow("no value") << QStringList{"--threshold"} << "--threshold needs a value";
+    QTest::newRow("threshold not a number") << QStringList{"--threshold", "abc"} << "--threshold: not a number: abc";
+    QTest::newRow("threshold and sweep") << QStringList{"--threshold", "1", "--sweep", "0:1:1"} << "one of them";
+    QTest::newRow("sweep backwards") << QStringList{"--sweep", "2:1:1"} << "--sweep: FROM:TO:STEP";
+    QTest::newRow("sweep two parts") << QStringList{"--sweep", "1:2"} << "--sweep: FROM:TO:STEP";
+    QTest::newRow("fake one end") << QStringList{"--fake", "5"} << "--fake: LOW-HIGH";
+    QTest::newRow("cap not a price") << QStringList{"--max-price", "ETH=abc"} << "--max-price: CODE=PRICE";
+    QTest::newRow("cap without code") << QStringList{"--max-price", "=96.50"} << "--max-price: CODE=PRICE";
+    QTest::newRow("negative limit") << QStringList{"--max-hour", "-1"} << "--max-hour: not a whole number";
+    QTest::newRow("not a date") << QStringList{"--from", "yesterday"} << "--from: not a date";
+    QTest::newRow("dates backwards") << QStringList{"--from", "2026-02-02", "--to", "2026-02-01"} << "--from must lie before --to";
+}
+
+// A bad argument is said before the journal is looked at.
+void ReplayRunTest::bad_arguments_end_with_2()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    run.start(QStringList{QStringLiteral("--replay")} + arguments);
+    QVERIFY(run.wait_for_end(60000));
+    QCOMPARE(run.exit_code(), 2);
+    QVERIFY2(run.errors().startsWith(QStringLiteral("rx42 --replay: ")) && run.errors().contains(reason),
+             qPrintable(run.errors()));
+    QVERIFY(run.output().isEmpty());
+}
+
+void ReplayRunTest::missing_journal_ends_with_1()
+{
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    run.start({QStringLiteral("--replay")});
+    QVERIFY(run.wait_for_end(60000));
+    QCOMPARE(run.exit_code(), 1);
+    QVERIFY2(run.errors().contains(QStringLiteral("журнал сделок не найден: ") + journal_in(run.folder())),
+             qPrintable(run.errors()));
+    // Nothing made beside the program: no journal, no log, no lock.
+    QCOMPARE(QDir(run.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(ReplayRunTest)
+#include "test_replay_run.moc"
