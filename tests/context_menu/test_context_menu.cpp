@@ -461,8 +461,20 @@ void ContextMenuTest::without_the_inspection_channel()
     Window w;
     w.form->show();
     QVERIFY(wait_until([&]() { return w.browser().initialized() && !w.browser().inspection().available(); }));
+    // Without the channel the component learns of the side frame from the frame's own report,
+    // which may come after the main frame has finished: wait for it, or the main frame would be
+    // the only frame known and taken for the clicked one.
+    const auto side_loaded = std::make_shared<bool>(false);
+    const auto form_load_end = w.browser().on_load_end;
+    w.browser().on_load_end = [side_loaded, form_load_end](BrowserId browser, const FrameInfo& frame, int status) {
+        if (frame.IsValid() && !frame.IsMain())
+            *side_loaded = true;
+        if (form_load_end)
+            form_load_end(browser, frame, status);
+    };
     w.browser().load_url(server_->url("/").toString());
     QVERIFY(wait_until([&]() { return w.form->ui.StatusBar1->panel_text(0) == "Finished" && w.browser().document_url() != "about:blank"; }));
+    QVERIFY(wait_until([&]() { return *side_loaded; }));
     InspectionChannel::set_front_end_names(InspectionChannel::FrontEndNames{});
 
     // The frame lists leave the clipboard alone; the header report shows its fixed lines.
