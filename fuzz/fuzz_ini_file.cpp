@@ -8,9 +8,9 @@
 // - another key reads as before;
 // - writing the same value again changes nothing.
 
-#include "common/cp1251.h"
-#include "common/handler_guard.h"
-#include "settings/ini_file.h"
+#include "core/common/cp1251.h"
+#include "core/common/handler_guard.h"
+#include "core/settings/ini_file.h"
 
 #include <QDir>
 #include <QFile>

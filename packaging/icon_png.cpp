@@ -1,7 +1,7 @@
 // Build tool: writes the program's icon as PNG files for the icon theme of the desktop.
 // Usage: rx42_icon_png FOLDER SIZE... writes FOLDER/<SIZE>x<SIZE>/apps/rx42.png for each size.
 
-#include "main_window/program_icon.h"
+#include "gui/main_window/program_icon.h"
 
 #include <QDir>
 #include <QGuiApplication>

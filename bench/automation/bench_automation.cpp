@@ -3,10 +3,10 @@
 // journal (a file in a folder made in the current directory, so on the disk the program runs
 // from), and the confirming click's row, which is synced to disk.
 
-#include "automation/trading_automation.h"
-#include "common/simulated_scheduler.h"
+#include "core/automation/trading_automation.h"
+#include "core/common/simulated_scheduler.h"
 #include "plain_trading_controls.h"
-#include "settings/protocol.h"
+#include "core/settings/protocol.h"
 #include "test_dialogs.h"
 
 #include <benchmark/benchmark.h>

@@ -14,11 +14,11 @@
 // after the requests, on standard error. Headless it needs QT_QPA_PLATFORM=offscreen and, as root,
 // QTWEBENGINE_DISABLE_SANDBOX=1; both are set here when they are unset. Linux only (/proc).
 
-#include "browser_component.h"
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "fixture_server.h"
-#include "inspection_channel.h"
+#include "platform/inspection/inspection_channel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // made in a temporary folder, read once, decided with the recorded settings, with another
 // threshold, and swept over ten thresholds.
 
-#include "journal/journal_replay.h"
-#include "journal/journal_store.h"
+#include "core/journal/journal_replay.h"
+#include "core/journal/journal_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -24,12 +24,12 @@
 // set here when they are unset. The runtime's log and cache lie beside the executable, as the
 // program's do.
 
-#include "automation/page_scripts.h"
-#include "automation/trading_automation.h"
-#include "browser_component.h"
-#include "browser_panel.h"
-#include "common/qt_scheduler.h"
-#include "global_runtime.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/trading_automation.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
+#include "core/common/qt_scheduler.h"
+#include "platform/runtime/global_runtime.h"
 #include "plain_trading_controls.h"
 #include "test_dialogs.h"
 

@@ -8,8 +8,8 @@
 // Qt Widgets, Charts and Print Support and the program's own code for nothing, about 1.3 MB per
 // process.
 
-#include "os.h"
-#include "sub_process.h"
+#include "platform/os/os.h"
+#include "platform/runtime/sub_process.h"
 
 #include <QFileInfo>
 #include <QLibrary>

@@ -1,20 +1,20 @@
 // The browser process: the runtime started, the main window and its message loop. Loaded by the
 // program's entry (main.cpp) when the user, not the runtime, started the executable.
 
-#include "browser_runtime.h"
-#include "common/handler_guard.h"
-#include "connection_handover.h"
-#include "global_runtime.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
-#include "os.h"
-#include "practice/practice_run.h"
-#include "journal/replay_command.h"
-#include "preferences_dialog/preferences_frm.h"
-#include "qt_dialogs.h"
-#include "settings/file_locations.h"
-#include "text_viewer/simple_text_viewer_frm.h"
-#include "tools/browser_tools.h"
+#include "platform/runtime/browser_runtime.h"
+#include "core/common/handler_guard.h"
+#include "platform/network/connection_handover.h"
+#include "platform/runtime/global_runtime.h"
+#include "gui/main_window/trading_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "platform/os/os.h"
+#include "gui/practice/practice_run.h"
+#include "core/journal/replay_command.h"
+#include "gui/preferences_dialog/preferences_frm.h"
+#include "platform/shell/qt_dialogs.h"
+#include "core/settings/file_locations.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/tools/browser_tools.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "automation/trading_automation.h"
-#include "common/handler_guard.h"
-#include "common/simulated_scheduler.h"
+#include "core/automation/trading_automation.h"
+#include "core/common/handler_guard.h"
+#include "core/common/simulated_scheduler.h"
 #include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
 #include "scripted_page.h"

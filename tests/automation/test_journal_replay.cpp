@@ -4,8 +4,8 @@
 #include "automation_rig.h"
 #include "test_automation.h"
 
-#include "journal/journal_replay.h"
-#include "trading_limits/decimal_price.h"
+#include "core/journal/journal_replay.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QCryptographicHash>
 #include <QFile>

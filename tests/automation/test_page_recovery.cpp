@@ -1,7 +1,7 @@
 // A page that dies under the robot: the reload's back-off, the purchase chain abandoned, the
 // cycle started again once the page is back.
 
-#include "automation/page_recovery.h"
+#include "core/automation/page_recovery.h"
 #include "automation_rig.h"
 #include "test_page_watch.h"
 

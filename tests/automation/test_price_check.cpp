@@ -1,6 +1,6 @@
 #include "test_automation.h"
 
-#include "automation/price_check.h"
+#include "core/automation/price_check.h"
 #include "automation_rig.h"
 
 #include <QTest>

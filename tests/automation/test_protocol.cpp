@@ -1,7 +1,7 @@
 #include "test_automation.h"
 
-#include "common/plain_controls.h"
-#include "settings/protocol.h"
+#include "core/common/plain_controls.h"
+#include "core/settings/protocol.h"
 
 #include <QRegularExpression>
 #include <QTest>

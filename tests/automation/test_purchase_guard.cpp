@@ -4,7 +4,7 @@
 #include "automation_rig.h"
 #include "test_automation.h"
 
-#include "automation/page_scripts.h"
+#include "core/automation/page_scripts.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The reading watchdog on the robot's own protocol: one alarm when no price check has completed
 // for the time set, one all-clear when checks come back, never an alarm every cycle.
 
-#include "automation/reading_watchdog.h"
+#include "core/automation/reading_watchdog.h"
 #include "automation_rig.h"
 #include "test_page_watch.h"
 

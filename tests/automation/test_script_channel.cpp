@@ -1,8 +1,8 @@
 #include "test_automation.h"
 
-#include "automation/price_check.h"
+#include "core/automation/price_check.h"
 #include "automation_rig.h"
-#include "common/cp1251.h"
+#include "core/common/cp1251.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // What the robot records for the trader: prices read as decimals, the protocol's records and
 // their CSV export, the rejected offers, and the bounded price history of the chart.
 
-#include "automation/price_history.h"
-#include "automation/trade_journal.h"
+#include "core/automation/price_history.h"
+#include "core/automation/trade_journal.h"
 #include "automation_rig.h"
 #include "test_automation.h"
-#include "trading_limits/decimal_price.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "test_common.h"
 
-#include "common/cp1251.h"
+#include "core/common/cp1251.h"
 
 #include <QStringDecoder>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "test_common.h"
 
-#include "common/handler_guard.h"
-#include "common/int_text.h"
+#include "core/common/handler_guard.h"
+#include "core/common/int_text.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "test_common.h"
 
-#include "common/handler_guard.h"
-#include "common/qt_scheduler.h"
-#include "common/simulated_scheduler.h"
-#include "common/window_timer.h"
+#include "core/common/handler_guard.h"
+#include "core/common/qt_scheduler.h"
+#include "core/common/simulated_scheduler.h"
+#include "core/common/window_timer.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,21 +5,21 @@
 // mute state, scripts in the clicked frame, the developer tools), and the texts the commands
 // build.
 
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "inspection_channel.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/velko_browser_frm.h"
+#include "platform/inspection/inspection_channel.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
-#include "text_viewer/simple_text_viewer_frm.h"
-#include "tools/browser_tools.h"
-#include "tools/download_tools.h"
-#include "tools/context_menu_tools.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/tools/browser_tools.h"
+#include "gui/tools/download_tools.h"
+#include "gui/tools/context_menu_tools.h"
 #include "wait_until.h"
-#include "window_messages.h"
+#include "platform/shell/window_messages.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,17 +3,17 @@
 // block in order; choosing "Show server headers" with a real click shows the loopback page's
 // last request and response in the text viewer, the cookie's value hidden.
 
-#include "browser_panel.h"
+#include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "desktop.h"
 #include "fixture_server.h"
-#include "inspection_channel.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/velko_browser_frm.h"
+#include "platform/inspection/inspection_channel.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
-#include "text_viewer/simple_text_viewer_frm.h"
-#include "tools/browser_tools.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/tools/browser_tools.h"
 #include "wait_until.h"
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 // The settings file is this test executable's own: <folder of the executable>/<its name>.ini.
 
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "desktop.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
-#include "settings/settings_file.h"
+#include "gui/main_window/trading_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "core/settings/settings_file.h"
 #include "test_dialogs.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Where the program keeps its files: beside itself when its folder is writable, else in the
 // user's own folders (the standard locations), made for this user only.
 
-#include "settings/file_locations.h"
+#include "core/settings/file_locations.h"
 
 #include <QDir>
 #include <QFile>

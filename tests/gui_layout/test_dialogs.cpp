@@ -1,8 +1,8 @@
 #include "test_gui_layout.h"
 
-#include "main_window/spin_edit.h"
-#include "preferences_dialog/preferences_frm.h"
-#include "text_viewer/simple_text_viewer_frm.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/preferences_dialog/preferences_frm.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "test_gui_layout.h"
 
-#include "common/handler_guard.h"
-#include "main_window/check_list_box.h"
-#include "main_window/log_memo.h"
-#include "main_window/main_window_ui.h"
-#include "main_window/spin_edit.h"
-#include "main_window/widget_controls.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/log_memo.h"
+#include "gui/main_window/main_window_ui.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/widget_controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include "main_window/text_buffer_memo.h"
+#include "gui/main_window/text_buffer_memo.h"
 #include <QTest>
 
 using namespace rx42;

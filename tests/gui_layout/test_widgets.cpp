@@ -1,11 +1,11 @@
 #include "test_gui_layout.h"
 
-#include "common/handler_guard.h"
-#include "main_window/check_list_box.h"
-#include "main_window/log_memo.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/spin_edit.h"
-#include "main_window/text_buffer_memo.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/log_memo.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/text_buffer_memo.h"
 #include "check_list_clicks.h"
 
 #include <QLineEdit>

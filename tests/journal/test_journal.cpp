@@ -1,8 +1,8 @@
 // The trade journal on real files: what it keeps, who sees it, the modes of its files and what
 // happens when it cannot be written or holds garbage.
 
-#include "journal/journal_export.h"
-#include "journal/journal_store.h"
+#include "core/journal/journal_export.h"
+#include "core/journal/journal_store.h"
 
 #include <QDir>
 #include <QFile>

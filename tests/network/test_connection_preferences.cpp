@@ -4,18 +4,18 @@
 // restart for a proxy the runtime takes only at its start.
 
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
-#include "connection_handover.h"
+#include "core/common/handler_guard.h"
+#include "platform/network/connection_handover.h"
 #include "fixture_server.h"
 #include "loopback_proxy.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/spin_edit.h"
-#include "main_window/velko_browser_frm.h"
-#include "preferences_dialog/preferences_frm.h"
-#include "proxy_configuration.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/preferences_dialog/preferences_frm.h"
+#include "platform/network/proxy_configuration.h"
 #include "test_dialogs.h"
-#include "tools/browser_tools.h"
-#include "tools/connection_tools.h"
+#include "gui/tools/browser_tools.h"
+#include "gui/tools/connection_tools.h"
 #include "wait_until.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 // what the status bar shows while they come, and the downloads that are not carried out.
 
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/velko_browser_frm.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
-#include "tools/browser_tools.h"
+#include "gui/tools/browser_tools.h"
 #include "wait_until.h"
 
 #include <QDir>

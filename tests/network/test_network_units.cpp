@@ -2,12 +2,12 @@
 // and status texts, what the runtime is given for each proxy choice, the custom header's lock,
 // and the hand-over of the settings to a restarted program.
 
-#include "browser_component.h"
-#include "browser_runtime.h"
-#include "connection_handover.h"
-#include "custom_header.h"
-#include "os.h"
-#include "tools/download_tools.h"
+#include "platform/browser/browser_component.h"
+#include "platform/runtime/browser_runtime.h"
+#include "platform/network/connection_handover.h"
+#include "platform/network/custom_header.h"
+#include "platform/os/os.h"
+#include "gui/tools/download_tools.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // proxies of this test on loopback. Neither the proxy password nor the custom header's value
 // shows on a command line, in an environment or in a file of the program.
 
-#include "connection_handover.h"
+#include "platform/network/connection_handover.h"
 #include "fixture_server.h"
 #include "loopback_proxy.h"
 #include "wait_until.h"

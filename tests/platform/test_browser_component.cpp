@@ -1,14 +1,14 @@
 // The browser component on the real browser runtime, headless, against pages of a loopback
 // server the tests start.
 
-#include "browser_component.h"
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "browser_test_main.h"
-#include "automation/page_recovery.h"
-#include "common/handler_guard.h"
+#include "core/automation/page_recovery.h"
+#include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "os.h"
+#include "platform/os/os.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -5,15 +5,15 @@
 // self-test's degradation; frame lists, the clicked frame, scripts and texts of frames of
 // another origin, the headers of the main frame's requests and responses.
 
-#include "browser_component.h"
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "inspection_channel.h"
-#include "os.h"
-#include "resource_headers.h"
+#include "platform/inspection/inspection_channel.h"
+#include "platform/os/os.h"
+#include "platform/inspection/resource_headers.h"
 #include "wait_until.h"
 
 #include <QDir>

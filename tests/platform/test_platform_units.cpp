@@ -1,15 +1,15 @@
 // The platform layer's parts that need no browser: sentinel, window messages, dialogs' filters,
 // panel, runtime settings and roles, the runtime's log, the process count.
 
-#include "browser_panel.h"
-#include "browser_runtime.h"
-#include "common/simulated_scheduler.h"
-#include "os.h"
-#include "qt_dialogs.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
+#include "core/common/simulated_scheduler.h"
+#include "platform/os/os.h"
+#include "platform/shell/qt_dialogs.h"
 #include "run_test_classes.h"
-#include "sentinel.h"
+#include "platform/runtime/sentinel.h"
 #include "test_dialogs.h"
-#include "window_messages.h"
+#include "platform/shell/window_messages.h"
 
 #include <QApplication>
 #include <QComboBox>

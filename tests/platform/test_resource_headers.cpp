@@ -3,7 +3,7 @@
 // a late raw block of an older request, sub-frames and the program's own reports, redirects,
 // repeated headers, HTTP/2 pseudo-headers.
 
-#include "resource_headers.h"
+#include "platform/inspection/resource_headers.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

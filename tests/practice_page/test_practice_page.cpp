@@ -12,7 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "automation/page_scripts.h"
+#include "core/automation/page_scripts.h"
 
 namespace ps = rx42::page_scripts;
 

@@ -1,6 +1,6 @@
 // What the practice run may open and how long it may run, before any browser starts.
 
-#include "practice/practice_run.h"
+#include "gui/practice/practice_run.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,8 +3,8 @@
 
 #include "program_run.h"
 
-#include "journal/journal_replay.h"
-#include "trading_limits/decimal_price.h"
+#include "core/journal/journal_replay.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QCryptographicHash>
 #include <QSqlDatabase>

@@ -3,14 +3,14 @@
 // the robot clicks is what the page records (read through runJavaScript's result callback, never
 // through the console, whose lines of the debugging script answer the robot).
 
-#include "automation/page_scripts.h"
-#include "automation/trading_automation.h"
-#include "browser_component.h"
-#include "browser_panel.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/trading_automation.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
-#include "common/cp1251.h"
-#include "common/handler_guard.h"
-#include "common/qt_scheduler.h"
+#include "core/common/cp1251.h"
+#include "core/common/handler_guard.h"
+#include "core/common/qt_scheduler.h"
 #include "plain_trading_controls.h"
 #include "practice_browser.h"
 #include "test_dialogs.h"

@@ -2,12 +2,12 @@
 // (bind_trading_and_read_settings), on the real browser runtime: a click on each sends its
 // script to the page and starts the timers of its next steps.
 
-#include "automation/page_scripts.h"
+#include "core/automation/page_scripts.h"
 #include "browser_test_main.h"
 #include "check_list_clicks.h"
-#include "common/handler_guard.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/trading_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "automation/trading_timers.h"
-#include "common/handler_guard.h"
-#include "common/simulated_scheduler.h"
+#include "core/automation/trading_timers.h"
+#include "core/common/handler_guard.h"
+#include "core/common/simulated_scheduler.h"
 #include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
-#include "settings/settings_file.h"
+#include "core/settings/settings_file.h"
 #include "test_dialogs.h"
 
 #include <QDir>

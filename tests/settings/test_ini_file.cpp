@@ -1,8 +1,8 @@
 #include "test_settings.h"
 
-#include "common/atomic_file.h"
-#include "common/handler_guard.h"
-#include "settings/ini_file.h"
+#include "core/common/atomic_file.h"
+#include "core/common/handler_guard.h"
+#include "core/settings/ini_file.h"
 #include "settings_rig.h"
 
 #include <QCoreApplication>

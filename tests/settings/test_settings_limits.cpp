@@ -1,7 +1,7 @@
 // The safety limits in their own section of the settings file: read apart from the other
 // settings, written with them by "Записать" only once there is something to keep.
 
-#include "settings/limits_section.h"
+#include "core/settings/limits_section.h"
 #include "settings_rig.h"
 #include "test_settings.h"
 

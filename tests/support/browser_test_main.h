@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser_runtime.h"
+#include "platform/runtime/browser_runtime.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

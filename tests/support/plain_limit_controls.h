@@ -1,8 +1,8 @@
 #pragma once
 
-#include "automation/trading_controls.h"
-#include "common/plain_controls.h"
-#include "settings/limits_section.h"
+#include "core/automation/trading_controls.h"
+#include "core/common/plain_controls.h"
+#include "core/settings/limits_section.h"
 
 #include <QMap>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/trading_controls.h"
-#include "common/plain_controls.h"
+#include "core/automation/trading_controls.h"
+#include "core/common/plain_controls.h"
 
 namespace rx42::testing {
 

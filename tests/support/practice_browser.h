@@ -4,8 +4,8 @@
 // through the browser component: it counts the main frame's loads and reads the page through
 // runJavaScript's result callback (never the console, the robot's answer channel).
 
-#include "browser_component.h"
-#include "browser_panel.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
 #include "page_value.h"
 

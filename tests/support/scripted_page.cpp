@@ -1,6 +1,6 @@
 #include "scripted_page.h"
 
-#include "automation/page_scripts.h"
+#include "core/automation/page_scripts.h"
 
 namespace rx42::testing {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/page.h"
-#include "common/scheduler.h"
+#include "core/automation/page.h"
+#include "core/common/scheduler.h"
 
 #include <QHash>
 #include <QString>

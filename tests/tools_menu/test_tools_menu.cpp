@@ -2,17 +2,17 @@
 // files as file and data addresses, printing and PDF output, zoom steps, host resolution, image
 // download, simulated keys, the cookie flush and the memory figures.
 
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/velko_browser_frm.h"
-#include "memory_figures.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "platform/runtime/memory_figures.h"
 #include "test_dialogs.h"
-#include "tools/browser_tools.h"
-#include "tools/tools_menu.h"
+#include "gui/tools/browser_tools.h"
+#include "gui/tools/tools_menu.h"
 #include "wait_until.h"
 
 #include <QAction>

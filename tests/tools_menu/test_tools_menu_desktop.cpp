@@ -1,11 +1,11 @@
 // The tools menu on a desktop with a window manager: the "?" button opens it directly under
 // itself wherever the main window stands.
 
-#include "browser_runtime.h"
+#include "platform/runtime/browser_runtime.h"
 #include "desktop.h"
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
-#include "tools/browser_tools.h"
+#include "gui/tools/browser_tools.h"
 
 #include <QMenu>
 #include <QPushButton>

@@ -2,13 +2,13 @@
 // through the browser component on real timers; what the page received is read through
 // runJavaScript's result callback, never through the console (the robot's own channel).
 
-#include "automation/page_scripts.h"
-#include "automation/trading_automation.h"
-#include "browser_component.h"
-#include "browser_panel.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/trading_automation.h"
+#include "platform/browser/browser_component.h"
+#include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
-#include "common/qt_scheduler.h"
+#include "core/common/handler_guard.h"
+#include "core/common/qt_scheduler.h"
 #include "plain_limit_controls.h"
 #include "plain_trading_controls.h"
 #include "practice_browser.h"

@@ -6,20 +6,20 @@
 // Every case starts and ends without it.
 
 #include "page_value.h"
-#include "automation/trade_journal.h"
-#include "browser_panel.h"
+#include "core/automation/trade_journal.h"
+#include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
-#include "main_window/check_list_box.h"
-#include "main_window/log_memo.h"
-#include "main_window/spin_edit.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
-#include "os.h"
-#include "journal/journal_store.h"
-#include "settings/settings_file.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/log_memo.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/trading_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "platform/os/os.h"
+#include "core/journal/journal_store.h"
+#include "core/settings/settings_file.h"
 #include "test_dialogs.h"
-#include "trader/spread_chart.h"
+#include "gui/trader/spread_chart.h"
 
 #include <QCheckBox>
 #include <QComboBox>

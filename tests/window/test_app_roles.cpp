@@ -6,7 +6,7 @@
 // reports every open of the settings file, whoever opens it and however briefly.
 
 #include "desktop.h"
-#include "os.h"
+#include "platform/os/os.h"
 
 #include <QDir>
 #include <QElapsedTimer>

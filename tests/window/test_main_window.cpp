@@ -1,14 +1,14 @@
 // The main window on the real browser runtime, headless: creation, navigation and page status,
 // the closing protocol, F12 and the developer tools, full screen, pop-ups.
 
-#include "browser_panel.h"
-#include "browser_runtime.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
 #include "browser_test_main.h"
-#include "common/handler_guard.h"
+#include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "main_window/dock_splitter.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/dock_splitter.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
 

@@ -6,12 +6,12 @@
 
 #include "browser_test_main.h"
 #include "check_list_clicks.h"
-#include "common/handler_guard.h"
-#include "main_window/check_list_box.h"
-#include "main_window/spin_edit.h"
-#include "main_window/trading_bindings.h"
-#include "main_window/velko_browser_frm.h"
-#include "settings/settings_file.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/trading_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "core/settings/settings_file.h"
 #include "test_dialogs.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The currency rotation: the ticked currencies form the rotation list LstCurr; each change
 // clicks the page's tab of the next currency and restarts the cycle on its sell side.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/page_scripts.h"
-#include "common/handler_guard.h"
+#include "core/automation/page_scripts.h"
+#include "core/common/handler_guard.h"
 
 namespace rx42 {
 

@@ -1,7 +1,7 @@
-#include "automation/journal_price_history.h"
+#include "core/automation/journal_price_history.h"
 
-#include "automation/price_check.h"
-#include "trading_limits/decimal_price.h"
+#include "core/automation/price_check.h"
+#include "core/trading_limits/decimal_price.h"
 
 namespace rx42 {
 

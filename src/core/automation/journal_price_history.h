@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/price_history.h"
-#include "journal/journal_store.h"
+#include "core/automation/price_history.h"
+#include "core/journal/journal_store.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // The trade journal's rows: each protocol line before it is shown, each buy-side check with what
 // it was decided on, each purchase step before its click is sent.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/price_check.h"
-#include "trading_limits/decimal_price.h"
+#include "core/automation/price_check.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <limits>
 

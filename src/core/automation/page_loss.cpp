@@ -1,6 +1,6 @@
 // A page lost under the robot: what the robot drops when its page goes away.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
 namespace rx42 {
 

@@ -1,6 +1,6 @@
-#include "page_recovery.h"
+#include "core/automation/page_recovery.h"
 
-#include "automation/trading_automation.h"
+#include "core/automation/trading_automation.h"
 
 namespace rx42 {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/controls.h"
-#include "common/scheduler.h"
+#include "core/common/controls.h"
+#include "core/common/scheduler.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "page_scripts.h"
+#include "core/automation/page_scripts.h"
 
 namespace rx42::page_scripts {
 

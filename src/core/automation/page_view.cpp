@@ -3,7 +3,7 @@
 // sell-side read happens on the first view, a buy-side read on the other, whatever came in between
 // (a currency change, a switch still pending at the change, a switch pressed by hand).
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
 namespace rx42 {
 

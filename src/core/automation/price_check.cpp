@@ -1,7 +1,7 @@
-#include "price_check.h"
+#include "core/automation/price_check.h"
 
-#include "common/cp1251.h"
-#include "common/int_text.h"
+#include "core/common/cp1251.h"
+#include "core/common/int_text.h"
 
 namespace rx42 {
 

@@ -1,4 +1,4 @@
-#include "price_history.h"
+#include "core/automation/price_history.h"
 
 namespace rx42 {
 

@@ -1,10 +1,10 @@
 // The price check and purchase decision: the order-count requests, the fake control and the
 // buy-side check that may start the purchase chain.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/page_scripts.h"
-#include "automation/price_check.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/price_check.h"
 
 #include <utility>
 

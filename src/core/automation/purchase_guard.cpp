@@ -3,12 +3,12 @@
 // shows. With the limits at their defaults (none, no dry run) nothing here changes what the
 // robot does or writes to the protocol.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/page_scripts.h"
-#include "automation/price_check.h"
-#include "automation/purchase_rules.h"
-#include "trading_limits/decimal_price.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/price_check.h"
+#include "core/automation/purchase_rules.h"
+#include "core/trading_limits/decimal_price.h"
 
 namespace rx42 {
 

@@ -1,4 +1,4 @@
-#include "purchase_rules.h"
+#include "core/automation/purchase_rules.h"
 
 namespace rx42 {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/price_check.h"
-#include "trading_limits/purchase_limits.h"
+#include "core/automation/price_check.h"
+#include "core/trading_limits/purchase_limits.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "reading_watchdog.h"
+#include "core/automation/reading_watchdog.h"
 
 namespace rx42 {
 

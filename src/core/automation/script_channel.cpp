@@ -1,12 +1,12 @@
 // The page script channel: scripts go to the page, its answers come back and are routed by the
 // expectation flags; page HTML capture and the debugging script.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/page_scripts.h"
-#include "automation/price_check.h"
-#include "common/atomic_file.h"
-#include "common/cp1251.h"
+#include "core/automation/page_scripts.h"
+#include "core/automation/price_check.h"
+#include "core/common/atomic_file.h"
+#include "core/common/cp1251.h"
 
 namespace rx42 {
 

@@ -1,4 +1,4 @@
-#include "trade_journal.h"
+#include "core/automation/trade_journal.h"
 
 #include <QRegularExpression>
 

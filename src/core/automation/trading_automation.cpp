@@ -1,4 +1,4 @@
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
 namespace rx42 {
 

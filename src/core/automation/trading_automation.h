@@ -1,17 +1,17 @@
 #pragma once
 
-#include "automation/page.h"
-#include "automation/price_check.h"
-#include "automation/price_history.h"
-#include "automation/trade_journal.h"
-#include "automation/trading_controls.h"
-#include "automation/trading_timers.h"
-#include "automation/watched_text.h"
-#include "common/dialogs.h"
-#include "common/scheduler.h"
-#include "journal/journal_store.h"
-#include "settings/protocol.h"
-#include "trading_limits/purchase_limits.h"
+#include "core/automation/page.h"
+#include "core/automation/price_check.h"
+#include "core/automation/price_history.h"
+#include "core/automation/trade_journal.h"
+#include "core/automation/trading_controls.h"
+#include "core/automation/trading_timers.h"
+#include "core/automation/watched_text.h"
+#include "core/common/dialogs.h"
+#include "core/common/scheduler.h"
+#include "core/journal/journal_store.h"
+#include "core/settings/protocol.h"
+#include "core/trading_limits/purchase_limits.h"
 
 #include <QString>
 

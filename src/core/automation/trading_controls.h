@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/controls.h"
+#include "core/common/controls.h"
 
 #include <QMap>
 

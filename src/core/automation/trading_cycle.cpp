@@ -2,9 +2,9 @@
 // itself and presses the next step's button; "автомат" (chbx_auto) and "автопокупка"
 // (chbx_autobuy) decide whether a step starts the timers of the steps after it.
 
-#include "trading_automation.h"
+#include "core/automation/trading_automation.h"
 
-#include "automation/page_scripts.h"
+#include "core/automation/page_scripts.h"
 
 namespace rx42 {
 

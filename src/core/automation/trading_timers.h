@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/window_timer.h"
+#include "core/common/window_timer.h"
 
 namespace rx42 {
 

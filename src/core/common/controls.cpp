@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "core/common/controls.h"
 
 namespace rx42 {
 

@@ -1,4 +1,4 @@
-#include "cp1251.h"
+#include "core/common/cp1251.h"
 
 #include <array>
 

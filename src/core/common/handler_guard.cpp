@@ -1,4 +1,4 @@
-#include "handler_guard.h"
+#include "core/common/handler_guard.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "int_text.h"
+#include "core/common/int_text.h"
 
-#include "handler_guard.h"
+#include "core/common/handler_guard.h"
 
 namespace rx42 {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls.h"
-#include "handler_guard.h"
-#include "int_text.h"
+#include "core/common/controls.h"
+#include "core/common/handler_guard.h"
+#include "core/common/int_text.h"
 
 #include <QVector>
 

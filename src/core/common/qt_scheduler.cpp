@@ -1,4 +1,4 @@
-#include "qt_scheduler.h"
+#include "core/common/qt_scheduler.h"
 
 #include <QTimer>
 

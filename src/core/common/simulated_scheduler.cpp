@@ -1,4 +1,4 @@
-#include "simulated_scheduler.h"
+#include "core/common/simulated_scheduler.h"
 
 namespace rx42 {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler.h"
+#include "core/common/scheduler.h"
 
 #include <map>
 #include <utility>

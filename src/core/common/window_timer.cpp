@@ -1,6 +1,6 @@
-#include "window_timer.h"
+#include "core/common/window_timer.h"
 
-#include "handler_guard.h"
+#include "core/common/handler_guard.h"
 
 namespace rx42 {
 

@@ -1,6 +1,6 @@
-#include "journal/journal_export.h"
+#include "core/journal/journal_export.h"
 
-#include "automation/trade_journal.h"
+#include "core/automation/trade_journal.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/journal_store.h"
+#include "core/journal/journal_store.h"
 
 #include <QByteArray>
 #include <QDate>

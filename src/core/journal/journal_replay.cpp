@@ -1,9 +1,9 @@
-#include "journal_replay.h"
+#include "core/journal/journal_replay.h"
 
-#include "automation/price_check.h"
-#include "automation/trade_journal.h"
-#include "common/scheduler.h"
-#include "trading_limits/decimal_price.h"
+#include "core/automation/price_check.h"
+#include "core/automation/trade_journal.h"
+#include "core/common/scheduler.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QFileInfo>
 #include <QFile>

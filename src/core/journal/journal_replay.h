@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/purchase_rules.h"
-#include "trading_limits/purchase_limits.h"
+#include "core/automation/purchase_rules.h"
+#include "core/trading_limits/purchase_limits.h"
 
 #include <QString>
 #include <QStringList>

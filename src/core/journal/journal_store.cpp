@@ -1,4 +1,4 @@
-#include "journal/journal_store.h"
+#include "core/journal/journal_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "replay_command.h"
+#include "core/journal/replay_command.h"
 
-#include "common/int_text.h"
-#include "journal/journal_replay.h"
-#include "settings/settings_file.h"
-#include "trading_limits/decimal_price.h"
+#include "core/common/int_text.h"
+#include "core/journal/journal_replay.h"
+#include "core/settings/settings_file.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QDateTime>
 #include <QFileInfo>

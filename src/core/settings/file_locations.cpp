@@ -1,6 +1,6 @@
-#include "file_locations.h"
+#include "core/settings/file_locations.h"
 
-#include "settings/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ini_file.h"
+#include "core/settings/ini_file.h"
 
-#include "common/atomic_file.h"
-#include "common/cp1251.h"
-#include "common/handler_guard.h"
+#include "core/common/atomic_file.h"
+#include "core/common/cp1251.h"
+#include "core/common/handler_guard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "limits_section.h"
+#include "core/settings/limits_section.h"
 
-#include "common/handler_guard.h"
-#include "common/int_text.h"
-#include "trading_limits/decimal_price.h"
+#include "core/common/handler_guard.h"
+#include "core/common/int_text.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QFileInfo>
 

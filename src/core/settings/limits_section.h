@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/trading_controls.h"
-#include "settings/settings_file.h"
+#include "core/automation/trading_controls.h"
+#include "core/settings/settings_file.h"
 
 namespace rx42 {
 

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "core/settings/protocol.h"
 
 namespace rx42 {
 

@@ -1,8 +1,8 @@
-#include "settings_file.h"
+#include "core/settings/settings_file.h"
 
-#include "common/int_text.h"
-#include "settings/ini_file.h"
-#include "settings/limits_section.h"
+#include "core/common/int_text.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/limits_section.h"
 
 #include <QDir>
 #include <QFileInfo>

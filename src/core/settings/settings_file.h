@@ -1,9 +1,9 @@
 #pragma once
 
-#include "automation/trading_controls.h"
-#include "automation/trading_timers.h"
-#include "common/dialogs.h"
-#include "settings/window_geometry.h"
+#include "core/automation/trading_controls.h"
+#include "core/automation/trading_timers.h"
+#include "core/common/dialogs.h"
+#include "core/settings/window_geometry.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "decimal_price.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <algorithm>
 

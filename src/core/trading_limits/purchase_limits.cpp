@@ -1,6 +1,6 @@
-#include "purchase_limits.h"
+#include "core/trading_limits/purchase_limits.h"
 
-#include "trading_limits/decimal_price.h"
+#include "core/trading_limits/decimal_price.h"
 
 namespace rx42 {
 

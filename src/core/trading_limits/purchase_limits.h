@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/scheduler.h"
+#include "core/common/scheduler.h"
 
 #include <QMap>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "gui_common/centre_on_screen.h"
+#include "gui/gui_common/centre_on_screen.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "check_list_box.h"
+#include "gui/main_window/check_list_box.h"
 
-#include "common/controls.h"
-#include "common/handler_guard.h"
+#include "core/common/controls.h"
+#include "core/common/handler_guard.h"
 
 #include <QStyledItemDelegate>
 

@@ -1,4 +1,4 @@
-#include "dock_splitter.h"
+#include "gui/main_window/dock_splitter.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "log_memo.h"
+#include "gui/main_window/log_memo.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,11 +1,11 @@
 // The chart tab "График": prices, spread and threshold of a currency over the session, and the
 // rejected offers beside them.
 
-#include "main_window_ui.h"
+#include "gui/main_window/main_window_ui.h"
 
-#include "automation/trade_journal.h"
-#include "main_window/main_window_ui_builders.h"
-#include "trader/spread_chart.h"
+#include "core/automation/trade_journal.h"
+#include "gui/main_window/main_window_ui_builders.h"
+#include "gui/trader/spread_chart.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 // The options tab's group "Ограничения": the safety limits around the purchase chain.
 
-#include "main_window_ui.h"
+#include "gui/main_window/main_window_ui.h"
 
-#include "main_window/main_window_ui_builders.h"
-#include "main_window/spin_edit.h"
-#include "settings/limits_section.h"
+#include "gui/main_window/main_window_ui_builders.h"
+#include "gui/main_window/spin_edit.h"
+#include "core/settings/limits_section.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 // The options tab "Опции": address bar, settings, protocol and the debugging script.
 
-#include "main_window_ui.h"
+#include "gui/main_window/main_window_ui.h"
 
-#include "main_window/check_list_box.h"
-#include "main_window/log_memo.h"
-#include "main_window/main_window_ui_builders.h"
-#include "main_window/spin_edit.h"
-#include "main_window/text_buffer_memo.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/log_memo.h"
+#include "gui/main_window/main_window_ui_builders.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/text_buffer_memo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The work tab " Работа": the trading tool bar, the browser panel, the developer-tools panel and
 // the two status bars.
 
-#include "main_window_ui.h"
+#include "gui/main_window/main_window_ui.h"
 
-#include "main_window/dock_splitter.h"
-#include "main_window/main_window_ui_builders.h"
-#include "main_window/panel_status_bar.h"
+#include "gui/main_window/dock_splitter.h"
+#include "gui/main_window/main_window_ui_builders.h"
+#include "gui/main_window/panel_status_bar.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

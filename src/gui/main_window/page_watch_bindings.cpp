@@ -1,9 +1,9 @@
-#include "main_window/page_watch_bindings.h"
+#include "gui/main_window/page_watch_bindings.h"
 
-#include "automation/page_recovery.h"
-#include "automation/reading_watchdog.h"
-#include "main_window/velko_browser_frm.h"
-#include "settings/limits_section.h"
+#include "core/automation/page_recovery.h"
+#include "core/automation/reading_watchdog.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "core/settings/limits_section.h"
 
 #include <memory>
 

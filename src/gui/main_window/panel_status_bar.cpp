@@ -1,7 +1,7 @@
-#include "panel_status_bar.h"
+#include "gui/main_window/panel_status_bar.h"
 
-#include "common/controls.h"
-#include "common/handler_guard.h"
+#include "core/common/controls.h"
+#include "core/common/handler_guard.h"
 
 #include <QLabel>
 

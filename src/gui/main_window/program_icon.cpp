@@ -1,4 +1,4 @@
-#include "main_window/program_icon.h"
+#include "gui/main_window/program_icon.h"
 
 #include <QColor>
 #include <QFont>

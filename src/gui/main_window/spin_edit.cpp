@@ -1,6 +1,6 @@
-#include "spin_edit.h"
+#include "gui/main_window/spin_edit.h"
 
-#include "common/int_text.h"
+#include "core/common/int_text.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "text_buffer_memo.h"
+#include "gui/main_window/text_buffer_memo.h"
 
 #include <utility>
 

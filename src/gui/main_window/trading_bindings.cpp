@@ -1,14 +1,14 @@
-#include "main_window/trading_bindings.h"
+#include "gui/main_window/trading_bindings.h"
 
-#include "common/handler_guard.h"
-#include "main_window/check_list_box.h"
-#include "main_window/page_watch_bindings.h"
-#include "main_window/velko_browser_frm.h"
-#include "main_window/widget_controls.h"
-#include "settings/file_locations.h"
-#include "settings/limits_section.h"
-#include "settings/settings_file.h"
-#include "trader/trader_tools.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/check_list_box.h"
+#include "gui/main_window/page_watch_bindings.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/widget_controls.h"
+#include "core/settings/file_locations.h"
+#include "core/settings/limits_section.h"
+#include "core/settings/settings_file.h"
+#include "gui/trader/trader_tools.h"
 
 #include <QAbstractButton>
 #include <QApplication>

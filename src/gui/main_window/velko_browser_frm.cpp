@@ -1,12 +1,12 @@
 // The main window's life: creation, the browser's creation when the window is shown, the closing
 // protocol and the window messages.
 
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/velko_browser_frm.h"
 
-#include "browser_panel.h"
-#include "browser_runtime.h"
-#include "common/handler_guard.h"
-#include "window_messages.h"
+#include "platform/browser/browser_panel.h"
+#include "platform/runtime/browser_runtime.h"
+#include "core/common/handler_guard.h"
+#include "platform/shell/window_messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

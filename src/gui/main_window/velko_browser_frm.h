@@ -1,12 +1,12 @@
 #pragma once
 
-#include "browser_component.h"
-#include "automation/trading_automation.h"
-#include "common/qt_scheduler.h"
-#include "common/window_timer.h"
-#include "main_window/main_window_ui.h"
-#include "sentinel.h"
-#include "settings/window_geometry.h"
+#include "platform/browser/browser_component.h"
+#include "core/automation/trading_automation.h"
+#include "core/common/qt_scheduler.h"
+#include "core/common/window_timer.h"
+#include "gui/main_window/main_window_ui.h"
+#include "platform/runtime/sentinel.h"
+#include "core/settings/window_geometry.h"
 
 #include <QMainWindow>
 #include <QMutex>

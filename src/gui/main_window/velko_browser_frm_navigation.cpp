@@ -1,12 +1,12 @@
 // Navigation and page status: the address box, the navigation buttons, StatusBar1, the caption,
 // the error page of a failed load and the certificate policy.
 
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/velko_browser_frm.h"
 
-#include "browser_runtime.h"
-#include "common/cp1251.h"
-#include "file_version.h"
-#include "main_window/panel_status_bar.h"
+#include "platform/runtime/browser_runtime.h"
+#include "core/common/cp1251.h"
+#include "platform/runtime/file_version.h"
+#include "gui/main_window/panel_status_bar.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,21 +1,20 @@
 // The window itself: geometry, moves, the F12 key, full-screen pages, the developer tools and the
 // program's icon.
 
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/velko_browser_frm.h"
 
-#include "browser_panel.h"
-#include "common/handler_guard.h"
-#include "main_window/dock_splitter.h"
-#include "main_window/panel_status_bar.h"
-#include "main_window/program_icon.h"
-#include "os.h"
-#include "window_messages.h"
+#include "platform/browser/browser_panel.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/dock_splitter.h"
+#include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/program_icon.h"
+#include "platform/os/os.h"
+#include "platform/shell/window_messages.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
-#include <QWebEngineView>
 
 namespace rx42 {
 
@@ -138,10 +137,8 @@ bool TVelkoBrowserFrm::ApplicationEvents1Message(QObject* receiver, QEvent* even
         return false;
     // Keys typed into a page belong to the browser: F12 works while a control of a window has
     // the keyboard focus.
-    for (auto* widget = qobject_cast<QWidget*>(receiver); widget; widget = widget->parentWidget()) {
-        if (qobject_cast<QWebEngineView*>(widget))
-            return false;
-    }
+    if (is_in_browser_view(qobject_cast<QWidget*>(receiver)))
+        return false;
     if (!receiver->isWidgetType())
         return false;
     if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/trading_controls.h"
-#include "common/controls.h"
+#include "core/automation/trading_controls.h"
+#include "core/common/controls.h"
 
 #include <QObject>
 

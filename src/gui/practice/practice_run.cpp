@@ -1,11 +1,11 @@
-#include "practice/practice_run.h"
+#include "gui/practice/practice_run.h"
 
-#include "automation/page_scripts.h"
-#include "common/int_text.h"
-#include "main_window/spin_edit.h"
-#include "inspection_channel.h"
-#include "main_window/velko_browser_frm.h"
-#include "trading_limits/decimal_price.h"
+#include "core/automation/page_scripts.h"
+#include "core/common/int_text.h"
+#include "gui/main_window/spin_edit.h"
+#include "platform/inspection/inspection_channel.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "core/trading_limits/decimal_price.h"
 
 #include <QPushButton>
 #include <QToolButton>

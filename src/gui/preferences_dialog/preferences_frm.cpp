@@ -1,9 +1,9 @@
-#include "preferences_frm.h"
+#include "gui/preferences_dialog/preferences_frm.h"
 
-#include "gui_common/centre_on_screen.h"
-#include "main_window/main_window_ui_builders.h"
+#include "gui/gui_common/centre_on_screen.h"
+#include "gui/main_window/main_window_ui_builders.h"
 
-#include "main_window/spin_edit.h"
+#include "gui/main_window/spin_edit.h"
 
 #include <QComboBox>
 #include <QFormLayout>

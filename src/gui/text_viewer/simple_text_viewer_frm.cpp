@@ -1,6 +1,6 @@
-#include "simple_text_viewer_frm.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
 
-#include "gui_common/centre_on_screen.h"
+#include "gui/gui_common/centre_on_screen.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

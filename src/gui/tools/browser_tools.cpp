@@ -1,10 +1,10 @@
-#include "tools/browser_tools.h"
+#include "gui/tools/browser_tools.h"
 
-#include "main_window/velko_browser_frm.h"
-#include "tools/tools_menu.h"
-#include "tools/connection_tools.h"
-#include "tools/download_tools.h"
-#include "tools/context_menu_tools.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/tools/tools_menu.h"
+#include "gui/tools/connection_tools.h"
+#include "gui/tools/download_tools.h"
+#include "gui/tools/context_menu_tools.h"
 
 namespace rx42 {
 

@@ -1,15 +1,15 @@
 // The connection preferences: the proxy and the custom request header of the browser.
 
-#include "tools/connection_tools.h"
+#include "gui/tools/connection_tools.h"
 
-#include "common/dialogs.h"
-#include "common/handler_guard.h"
-#include "common/int_text.h"
-#include "connection_handover.h"
-#include "main_window/main_window_ui.h"
-#include "main_window/spin_edit.h"
-#include "main_window/velko_browser_frm.h"
-#include "preferences_dialog/preferences_frm.h"
+#include "core/common/dialogs.h"
+#include "core/common/handler_guard.h"
+#include "core/common/int_text.h"
+#include "platform/network/connection_handover.h"
+#include "gui/main_window/main_window_ui.h"
+#include "gui/main_window/spin_edit.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/preferences_dialog/preferences_frm.h"
 
 #include <QAction>
 #include <QComboBox>

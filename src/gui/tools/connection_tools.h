@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser_component.h"
-#include "connection_settings.h"
+#include "platform/browser/browser_component.h"
+#include "platform/network/connection_settings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,11 +1,11 @@
 // The page's context menu: the shell's block of commands, the commands themselves, the zoom task,
 // the navigation history and the header hooks.
 
-#include "tools/context_menu_tools.h"
+#include "gui/tools/context_menu_tools.h"
 
-#include "common/cp1251.h"
-#include "main_window/velko_browser_frm.h"
-#include "window_messages.h"
+#include "core/common/cp1251.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "platform/shell/window_messages.h"
 
 #include <QLocale>
 #include <QMutexLocker>

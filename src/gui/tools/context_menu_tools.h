@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser_component.h"
+#include "platform/browser/browser_component.h"
 
 #include <QObject>
 #include <QString>

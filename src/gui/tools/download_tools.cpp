@@ -1,9 +1,9 @@
 // Downloads: every download of the main window's browser lands in the user's documents folder
 // under the name the browser suggests, made safe, with its progress in the status bar.
 
-#include "tools/download_tools.h"
+#include "gui/tools/download_tools.h"
 
-#include "main_window/velko_browser_frm.h"
+#include "gui/main_window/velko_browser_frm.h"
 
 #include <QDir>
 #include <QFileInfo>

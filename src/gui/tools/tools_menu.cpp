@@ -1,11 +1,11 @@
-#include "tools/tools_menu.h"
+#include "gui/tools/tools_menu.h"
 
-#include "common/atomic_file.h"
-#include "common/dialogs.h"
-#include "common/handler_guard.h"
-#include "main_window/velko_browser_frm.h"
-#include "memory_figures.h"
-#include "window_messages.h"
+#include "core/common/atomic_file.h"
+#include "core/common/dialogs.h"
+#include "core/common/handler_guard.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "platform/runtime/memory_figures.h"
+#include "platform/shell/window_messages.h"
 
 #include <QAction>
 #include <QBuffer>

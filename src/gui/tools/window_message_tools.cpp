@@ -2,14 +2,14 @@
 // the HTML to the clipboard, the header report, the frame lists, the preferences file, a frame's
 // text, the snapshot, the navigation history and the preferences file's result.
 
-#include "tools/context_menu_tools.h"
+#include "gui/tools/context_menu_tools.h"
 
-#include "common/atomic_file.h"
-#include "common/cp1251.h"
-#include "common/dialogs.h"
-#include "main_window/velko_browser_frm.h"
-#include "text_viewer/simple_text_viewer_frm.h"
-#include "window_messages.h"
+#include "core/common/atomic_file.h"
+#include "core/common/cp1251.h"
+#include "core/common/dialogs.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "platform/shell/window_messages.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "trader/spread_chart.h"
+#include "gui/trader/spread_chart.h"
 
-#include "automation/price_history.h"
+#include "core/automation/price_history.h"
 
 #include <QChart>
 #include <QChartView>

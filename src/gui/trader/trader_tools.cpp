@@ -1,13 +1,13 @@
-#include "trader/trader_tools.h"
+#include "gui/trader/trader_tools.h"
 
-#include "automation/journal_price_history.h"
-#include "automation/trade_journal.h"
-#include "common/atomic_file.h"
-#include "common/handler_guard.h"
-#include "journal/journal_export.h"
-#include "main_window/log_memo.h"
-#include "main_window/velko_browser_frm.h"
-#include "trader/spread_chart.h"
+#include "core/automation/journal_price_history.h"
+#include "core/automation/trade_journal.h"
+#include "core/common/atomic_file.h"
+#include "core/common/handler_guard.h"
+#include "core/journal/journal_export.h"
+#include "gui/main_window/log_memo.h"
+#include "gui/main_window/velko_browser_frm.h"
+#include "gui/trader/spread_chart.h"
 
 #include <QApplication>
 #include <QBuffer>

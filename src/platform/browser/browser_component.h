@@ -1,0 +1,630 @@
+#pragma once
+
+#include "core/automation/page.h"
+#include "core/automation/page_recovery.h"
+#include "platform/network/connection_settings.h"
+#include "platform/network/browser_preferences.h"
+#include "platform/inspection/resource_headers.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <climits>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAuthenticator;
+class QEventLoop;
+class QIcon;
+class QMenu;
+class QUrl;
+class QUrlQuery;
+class QVariant;
+class QWebEngineCertificateError;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineView;
+class QWidget;
+
+namespace rx42 {
+
+class BrowserPanel;
+class BrowserRuntime;
+class CustomHeader;
+class CustomHeaderInterceptor;
+class InspectionChannel;
+
+// Identifier of one browser of a component (the component's own browser or a pop-up window the
+// page opened); 0 is no browser. Identifiers are never reused within a process.
+using BrowserId = int;
+
+// A frame as an event reports it.
+struct FrameInfo {
+    bool valid = false;
+    bool is_main = false;
+    QString name;     // the frame's name; the main frame's is usually empty
+    QString url;
+    BrowserId browser = 0;
+    // Position in the frame tree: "" the main frame, "0.2" the third child of the first child.
+    QString path;
+    // The runtime's id of the frame (from the inspection channel) and the frame's number, stable
+    // for the frame's lifetime and never given to another frame; empty and 0 when not known.
+    QString id;
+    qint64 identifier = 0;
+
+    bool IsValid() const { return valid; }
+    bool IsMain() const { return is_main; }
+};
+
+// What the component does with a browser that is asked to close (answered by on_close).
+enum TCefCloseBrowserAction {
+    cbaClose = 0,   // the component destroys the browser's window itself
+    cbaDelay = 1,   // the host destroys the browser's panel later; the browser goes with it
+    cbaCancel = 2,  // the close is refused
+};
+
+// A point in the view's coordinates; NO_POINT inspects no element.
+inline constexpr QPoint NO_POINT{INT_MIN, INT_MIN};
+
+// Where a context menu was opened.
+struct ContextMenuParams {
+    int x = 0;  // in the view's coordinates
+    int y = 0;
+    QString link_url;
+    QString selection_text;
+};
+
+// The items a host appends to a context menu, after the runtime's own items.
+class ContextMenuModel {
+public:
+    struct Item {
+        int command_id = 0;  // 0: separator
+        QString label;
+    };
+    void add_separator() { items_.append(Item{}); }
+    void add_item(int command_id, const QString& label) { items_.append(Item{command_id, label}); }
+    const QVector<Item>& items() const { return items_; }
+
+private:
+    QVector<Item> items_;
+};
+
+// A key event as the runtime takes it: Windows key codes, the runtime's kinds and modifier flags.
+struct KeyEvent {
+    enum Kind { RAWKEYDOWN = 0, KEYDOWN = 1, KEYUP = 2, CHAR = 3 };
+    enum Modifier { SHIFT_DOWN = 1 << 1, CONTROL_DOWN = 1 << 2, ALT_DOWN = 1 << 3 };
+    Kind kind = RAWKEYDOWN;
+    quint32 modifiers = 0;
+    int windows_key_code = 0;
+    int native_key_code = 0;
+    bool is_system_key = false;
+    char16_t character = 0;              // of a character event; 0: the Windows key code is the character
+    char16_t unmodified_character = 0;
+    bool focus_on_editable_field = false;
+};
+
+// A download as the runtime reports it.
+struct DownloadItem {
+    bool valid = false;
+    quint32 id = 0;
+    bool in_progress = false;
+    bool complete = false;
+    bool canceled = false;
+    bool interrupted = false;         // failed; interrupt_reason says why
+    int percent_complete = -1;        // -1 while the total size is not known
+    qint64 received_bytes = 0;
+    qint64 total_bytes = -1;          // -1 unknown
+    QString full_path;                // the target file; empty before the download was continued
+    QString url;
+    QString interrupt_reason;
+
+    bool IsValid() const { return valid; }
+    bool operator==(const DownloadItem& other) const;
+};
+
+// The answer to on_before_download. A download that is not continued is not carried out.
+class BeforeDownloadCallback {
+public:
+    // Saves the download to `download_path` (a full path). The runtime offers no save dialog of
+    // its own: `show_dialog` must be false (a host asks the user itself).
+    void Continue(const QString& download_path, bool show_dialog)
+    {
+        path_ = download_path;
+        continued_ = !show_dialog;
+    }
+    bool continued() const { return continued_ && !path_.isEmpty(); }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    bool continued_ = false;
+};
+
+// Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
+enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
+
+// JavaScript dialogs a page opens, numbered as the runtime numbers them.
+enum TCefJsDialogType { JSDIALOGTYPE_ALERT = 0, JSDIALOGTYPE_CONFIRM = 1, JSDIALOGTYPE_PROMPT = 2 };
+
+// The browser component of a window over Qt WebEngine: it creates its browser in a browser
+// panel, navigates it, runs scripts in it, opens pop-up windows for it and reports what the
+// browsers do through the event hooks below.
+//
+// Events. Each hook is called on the window thread, through the application error handler
+// (run_handler), one event at a time and in the order in which the runtime raised them; an event
+// raised while a handler is still running (a handler showing a modal box) waits for it. Events
+// of pop-up browsers come through the same hooks with the pop-up's identifier. The hooks that
+// answer the runtime (on_close, on_certificate_error, on_before_context_menu,
+// on_context_menu_command) are called at once, while the runtime waits for the answer.
+//
+// Requests made without a browser (before on_after_created, or once closing has begun) do
+// nothing and report nothing, except an answering script before the browser exists
+// (execute_for_answer).
+//
+// Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
+// thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
+// dialog, and on_close follows only once every such loop has left the stack: a browser is never
+// destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
+// desktop browsers allow; the component's browser takes its pop-ups with it when it closes.
+class BrowserComponent final : public QObject, public Page {
+    Q_OBJECT
+public:
+    explicit BrowserComponent(BrowserRuntime& runtime, QObject* parent = nullptr);
+    ~BrowserComponent() override;
+
+    // --- Life cycle -----------------------------------------------------------------------
+
+    // Creates the browser in `panel`, filling it, showing "about:blank". Refused (false, nothing
+    // done) while the runtime is not initialised or the component already has a browser. True:
+    // on_after_created follows.
+    bool create_browser(BrowserPanel* panel);
+    // The component has a browser that is not being closed.
+    bool initialized() const;
+    // The browser has finished its first load (its empty page), as the runtime reported it. A
+    // load asked for while that one is still under way may end with no report at all (neither
+    // success nor error): whoever must see how its load ends waits for this first.
+    bool first_load_ended() const;
+    // The component's browser, 0 without one. A closed browser is dropped before
+    // on_before_close is raised.
+    BrowserId browser_id() const;
+    bool is_same_browser(BrowserId browser) const;
+    // Closes the component's browser; forced: the page gets no chance to keep itself open.
+    // on_close decides what happens to the browser's window; on_before_close follows when the
+    // browser is gone.
+    void close_browser(bool force_close);
+    // The host window is being moved or resized. Qt WebEngine follows its window by itself:
+    // nothing to do.
+    void notify_move_or_resize_started() {}
+
+    // WebRTC settings applied to browsers created afterwards. Policies: 0 default, 1 default
+    // public and private interfaces, 2 default public interface only, 3 disable non-proxied UDP.
+    void set_webrtc_ip_handling_policy(int policy) { webrtc_ip_handling_policy_ = policy; }
+    void set_webrtc_multiple_routes(bool enabled) { webrtc_multiple_routes_ = enabled; }
+    void set_webrtc_nonproxied_udp(bool enabled) { webrtc_nonproxied_udp_ = enabled; }
+    int webrtc_ip_handling_policy() const { return webrtc_ip_handling_policy_; }
+
+    // Gives a browser's top-level window (a pop-up's) an icon. The component's own browser lives
+    // in the host's window, which this leaves alone.
+    void set_browser_window_icon(BrowserId browser, const QIcon& icon);
+    // The top-level window of a pop-up browser; nullptr for the component's own browser.
+    QWidget* browser_window(BrowserId browser) const;
+
+    // --- Navigation (the component's browser) ---------------------------------------------
+
+    void go_back();     // only when the browser can go back
+    void go_forward();  // only when it can go forward
+    void reload();      // not bypassing the cache
+    void stop_load();
+    bool can_go_back() const;
+    bool can_go_forward() const;
+    // Loads an address into the main frame, exactly as given.
+    void load_url(const QString& url);
+    QString document_url() const;
+    // Loads `html` as a page into `frame` (of any browser of the component): the main frame gets
+    // a "data:" address of type text/html, UTF-8, base64. Nothing happens for an empty text or an
+    // invalid frame.
+    void load_string(const QString& html, const FrameInfo& frame);
+    // The main frame of the component's browser.
+    FrameInfo main_frame() const;
+
+    // --- Scripts ----------------------------------------------------------------------------
+
+    // Page: scripts run in the main frame.
+    //
+    // The robot's own scripts (execute_in_main_frame, execute_for_answer) run in the
+    // application's script world, which shares the page's document but none of its scripts'
+    // objects: what a page does to DOM methods, getters or console.log there does not reach them,
+    // and their declarations stay global in that world for the robot's later scripts. They run
+    // inside try/catch, so that an error in them never reaches the console, with a stand-in for
+    // console.log that keeps what they log; their completion value carries what they logged and
+    // whether they ran through. So a reading script answers exactly once, with its number: the
+    // text it logged (an empty one too), or no reading when it failed. Scripts run in the order
+    // handed over, so a later answer means that an earlier reading script still unanswered never
+    // will be (its document went away before it ran): it answers no reading first. A reading
+    // script asked for before the browser exists answers no reading at once; once the browser is
+    // being closed nothing answers.
+    //
+    // The debugging script (execute_as_typed) runs as typed in the page's main world, where the
+    // user expects it, under a source URL of its own ("rx42-typed-<token>-<n>"), which the
+    // console names for every line it writes, then or later, its errors included: those lines
+    // answer. Its token is random per component and never carried by the robot's own scripts
+    // ("rx42-script-<other token>"), so that a page that sees those run cannot write lines that
+    // answer. A page that wraps console.log makes the console name its wrapper instead; the
+    // debugging script's lines do not answer there.
+    //
+    // Answers come through on_script_answer; every console line of the pages, ours or not, also
+    // comes through on_console_message.
+    void execute_in_main_frame(const QString& code) override;
+    quint64 execute_for_answer(const QString& code) override;
+    void execute_as_typed(const QString& code) override;
+    // Runs `code` in `frame`. The main frame runs it in the page's main world, failing silently
+    // like execute_in_main_frame; a sub-frame of
+    // the main frame's origin runs it in the component's own script world (the page's objects
+    // are not visible there, its document is); other sub-frames run nothing.
+    void execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int start_line);
+
+    // --- Developer tools ----------------------------------------------------------------------
+
+    // Shows the developer tools of the component's browser in `panel`, filling it. `inspect`:
+    // the element at that point of the view is selected once the tools have loaded (through the
+    // inspection channel; without it only at the position of the last context menu, all Qt
+    // WebEngine 6.4 can do); NO_POINT selects none.
+    void show_dev_tools(const QPoint& inspect, BrowserPanel* panel);
+    // Closes the developer tools shown in `panel`.
+    void close_dev_tools(BrowserPanel* panel);
+    bool dev_tools_shown() const;
+
+    // --- Browser state -------------------------------------------------------------------------
+
+    void set_focus(bool focus);
+    bool audio_muted() const;
+    void set_audio_muted(bool muted);
+    // Zoom: level L means 1.2 to the power L; the percentage is 100 times that.
+    double zoom_level() const;
+    void set_zoom_level(double level);
+    double zoom_pct() const;
+
+    // The frames of the component's browser as they are now, in frame-tree order (the main frame
+    // first), with names, URLs, ids and numbers. `done` is called once on the window thread;
+    // false, with no frames, without a browser or without the inspection channel.
+    using FramesHandler = std::function<void(bool ok, const QVector<FrameInfo>& frames)>;
+    void request_frames(FramesHandler done);
+    // Asks for the HTML source or the text of the frame named `frame_name` (empty: the main
+    // frame; otherwise the first frame of that name in frame-tree order); it arrives through
+    // on_text_result_available, or `done` when given. Nothing arrives when there is no such
+    // frame (without the inspection channel: no such frame of the main frame's origin).
+    void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
+    void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
+
+    // Prints the page of `browser` (0: the component's browser) through the print preview (when
+    // the runtime's print preview is on) or the print dialog. One print at a time: a request made
+    // while a print is under way (its dialog open or its pages being made) is dropped. False when
+    // dropped, and for a browser that does not exist or is closing. A page's print request
+    // (window.print()) and the tools menu's "Print" take this one way.
+    bool print(BrowserId browser = 0);
+    // A print is under way.
+    bool printing() const { return printing_browser_ != 0; }
+    // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
+    // printing or writing fails); on_pdf_print_finished follows.
+    void print_to_pdf(const QString& file_path);
+    // Copies the view into `bitmap`; false when the browser has no view or it is empty.
+    bool take_snapshot(QImage& bitmap) const;
+    // Visits the browser's navigation history: on_navigation_visitor_result_available for each
+    // entry (or only the current one) until it answers false.
+    void visit_navigation_entries(bool current_only);
+    // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
+    void execute_task(int task_id, int delay_ms);
+    // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h),
+    // the connection values without their secrets; on_prefs_available follows with the result.
+    // Nothing happens for an empty name or without a browser.
+    void save_preferences(const QString& file_path);
+
+    // The DevTools protocol of the component's browser (inspection_channel.h), for the platform
+    // layer's tools; it follows the component's current browser.
+    InspectionChannel& inspection() const { return *inspection_; }
+
+    // --- Tools of the tools menu (browser_page_tools.cpp, browser_download_image.cpp,
+    // browser_cookies.cpp) ------------------------------------------------------------------------
+
+    // Zoom steps: 16 percentages; the component keeps the current step, 6 (100 %) at first.
+    // Up and down stay within the steps; each then sets the browser's zoom to the percentage of
+    // the step. Nothing happens without a browser.
+    static constexpr std::array<int, 16> kZoomSteps{25, 33, 50, 67, 75, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500};
+    static constexpr int kDefaultZoomStep = 6;
+    int zoom_step() const { return zoom_step_; }
+    void inc_zoom_step();
+    void dec_zoom_step();
+    void reset_zoom_step();
+
+    // Loads `bytes` into the main frame as a document of `mime_type` in `charset`: as a "data:"
+    // address (base64) while the address fits the runtime's limit of 2 MiB, otherwise from the
+    // runtime's local document scheme with the same type, so that a file of any size shows.
+    // Nothing happens for an empty block.
+    void load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset);
+    // Resolves the host of `url` (a bare host name is taken as a web address);
+    // on_resolved_host_available follows with 0 and the addresses, or the runtime's error code
+    // (-105 name not resolved, -300 invalid address) and none.
+    void resolve_host(const QString& url);
+    // Downloads the image at `url` through the browser's own network stack (the profile's
+    // proxy, cookies and cache apply); on_download_image_finished follows. A newer download
+    // replaces one still running.
+    void download_image(const QString& url);
+    // Sends key events to the browser as the keyboard does, in order. A raw key down followed by
+    // the character event of the same key is delivered as one key press with its text, which
+    // the runtime splits into the same two events. The runtime drops input while it still holds
+    // back the first paint of a new page (up to 500 ms after the load, when the page shows no text).
+    void send_key_events(const QVector<KeyEvent>& events);
+    // Makes the cookie store write its pending changes to disk now. False when that cannot be
+    // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true
+    // only once the store's file has been written.
+    bool flush_cookies();
+    // --- Connection preferences (browser_network.cpp) -----------------------------------------
+
+    // The component's connection values: at first those the runtime started with
+    // (BrowserRuntime::connection_settings), then as set below.
+    const ConnectionSettings& connection_settings() const { return connection_; }
+    // A changed proxy value marks the preferences as changed: update_preferences applies them,
+    // and otherwise they are applied before the browser's next navigation.
+    void set_proxy_type(int type);
+    void set_proxy_scheme(int scheme);
+    void set_proxy_server(const QString& server);
+    void set_proxy_port(int port);
+    void set_proxy_username(const QString& username);
+    void set_proxy_password(const QString& password);
+    void set_proxy_script_url(const QString& url);
+    void set_proxy_bypass_list(const QString& list);
+    // Kept for the dialog: Qt WebEngine offers no way to change the runtime's connections per
+    // proxy (it keeps ConnectionSettings::kRuntimeConnectionsPerProxy). A value outside 7 to 99
+    // is refused (false) and the old value stays.
+    bool set_max_connections_per_proxy(int value);
+    // The custom header, name and value together; it goes with every request of the browsers
+    // while both are filled, from the next request on. Refused (false, nothing changed) when
+    // either is not valid (connection_settings.h).
+    bool set_custom_header(const QString& name, const QString& value);
+    // The proxy of `settings` can take effect while the program runs; otherwise only a runtime
+    // started with it has it (connection_handover.h).
+    bool proxy_applies_at_run_time(const ConnectionSettings& settings) const;
+    // Applies changed preferences now when the component has a browser: the browsers' next
+    // request takes the proxy. False when the proxy needs a runtime started with it; it is then
+    // not applied and stays marked as changed.
+    bool update_preferences();
+
+    // --- Events ------------------------------------------------------------------------------
+
+    std::function<void(BrowserId browser)> on_after_created;
+    // aAction starts as cbaClose.
+    std::function<void(BrowserId browser, TCefCloseBrowserAction& aAction)> on_close;
+    std::function<void(BrowserId browser)> on_before_close;
+    std::function<void(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward)> on_loading_state_change;
+    // progress: 0.0 to 1.0.
+    std::function<void(BrowserId browser, double progress)> on_loading_progress_change;
+    std::function<void(BrowserId browser, const FrameInfo& frame, int httpStatusCode)> on_load_end;
+    // errorCode: the runtime's network error, e.g. -3 aborted, -102 connection refused, -105
+    // name not resolved, -202 certificate authority invalid; errorText its name
+    // ("ERR_CONNECTION_REFUSED"). A sub-frame's failure is reported as -2, "ERR_FAILED": Qt
+    // WebEngine 6.4 does not say why a sub-frame failed.
+    std::function<void(BrowserId browser, const FrameInfo& frame, int errorCode, const QString& errorText, const QString& failedUrl)> on_load_error;
+    std::function<void(BrowserId browser, const QString& title)> on_title_change;
+    // The address under the mouse pointer, or an empty text when it leaves a link.
+    std::function<void(BrowserId browser, const QString& value)> on_status_message;
+    // Answered at once: true lets the request go on with the certificate, false cancels it.
+    // Without a handler the request is cancelled.
+    std::function<bool(BrowserId browser, int certError, const QString& requestUrl)> on_certificate_error;
+    // Console output of the pages (not of the runtime's own error pages).
+    std::function<void(BrowserId browser, int level, const QString& message, const QString& source, int line)> on_console_message;
+    // The robot's answers (see execute_in_main_frame), in arrival order with the other events;
+    // browser 0 for an answer given without a browser.
+    std::function<void(BrowserId browser, const PageAnswer& answer)> on_script_answer;
+    std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
+    // The renderer process of a browser's page ended (killed, crashed, out of memory) while the
+    // browser was not closing; exitCode as the runtime gives it (the signal of a killed one).
+    // Every reading script still waiting in that page then answers no reading, right after this
+    // event. The page stays empty until it is loaded again.
+    std::function<void(BrowserId browser, RendererEnd how, int exitCode)> on_render_process_terminated;
+    std::function<void(const QString& aText)> on_text_result_available;
+    std::function<void(bool aResultOK)> on_pdf_print_finished;
+    // A page asks to print (window.print()). Without a handler the component prints (print()).
+    std::function<void(BrowserId browser)> on_print_requested;
+    // A frame is about to go to `url` (typed, a link, a page's script, a server's redirect).
+    // Called at once; setting cancel keeps the frame where it is.
+    std::function<void(BrowserId browser, const QString& url, bool isMainFrame, bool isRedirect, bool& cancel)>
+        on_before_browse;
+    // A page opens a JavaScript dialog (alert, confirm, prompt). Called at once, while the page
+    // waits for the answer. Setting suppressMessage dismisses the dialog without showing it: an
+    // alert counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it
+    // as the runtime does, modal, until the user answers it or the browser starts to close, which
+    // cancels it.
+    std::function<void(BrowserId browser, const QString& originUrl, TCefJsDialogType dialogType,
+                       const QString& messageText, bool& suppressMessage)>
+        on_jsdialog;
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model)> on_before_context_menu;
+    // Returns true when the command was handled.
+    std::function<bool(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, int commandId, int eventFlags)> on_context_menu_command;
+    // Returns true to go on visiting.
+    std::function<bool(const QString& url, bool current, int index, int total)> on_navigation_visitor_result_available;
+    std::function<void(int aTaskID)> on_execute_task;
+    std::function<void(int result, const QStringList& resolvedIps)> on_resolved_host_available;
+    // httpStatusCode: 0 when the load failed before an answer; `image` null when there is none or it
+    // has no pixels.
+    std::function<void(const QString& imageUrl, int httpStatusCode, const QImage& image)> on_download_image_finished;
+    std::function<void(bool flushed)> on_cookies_flushed;
+    // A download of one of the component's browsers is about to start; answered at once. Not
+    // continued (the default), it is not carried out.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
+                       BeforeDownloadCallback& callback)>
+        on_before_download;
+    // A continued download changed: progress, completion, cancellation or failure.
+    std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
+
+    // Downloads keep a floor of free space on their disk: one that would bring the free space
+    // below the floor is stopped and fails, and its partial file goes.
+    struct DiskSpace {
+        qint64 available = -1;  // -1 unknown
+        qint64 total = -1;
+    };
+    // The free space the floor asks for on a disk of `total` bytes: 1 GiB or 5 % of the disk,
+    // whichever is smaller.
+    static qint64 download_space_floor(qint64 total);
+    // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
+    std::function<DiskSpace(const QString& folder)> disk_space;
+    // The folder downloads are saved in, as the preferences report gives it; without it, the
+    // runtime's own download path.
+    std::function<QString()> download_folder;
+    // The proxy refused the user name and password it was answered with (or asked for them while
+    // none were set). Its further requests for credentials are declined until the preferences
+    // are applied again, so that a wrong password fails instead of being sent again and again.
+    std::function<void(BrowserId browser, const QString& proxyHost)> on_proxy_credentials_refused;
+    std::function<void(bool aResultOK)> on_prefs_available;
+    // The latest request and response of the current browser's main frame: the document, its
+    // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
+    // through the inspection channel. A request or response is raised again when its raw
+    // headers arrive after it (resource_headers.h).
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)> on_before_resource_load;
+    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)> on_resource_response;
+
+    // The Qt page of a browser, for tests and for the platform layer's own tools.
+    QWebEnginePage* page_of(BrowserId browser) const;
+
+    // Builds the context menu of a browser's view for `position` (view coordinates) as a right
+    // click does, without showing it: the runtime's items of the last right click, then the
+    // host's (on_before_context_menu). Returned to the caller, who owns it; nullptr without a
+    // browser.
+    QMenu* create_context_menu(BrowserId browser, const QPoint& position, QWidget* parent);
+
+    class WebPage;
+    class WebView;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct Frame;
+    struct Browser;
+
+    Browser* find(BrowserId browser) const;
+    Browser* current() const;
+    Browser* add_browser(QWebEngineView* view, QWebEnginePage* page, bool popup);
+    void wire(Browser& browser);
+    QWebEnginePage* create_popup(BrowserId opener);
+    void request_close(BrowserId browser);
+    void apply_close_action(BrowserId browser, TCefCloseBrowserAction action);
+    void browser_gone(BrowserId browser);
+
+    void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
+    void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
+    void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
+    void render_process_terminated(BrowserId browser, int status, int exit_code);
+    // Scripts of the robot and the debugging script: the run, the answers.
+    QString typed_source_prefix() const;
+    std::optional<quint64> typed_script_of_source(const QString& source) const;
+    quint64 run_script(const QString& code, bool answers);
+    void script_finished(quint64 script, const QVariant& result);
+    void answer_scripts_before(quint64 script);
+    void post_answer(BrowserId browser, const PageAnswer& answer);
+    void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
+    void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
+    void print_requested(BrowserId browser);
+    void run_print(BrowserId browser);
+    bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
+                           const QString& default_text, QString* answer);
+    // Cancels the page dialogs and the print dialog of a browser.
+    void cancel_modal_dialogs(BrowserId browser);
+    // Runs `action` now, or once no modal loop of the component is on the stack.
+    void when_settled(std::function<void()> action);
+    void modal_left();
+    void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
+    FrameInfo frame_info(const Browser& browser, const QString& path) const;
+    // The inspection channel's side (browser_inspection.cpp).
+    void wire_inspection();
+    QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
+    qint64 frame_number(const QString& frame_id);
+    void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
+    // Runs `code` in the frame's main world, where its page's own scripts run.
+    void evaluate_in_frame_main_world(const QString& frame_id, const QString& code);
+    void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
+    void inspect_element_at(const QPoint& point);
+
+    // Hands an event to the window thread's queue (see the class comment).
+    void post(std::function<void()> event);
+
+    // browser_network.cpp
+    void watch_downloads();
+    void download_requested(QWebEngineDownloadRequest* request);
+    void download_changed(BrowserId browser, QWebEngineDownloadRequest* request);
+    QString space_shortage(const QWebEngineDownloadRequest& request);
+    void end_downloads();
+    void proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator, const QString& host);
+    void proxy_value_changed();
+    void apply_pending_preferences();
+
+    BrowserRuntime& runtime_;
+    std::map<BrowserId, std::unique_ptr<Browser>> browsers_;
+    BrowserId current_ = 0;    // the component's own browser once created
+    BrowserId pending_ = 0;    // created, on_after_created not yet raised
+    int webrtc_ip_handling_policy_ = 0;
+    bool webrtc_multiple_routes_ = true;
+    bool webrtc_nonproxied_udp_ = true;
+    QPointer<QWebEngineView> devtools_view_;
+    QPointer<BrowserPanel> devtools_panel_;
+    int zoom_step_ = kDefaultZoomStep;
+    std::unique_ptr<InspectionChannel> inspection_;
+    std::unique_ptr<ResourceHeaderTracker> resource_headers_;
+    QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
+    qint64 last_frame_number_ = 0;
+    QString last_target_id_;  // of the page the header hooks follow
+    int requests_since_renewal_ = 0;
+
+    std::deque<std::function<void()>> events_;
+    int events_due_ = 0;
+    bool delivering_ = false;
+
+    // browser_network.cpp
+    ConnectionSettings connection_;
+    bool preferences_changed_ = false;
+    std::unique_ptr<CustomHeader> custom_header_;
+    QPointer<CustomHeaderInterceptor> interceptor_;
+    bool watching_downloads_ = false;
+    QHash<quint32, DownloadItem> downloads_reported_;
+    QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_running_;
+    QHash<quint32, qint64> downloads_checked_bytes_;  // received at the last check of the floor
+    QHash<quint32, QString> downloads_stopped_;       // stopped at the floor: why
+    QSet<QString> credentials_answered_;
+    bool credentials_refused_ = false;
+    bool destroying_ = false;
+
+    // Scripts handed over: the tokens of their source URLs (the robot's scripts, the debugging
+    // script), the number of the last one, and the reading scripts still to answer, by number,
+    // with their browser.
+    QString script_token_;
+    QString typed_token_;
+    quint64 last_script_ = 0;
+    std::map<quint64, BrowserId> awaited_;
+    // The component's browser has begun to close: answering scripts get no answer any more.
+    bool closed_ = false;
+
+    // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
+    // for them to end.
+    class ModalScope;
+    int modal_depth_ = 0;
+    std::vector<std::pair<BrowserId, QPointer<QWidget>>> modal_dialogs_;
+    std::vector<std::function<void()>> after_modal_;
+    BrowserId printing_browser_ = 0;
+    bool print_cancelled_ = false;
+    QPointer<QEventLoop> print_wait_;
+};
+
+}  // namespace rx42
