@@ -1,5 +1,6 @@
 #include "core/common/int_text.h"
 
+#include "core/common/blank_text.h"
 #include "core/common/handler_guard.h"
 
 namespace rx42 {
@@ -8,7 +9,7 @@ std::optional<int> parse_int(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text.at(i).unicode() <= 0x20)
+    while (i < n && is_blank(text.at(i)))
         ++i;
     bool negative = false;
     if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {

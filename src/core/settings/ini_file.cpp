@@ -17,6 +17,9 @@ namespace {
 const char utf8_bom[] = "\xEF\xBB\xBF";
 constexpr qsizetype utf8_bom_size = 3;
 
+// The blanks the settings file trims around section names, keys and values: the space and the tab,
+// CR, VT and FF, as the program's earlier settings files were read (not every control character,
+// as a typed box is trimmed: core/common/blank_text.h).
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
