@@ -33,7 +33,7 @@ void TradingAutomation::change_currency()
     ui_.e_cell_price->set_text(QString());
     ui_.e_buy_price->set_text(QString());
     timers.Timer_buy_price.disable();
-    drop_settling_count();
+    views_.drop_order_count_step();
     timers.timer_cell_price.disable();
     timers.timer_cell_price.enable();  // its delay starts afresh
     writelog(QStringLiteral("Меняем тип валюты"));

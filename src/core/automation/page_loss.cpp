@@ -16,9 +16,8 @@ TradingAutomation::Halted TradingAutomation::halt_for_page_loss()
         timer->disable();
     }
     // A read waiting for its view is the cycle at work as well.
-    halted.cycle_was_running = halted.cycle_was_running || halted.purchase_abandoned || view_settled_.enabled();
-    view_settled_.disable();
-    settling_step_ = nullptr;
+    halted.cycle_was_running = halted.cycle_was_running || halted.purchase_abandoned || views_.step_waiting();
+    views_.drop_step();
     recheck_script_ = 0;
     rotation_held_ = false;
     timers.Timer_buy.disable();

@@ -12,7 +12,7 @@ namespace rx42 {
 
 void TradingAutomation::btn_buy_priceClick()
 {
-    if (!on_view(PageView::other, &TradingAutomation::btn_buy_priceClick))
+    if (!on_view(OfferViews::View::other, OfferViews::Step::order_count, &TradingAutomation::btn_buy_priceClick))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
@@ -21,7 +21,7 @@ void TradingAutomation::btn_buy_priceClick()
 
 void TradingAutomation::btn_cell_priceClick()
 {
-    if (!on_view(PageView::first, &TradingAutomation::btn_cell_priceClick))
+    if (!on_view(OfferViews::View::first, OfferViews::Step::order_count, &TradingAutomation::btn_cell_priceClick))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
@@ -96,8 +96,7 @@ void TradingAutomation::start_purchase(const QString& sell_digits, const QString
     // here (Timer_buy stopped it only later), and no read waits for its view any more.
     rotation_held_ = rotation_held_ || timers.Timer_curr_switcher.enabled();
     timers.Timer_curr_switcher.disable();
-    settling_step_ = nullptr;
-    view_settled_.disable();
+    views_.drop_step();
     timers.Timer_buy.enable();
     writelog(sell_digits + u'-' + buy_digits + u'>' + threshold_digits + QStringLiteral(",запускаем покупку! "));
     if (ui_.chbx_sound->checked())

@@ -228,7 +228,7 @@ void TradingAutomation::recheck_price()
 {
     // The price is read where the decision read it: the decided currency, on the buy-side view.
     // A page taken elsewhere in between (a switch or a currency change by hand) has no such price.
-    if (view_ != PageView::other || current_currency() != pending_purchase_->currency) {
+    if (views_.shown() != OfferViews::View::other || current_currency() != pending_purchase_->currency) {
         price_rechecked(nullptr);
         return;
     }

@@ -18,7 +18,7 @@ TradingAutomation::TradingAutomation(Scheduler& scheduler, Page& page, const Tra
     , beep_(std::move(beep))
     , protocol_(*controls.e_message, *controls.chbx_prot, *controls.mmo_log, local_clock_)
     , purchases_(scheduler)
-    , view_settled_(scheduler, QStringLiteral("view_settled"), 1278)
+    , views_(scheduler)
 {
     wire_timers();
     protocol_.set_entry_listener([this](const QString& text, const QDateTime& when, bool in_memo) {
@@ -40,7 +40,23 @@ void TradingAutomation::wire_timers()
     timers.Timer_click_all.set_on_timer([this] { Timer_click_allTimer(); });
     timers.Timer_buy_eth.set_on_timer([this] { Timer_buy_ethTimer(); });
     timers.Timer_curr_switcher.set_on_timer([this] { Timer_curr_switcherTimer(); });
-    view_settled_.set_on_timer([this] { view_settledTimer(); });
+}
+
+bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)())
+{
+    return views_.ready_for(view, kind, timers.Timer_switcher.interval(),
+                            [this] {
+                                // The switch this step needs now replaces a pending one, which would
+                                // turn the page back.
+                                timers.Timer_switcher.disable();
+                                btn_switcherClick();
+                            },
+                            [this, step] { (this->*step)(); });
+}
+
+void TradingAutomation::page_changed()
+{
+    views_.page_loaded();
 }
 
 }  // namespace rx42

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/automation/offer_views.h"
 #include "core/automation/page.h"
 #include "core/automation/price_check.h"
 #include "core/automation/price_history.h"
@@ -192,16 +193,9 @@ private:
     void save_captured_html(const QString& path);
     void wire_timers();
 
-    // The page's two offer views as the robot's own switch clicks left them: the first view (the
-    // one a page shows after a load) holds the sell-side offers, the other the buy-side ones.
-    enum class PageView { first, other };
     // A read step for `view`: true when the page is left on it. Otherwise the switch is clicked
-    // now and the step runs again after the switch delay (Timer_switcher's interval); false.
-    bool on_view(PageView view, void (TradingAutomation::*step)());
-    void view_settledTimer();
-    // Drops a read waiting for its view when it is one of the order-count steps, which run in
-    // place of timer_cell_price and Timer_buy_price (the stop and a currency change stop those).
-    void drop_settling_count();
+    // now and `step` runs again after the switch delay (Timer_switcher's interval); false.
+    bool on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)());
 
     // The confirming click (trading_cycle.cpp and purchase_guard.cpp): with a decided purchase
     // pending and the re-check ticked, the offer's price is read again first.
@@ -278,9 +272,7 @@ private:
     // The re-check's reading script, until its answer; 0: none.
     quint64 recheck_script_ = 0;
     // The view the page is left on, and a read step waiting for its view.
-    PageView view_ = PageView::first;
-    WindowTimer view_settled_;
-    void (TradingAutomation::*settling_step_)() = nullptr;
+    OfferViews views_;
     // A decision stopped a running rotation: it is given back when the chain is stopped before
     // Timer_buy fires.
     bool rotation_held_ = false;

@@ -36,7 +36,7 @@ void TradingAutomation::btn_searchClick()
 
 void TradingAutomation::btn_cell_price2Click()
 {
-    if (!on_view(PageView::first, &TradingAutomation::btn_cell_price2Click))
+    if (!on_view(OfferViews::View::first, OfferViews::Step::price, &TradingAutomation::btn_cell_price2Click))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_cell_price);
     wait_cell_price = true;
@@ -48,7 +48,7 @@ void TradingAutomation::btn_cell_price2Click()
 
 void TradingAutomation::btn_buy_price2Click()
 {
-    if (!on_view(PageView::other, &TradingAutomation::btn_buy_price2Click))
+    if (!on_view(OfferViews::View::other, OfferViews::Step::price, &TradingAutomation::btn_buy_price2Click))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_buy_price);
     wait_buy_price = true;
@@ -61,7 +61,7 @@ void TradingAutomation::btn_buy_price2Click()
 void TradingAutomation::btn_switcherClick()
 {
     run_page_script(page_scripts::view_switch_script());
-    view_ = view_ == PageView::first ? PageView::other : PageView::first;
+    views_.switched();
 }
 
 void TradingAutomation::btn_click_buyClick()
@@ -104,7 +104,7 @@ void TradingAutomation::SpeedButton1Click()
     timers.Timer_click_all.disable();
     timers.Timer_buy_eth.disable();
     timers.Timer_start.disable();
-    drop_settling_count();
+    views_.drop_order_count_step();
     // A confirmation waiting for its price is not sent.
     recheck_script_ = 0;
     // A chain stopped before its buy click gives back the rotation its decision stopped.
