@@ -208,7 +208,9 @@ void MainWindowTest::failing_frames_show_the_error_page()
     // An aborted load (-3) leaves the page as it is.
     const QString shown = form->Chromium1.document_url();
     form->Chromium1LoadError(form->Chromium1.browser_id(), form->Chromium1.main_frame(), -3, QStringLiteral("ERR_ABORTED"), gone);
+    // A load would have begun by the page's answer, and show in the status bar.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
+    QCOMPARE(panel(*form, 0), QStringLiteral("Finished"));
     QCOMPARE(form->Chromium1.document_url(), shown);
 }
 
