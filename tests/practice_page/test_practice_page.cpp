@@ -323,7 +323,7 @@ private slots:
         evaluate("window.changed = new Set(); window.redraws = 0;"
                  "new MutationObserver(function (list) { redraws++; list.forEach(function (m) { changed.add(m.target.className); }); })"
                  ".observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true}); 0");
-        QVERIFY(QTest::qWaitFor([&] { return evaluate("redraws").toInt() >= 10; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return evaluate("redraws").toInt() >= 25; }, 15000));
         QCOMPARE(evaluate("Array.from(changed).join(' ')").toString(), QStringLiteral("price"));
     }
 
@@ -391,7 +391,7 @@ private slots:
                  ".observe(document.body, {childList: true, subtree: true, characterData: true}); 0");
         const bool drifts = query.contains(QLatin1String("drift"));
         QVERIFY(QTest::qWaitFor(
-            [&] { return (!drifts || evaluate("redraws").toInt() >= 10) && (noise.isEmpty() || page_->messages.size() >= 3); },
+            [&] { return (!drifts || evaluate("redraws").toInt() >= 30) && (noise.isEmpty() || page_->messages.size() >= 3); },
             15000));
         // The console's lines come in order with the scripts' results: every line written
         // before this one has arrived.
