@@ -21,6 +21,7 @@
 #include <QMetaObject>
 
 #include <memory>
+#include <optional>
 
 namespace rx42::testing {
 
