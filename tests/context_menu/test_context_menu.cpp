@@ -7,6 +7,7 @@
 
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
@@ -127,6 +128,14 @@ struct Window {
         return result->value_or(QStringLiteral("(no answer)"));
     }
 
+    // Everything the commands so far started has come back: the channel's answers to a chain of
+    // two commands (the clicked frame, a script in a frame), then the page's.
+    bool settle()
+    {
+        InspectionChannel& channel = form->Chromium1.inspection();
+        const bool through_channel = !channel.available() || (rx42::testing::settle_channel(channel) && rx42::testing::settle_channel(channel));
+        return through_channel && rx42::testing::settle_page(form->Chromium1);
+    }
     QVariant channel_value(const QString& expression, bool command_line = false)
     {
         auto result = std::make_shared<std::optional<QVariant>>();
@@ -232,7 +241,7 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
     popup_frame.browser = popup;
     for (int command = CEF_SHOW_DEVTOOLS; command <= CEF_SHOW_ZOOM; ++command)
         w.browser().on_context_menu_command(popup, popup_frame, ContextMenuParams{}, command, 0);
-    QTest::qWait(300);
+    QVERIFY(w.settle());
     QVERIFY(w.form->ui.DevTools->isHidden());
     QVERIFY(!w.browser().audio_muted());
     QVERIFY(w.dialogs.clipboard.isEmpty());
@@ -362,7 +371,7 @@ void ContextMenuTest::files_status_and_history()
     w.dialogs.answer_save = [](const Dialogs::SaveRequest&) { return QString(); };
     w.choose(QStringLiteral("Save preferences as..."));
     w.choose(QStringLiteral("Take snapshot..."));
-    QTest::qWait(300);
+    QVERIFY(w.settle());
     QCOMPARE(w.dialogs.messages.size(), 2);
 
     // The zoom percentage in the status bar.
@@ -410,20 +419,20 @@ void ContextMenuTest::scripts_run_in_the_clicked_frame_and_not_in_a_gone_one()
         wait_until([&]() { return html->has_value(); });
         return html->value_or(QString()).contains(QLatin1String("data-printed=\"by the frame\""));
     }));
-    QTest::qWait(300);
+    QVERIFY(w.settle());
     QCOMPARE(printed.size(), 0);
     w.choose(QStringLiteral("Print using Javascript"), QPoint(100, 20));
     QVERIFY(wait_until([&]() { return printed.size() == 1; }));
 
     // The frame goes between the click and the command: nothing happens, and nothing fails.
     std::unique_ptr<QMenu> menu = w.menu(w.browser().browser_id(), QPoint(350, 150));
-    QTest::qWait(300);  // the frame under the pointer is found while the menu is open
+    QVERIFY(w.settle());  // the frame under the pointer is found while the menu is open
     w.page_value(QStringLiteral("document.querySelector('iframe').remove(), 1"));
     for (QAction* action : menu->actions()) {
         if (action->text() == QLatin1String("Modify HTML document") || action->text() == QLatin1String("Print using Javascript"))
             action->trigger();
     }
-    QTest::qWait(500);
+    QVERIFY(w.settle());
     QCOMPARE(styles(QStringLiteral("document.querySelectorAll('style').length")), 1);
     QCOMPARE(printed.size(), 1);
 }
@@ -491,7 +500,7 @@ void ContextMenuTest::without_the_inspection_channel()
     QVERIFY(wait_until([&]() { return w.dialogs.clipboard.size() == 1; }));
     // Which of the two frames was clicked is not known: the script runs in neither.
     w.choose(QStringLiteral("Modify HTML document"), QPoint(100, 20));
-    QTest::qWait(300);
+    QVERIFY(w.settle());
     QCOMPARE(w.page_value(QStringLiteral("String(document.querySelectorAll('style').length)")), QStringLiteral("0"));
     w.choose(QStringLiteral("Show DevTools"), QPoint(40, 20));
     QVERIFY(wait_until([&]() { return !w.form->ui.DevTools->isHidden() && w.browser().dev_tools_shown(); }));

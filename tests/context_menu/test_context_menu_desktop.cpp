@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace rx42;
 using rx42::testing::FixtureServer;
@@ -88,6 +89,17 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     form.show();
     QVERIFY(desktop::wait_until_framed(&form));
     QVERIFY(wait_until([&]() { return form.Chromium1.initialized() && form.Chromium1.inspection().ready(); }));
+    // The raw headers of a request (its cookie) may come after the request itself: the report
+    // shows the latest request, which is followed here.
+    const auto latest_has_cookie = std::make_shared<bool>(false);
+    form.Chromium1.on_before_resource_load = [latest_has_cookie, report = std::move(form.Chromium1.on_before_resource_load)](
+                                                 BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request) {
+        *latest_has_cookie = false;
+        for (const auto& header : request.headers)
+            *latest_has_cookie = *latest_has_cookie || header.first.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+        if (report)
+            report(browser, frame, request);
+    };
     // Twice, so that the cookie goes with the second load's requests.
     for (const char* address : {"/", "/?again"}) {
         form.Chromium1.load_url(server.url(QLatin1String(address)).toString());
@@ -96,7 +108,7 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
                 && form.ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
         }));
     }
-    QTest::qWait(500);  // the raw headers of the last requests
+    QVERIFY(wait_until([&]() { return *latest_has_cookie; }));
 
     QWidget* view = form.CEFWindowParent1->child_window();
     QVERIFY(click_at(view->mapToGlobal(QPoint(view->width() / 2, view->height() - 150)), 3));

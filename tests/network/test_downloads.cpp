@@ -1,6 +1,7 @@
 // Downloads on the real browser runtime, headless, from a loopback server: where the files land,
 // what the status bar shows while they come, and the downloads that are not carried out.
 
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/panel_status_bar.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace rx42;
+using rx42::testing::settle_page;
 using rx42::testing::TestDialogs;
 
 namespace {
@@ -45,6 +47,9 @@ QByteArray body_of(int size)
 class DownloadServer final : public QTcpServer {
 public:
     int requests = 0;
+    // Files whose connection the browser closed before the whole file was sent: the download
+    // was dropped, stopped or cancelled, and the browser's network side is done with it.
+    int dropped = 0;
 
     bool start() { return listen(QHostAddress::LocalHost, 0); }
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
@@ -103,6 +108,7 @@ private:
                 if (socket->bytesToWrite() < 4 * body.size())
                     socket->write(body);
             });
+            connect(socket, &QTcpSocket::disconnected, this, [this]() { ++dropped; });
             timer->start(10);
             return;
         } else if (path == "/endless.bin") {
@@ -119,6 +125,10 @@ private:
         socket->write(head + "\r\n");
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<int>(0);
+        connect(socket, &QTcpSocket::disconnected, this, [this, sent, size = body.size()]() {
+            if (*sent < size)
+                ++dropped;
+        });
         const int piece = (body.size() + pieces - 1) / pieces;
         connect(timer, &QTimer::timeout, socket, [=]() {
             socket->write(body.mid(*sent, piece));
@@ -256,8 +266,8 @@ void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
     QCOMPARE(file.readAll(), body_of(300000));
     // Nothing else in the folder (no partial file left).
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
-    // The last text stays.
-    QTest::qWait(700);
+    // The last text stays: nothing the component still held comes after it.
+    QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" completed"));
 }
 
@@ -311,7 +321,8 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
     seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" canceled")); });
     QCOMPARE(seen.constLast(), path + QStringLiteral(" canceled"));
     disconnect(watch);
-    QTest::qWait(700);
+    QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
+    QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" canceled"));
 }
 
@@ -321,9 +332,12 @@ void DownloadsTest::popup_downloads_are_not_carried_out()
     QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page")); }));
     const int before = server_->requests;
     form_->Chromium1.execute_in_main_frame(QStringLiteral("window.open('/report.pdf', 'pop', 'width=300,height=200');"));
-    // The pop-up asked for the file; nothing is saved and nothing is shown.
+    // The pop-up asked for the file; nothing is saved and nothing is shown. The runtime reports
+    // nothing of such a download (no offer, no end) and its connection may stay open until the
+    // file is sent: with no event to wait for, a time is waited out, then the component's queue.
     QVERIFY(wait_until([&]() { return server_->requests > before; }));
     QTest::qWait(1500);
+    QVERIFY(settle_page(form_->Chromium1));
     QVERIFY(!QFileInfo::exists(documents(QStringLiteral("report.pdf"))));
     QVERIFY(!form_->ui.StatusBar1->panel_text(1).contains(QLatin1String("report")));
 }
@@ -361,7 +375,8 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
     // It came a good way, and never below the floor.
     QVERIFY2(most_written > kMiB && most_written <= 15 * kMiB, qPrintable(QString::number(most_written)));
     QVERIFY(wait_until([&]() { return QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
-    QTest::qWait(700);
+    QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
+    QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
 }
@@ -374,7 +389,7 @@ void DownloadsTest::downloads_running_at_the_end_leave_no_partial_files()
     watch_status([&](const QString& text) { return text.startsWith(path + QStringLiteral(" : ")); });
     QVERIFY(wait_until([&]() { return !QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
     form_.reset();
-    QTest::qWait(1000);
+    QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 

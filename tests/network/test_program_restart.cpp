@@ -260,6 +260,7 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QVERIFY(run(kind, QString(), server_->url(QStringLiteral("/plain")).toString(), QByteArray(),
                     [&]() { return server_->requests("/plain") > 0; }));
         QVERIFY(wait_until([&]() { return output_.contains("The connection settings handed over are damaged; the defaults are used."); }));
+        // That it goes on has no event of its own to wait for: a time it is.
         QTest::qWait(1000);
         QCOMPARE(process_.state(), QProcess::Running);
         QVERIFY(!server_->last_request("/plain").contains("Injected"));
@@ -290,6 +291,8 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
                     QByteArray(), [&]() { return output_.contains("did not accept the user name and password"); }));
         QVERIFY2(output_.contains("The proxy server 127.0.0.1 did not accept"), output_.right(2000).constData());
+        // A retry of its own would come from a timer of the program, which tells this process
+        // nothing: a time is waited out.
         QTest::qWait(3000);
         QCOMPARE(http_->requests_for(QStringLiteral("GET http://127.0.0.1:%1/near ").arg(port)), 2);
         QVERIFY(http_->requests().first().header("Proxy-Authorization").isEmpty());

@@ -4,6 +4,7 @@
 #include "platform/browser/browser_component.h"
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/automation/page_recovery.h"
 #include "core/common/handler_guard.h"
@@ -38,6 +39,8 @@
 
 using namespace rx42;
 using rx42::testing::FixtureServer;
+using rx42::testing::settle_events;
+using rx42::testing::settle_page;
 
 namespace {
 
@@ -363,8 +366,12 @@ void BrowserComponentTest::failing_sub_frame_reports_once_and_takes_a_page()
     h.component.load_string(QStringLiteral("<html><body>Failed to load URL</body></html>"), bad);
     QVERIFY(h.wait_for(QStringLiteral("end:1:'bad'")));
     QVERIFY(h.ends.last().url.startsWith(QStringLiteral("rx42frame:page?")));
-    // Reported once, the page around it untouched.
+    // Reported once, the page around it untouched. A frame's failure is told by the component's
+    // own timer for late reports (250 ms after the frame element's end): a sleep is the point
+    // here, with every report delivered before it and after it.
+    QVERIFY(settle_page(h.component));
     QTest::qWait(500);
+    QVERIFY(settle_page(h.component));
     QCOMPARE(h.events.filter("error").size(), 1);
     QCOMPARE(h.component.document_url(), server_->url("/host").toString());
     QCOMPARE(h.run_script(QStringLiteral("document.getElementById('kept').textContent")), QStringLiteral("kept"));
@@ -410,7 +417,7 @@ void BrowserComponentTest::error_page_text_replaces_the_main_frame()
     h.reset();
     h.component.load_string(QString(), h.component.main_frame());
     h.component.load_string(html, FrameInfo{});
-    QTest::qWait(300);
+    QVERIFY(settle_page(h.component));
     QVERIFY(h.events.isEmpty());
 }
 
@@ -436,7 +443,7 @@ void BrowserComponentTest::console_messages_come_once_in_order_from_the_main_wor
     h.reset();
     h.component.execute_as_typed(QStringLiteral("console.log(answer); for (var i = 0; i < 300; i++) console.log('m' + i);"));
     QVERIFY(h.wait_for(QStringLiteral("console:m299")));
-    QTest::qWait(100);
+    QVERIFY(settle_page(h.component));
     QStringList expected{QStringLiteral("console:42")};
     for (int i = 0; i < 300; ++i)
         expected << QStringLiteral("console:m%1").arg(i);
@@ -458,7 +465,7 @@ void BrowserComponentTest::a_failing_script_stays_silent_and_its_declarations_st
     h.component.execute_in_main_frame(QStringLiteral("var later = 7;"));
     h.component.execute_for_answer(QStringLiteral("console.log(typeof my_price + ' ' + later);"));
     QTRY_COMPARE(h.answers, QStringList{QStringLiteral("undefined 7")});
-    QTest::qWait(100);
+    QVERIFY(settle_page(h.component));
     // The robot's scripts write nothing to the console, their answers neither.
     QCOMPARE(h.events, QStringList{});
 }
@@ -476,6 +483,7 @@ void BrowserComponentTest::events_wait_for_a_running_handler()
         deepest = qMax(deepest, depth);
         seen << message;
         if (message == QLatin1String("first")) {
+            // A real time in the loop is the point: the page's further lines arrive meanwhile.
             QEventLoop modal;
             QTimer::singleShot(300, &modal, &QEventLoop::quit);
             modal.exec();
@@ -517,7 +525,7 @@ void BrowserComponentTest::only_our_scripts_answer()
     h.component.execute_as_typed(QStringLiteral("console.log(("));     // one at the end
     h.component.execute_as_typed(QStringLiteral("undeclared_name.x = 1"));
     QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 10, 10000);
-    QTest::qWait(200);
+    QVERIFY(settle_page(h.component));
 
     QCOMPARE(h.answers, (QStringList{"95,00", "", "<no reading>", "answer", "41", "42",
                                      "Uncaught SyntaxError: Unexpected token ')'",
@@ -622,13 +630,20 @@ void BrowserComponentTest::answers_of_scripts_that_never_ran()
     QVERIFY(h.load(other));
     h.component.execute_for_answer(read);
     QTRY_COMPARE_WITH_TIMEOUT(h.answers.size(), 2, 10000);
+    // The first reading script would run in the old page's process once its busy script ends,
+    // which tells this process nothing: a sleep past that end is the point here.
     QTest::qWait(3500);
+    QVERIFY(settle_page(h.component));
     QCOMPARE(h.answers, (QStringList{"<no reading>", "next"}));
 
+    // The page stays while the host keeps the browser's panel: a script of the test, run on it
+    // after the reading script, orders the check.
     h.answers.clear();
+    h.close_answer = cbaDelay;
     h.component.close_browser(true);
     h.component.execute_for_answer(read);
-    QTest::qWait(300);
+    QCOMPARE(h.run_script(QStringLiteral("'ran'")), QStringLiteral("ran"));
+    settle_events();
     QCOMPARE(h.answers, QStringList{});
 }
 
@@ -651,6 +666,8 @@ void BrowserComponentTest::a_killed_renderer_is_reported_and_its_readings_answer
     h.page_life.clear();
     h.component.execute_in_main_frame(QStringLiteral("var end = Date.now() + 60000; while (Date.now() < end) {}"));
     h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
+    // The page's thread is held on purpose, so no script can order this check: it only shows
+    // that nothing answered before the kill.
     QTest::qWait(300);
     QCOMPARE(h.answers, QStringList{});
     QElapsedTimer clock;
@@ -742,7 +759,9 @@ void BrowserComponentTest::closing()
     QVERIFY(h.wait_for(QStringLiteral("close:%1").arg(id)));
     switch (answer) {
     case cbaDelay:
-        QTest::qWait(300);
+        // A closing browser answers no script; the component would destroy the view through
+        // the event loop.
+        settle_events();
         QCOMPARE(h.events, QStringList{QStringLiteral("close:%1").arg(id)});
         QCOMPARE(h.component.browser_id(), id);
         delete h.panel;
@@ -756,7 +775,7 @@ void BrowserComponentTest::closing()
         QVERIFY(h.panel);
         break;
     case cbaCancel:
-        QTest::qWait(500);
+        QVERIFY(settle_page(h.component));
         QCOMPARE(h.events, QStringList{QStringLiteral("close:%1").arg(id)});
         QVERIFY(h.component.initialized());
         QVERIFY(!view.isNull());
@@ -768,7 +787,8 @@ void BrowserComponentTest::close_without_a_browser_does_nothing()
 {
     Harness h;
     h.component.close_browser(true);
-    QTest::qWait(200);
+    // Without a browser a reading script answers at once, after anything the call queued.
+    QVERIFY(settle_page(h.component));
     QVERIFY(h.events.isEmpty());
 }
 
@@ -982,7 +1002,11 @@ void BrowserComponentTest::scripts_and_texts_of_frames()
     QTRY_COMPARE(texts.size(), 2);
     QVERIFY2(texts.at(0).contains(QLatin1String("top text")), qPrintable(texts.at(0)));
     QVERIFY2(texts.at(1).contains(QLatin1String("<body data-mark=\"set\">child text")), qPrintable(texts.at(1)));
-    QTest::qWait(300);
+    // A frame's text asked for after the missing one comes after it, the same way.
+    bool barrier = false;
+    h.component.retrieve_text(QStringLiteral("child"), [&](const QString&) { barrier = true; });
+    QTRY_VERIFY(barrier);
+    QVERIFY(settle_page(h.component));
     QCOMPARE(texts.size(), 2);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/browser/browser_component.h"
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
@@ -221,9 +222,9 @@ void InspectionChannelTest::replies_and_events_come_in_order_on_the_window_threa
     b.channel().send(QStringLiteral("Runtime.evaluate"), QJsonObject{{"expression", "1"}, {"contextId", 987654}}, record("second"));
     b.channel().send(QStringLiteral("Runtime.evaluate"), QJsonObject{{"expression", "3"}}, record("third"));
     QVERIFY(wait_until([&]() { return order.size() == 3; }));
-    QTest::qWait(100);
-    QCOMPARE(order, (QStringList{"first:ok", "second:error", "third:ok"}));
+    // A fourth command's reply comes after any further reply to the three.
     QCOMPARE(b.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+    QCOMPARE(order, (QStringList{"first:ok", "second:error", "third:ok"}));
 
     // Events of the subscribed methods only, as the page loads: the document's request before
     // its response, before the script's request.
@@ -333,7 +334,7 @@ void InspectionChannelTest::leaves_the_page_console_the_log_and_a_debugger_state
     // Nothing of it reached the page's console (the robot's answer channel) or the log.
     b.component.execute_as_typed(QStringLiteral("console.log('answer ' + ticks)"));
     QVERIFY(wait_until([&]() { return !b.console.isEmpty(); }));
-    QTest::qWait(200);
+    QVERIFY(rx42::testing::settle_page(b.component));
     QCOMPARE(b.console.size(), 1);
     QVERIFY(b.console.first().startsWith(QLatin1String("answer ")));
     const QByteArray log = runtime_log();

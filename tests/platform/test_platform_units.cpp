@@ -268,7 +268,9 @@ void DialogsTest::typing_into_proc_leaves_the_window_thread_free()
         QVERIFY(dialog);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit);
-        // Slowly, as a user types, so that the completer lists each folder on the way.
+        // Slowly, as a user types, so that the completer lists each folder on the way, then time
+        // for the dialog to look at the file: the delays are the point (what a file dialog that
+        // blocks would do takes real time, and the watchdog measures it).
         for (const QChar c : QStringLiteral("/proc/kmsg")) {
             QTest::keyClicks(edit, QString(c));
             QTest::qWait(150);
@@ -279,7 +281,7 @@ void DialogsTest::typing_into_proc_leaves_the_window_thread_free()
     });
     QtDialogs dialogs;
     const Dialogs::OpenAnswer answer = dialogs.open_file({});
-    QTest::qWait(200);
+    QTest::qWait(200);  // the watchdog keeps watching while the closed dialog lets go of its threads
     done = true;
     watchdog.join();
     QVERIFY(typed);

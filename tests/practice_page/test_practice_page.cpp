@@ -320,10 +320,10 @@ private slots:
     void a_drifting_page_replaces_only_the_prices()
     {
         QVERIFY(load("?drift_sell=1&drift_ms=20"));
-        evaluate("window.changed = new Set();"
-                 "new MutationObserver(function (list) { list.forEach(function (m) { changed.add(m.target.className); }); })"
+        evaluate("window.changed = new Set(); window.redraws = 0;"
+                 "new MutationObserver(function (list) { redraws++; list.forEach(function (m) { changed.add(m.target.className); }); })"
                  ".observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true}); 0");
-        QTest::qWait(500);
+        QVERIFY(QTest::qWaitFor([&] { return evaluate("redraws").toInt() >= 25; }, 15000));
         QCOMPARE(evaluate("Array.from(changed).join(' ')").toString(), QStringLiteral("price"));
     }
 
@@ -381,11 +381,21 @@ private slots:
         QVERIFY(load(query));
         page_->messages.clear();
 
-        // Every click the robot makes, then time for timers to run.
+        // Every click the robot makes, then the page's own timers, each run a few times: the
+        // drift's redraws, the noise's lines.
         run_all({ps::offer_buy_click_script(), ps::all_amount_click_script(),
                  ps::confirm_purchase_click_script(), ps::view_switch_script(),
                  ps::currency_tab_script("BTC")});
-        QTest::qWait(600);
+        evaluate("window.redraws = 0;"
+                 "new MutationObserver(function () { redraws++; })"
+                 ".observe(document.body, {childList: true, subtree: true, characterData: true}); 0");
+        const bool drifts = query.contains(QLatin1String("drift"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (!drifts || evaluate("redraws").toInt() >= 30) && (noise.isEmpty() || page_->messages.size() >= 3); },
+            15000));
+        // The console's lines come in order with the scripts' results: every line written
+        // before this one has arrived.
+        evaluate("0");
 
         if (noise.isEmpty()) {
             QCOMPARE(page_->messages, QStringList());

@@ -7,6 +7,7 @@
 #include "core/automation/trading_automation.h"
 #include "platform/browser/browser_component.h"
 #include "platform/browser/browser_panel.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/cp1251.h"
 #include "core/common/handler_guard.h"
@@ -356,7 +357,7 @@ void RobotBrowserTest::reads_without_a_value_answer_in_their_turn()
     // A later line finds no flag.
     r.type_and_run({QStringLiteral("console.log('late line')")});
     QTRY_COMPARE_WITH_TIMEOUT(r.console, QStringList{QStringLiteral("late line")}, 10000);
-    QTest::qWait(100);
+    QVERIFY(rx42::testing::settle_page(r.component));
     QCOMPARE(r.ui.e_cell_price.text(), QString());
     QCOMPARE(r.protocol, lines);
     QVERIFY(handler_errors.isEmpty());

@@ -234,7 +234,7 @@ void IniFileTest::leftovers_of_killed_saves_go_at_the_next_save()
         QProcess saver;
         saver.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-until-killed"), path});
         QVERIFY(saver.waitForStarted());
-        QTest::qWait(int(QRandomGenerator::global()->bounded(20, 60)));
+        QTest::qWait(int(QRandomGenerator::global()->bounded(20, 60)));  // a kill at a random point of a save
         saver.kill();
         QVERIFY(saver.waitForFinished());
     }

@@ -4,6 +4,7 @@
 
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
@@ -296,6 +297,9 @@ void ToolsMenuTest::without_a_browser()
     // The menu is used from the options tab, behind which the page is hidden.
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
     form->ui.Simulatekeyboardpresses1->trigger();
+    // What the component queued comes before this answer. A host lookup, had one been started,
+    // would answer from the resolver's thread, which orders nothing here: its time is waited out.
+    QVERIFY(rx42::testing::settle_page(form->Chromium1));
     QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
 }
@@ -454,6 +458,8 @@ void ToolsMenuTest::resolve_host()
     // Cancelled: nothing.
     dialogs_.answer_input = {};
     form->ui.Resolvehost1->trigger();
+    // As above: the component's queue is ordered, a host lookup's answer is not.
+    QVERIFY(rx42::testing::settle_page(form->Chromium1));
     QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
 }

@@ -6,6 +6,7 @@
 #include "core/automation/trading_automation.h"
 #include "platform/browser/browser_component.h"
 #include "platform/browser/browser_panel.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "core/common/qt_scheduler.h"
@@ -107,7 +108,10 @@ void TraderBrowserTest::dry_run_makes_no_confirming_click()
     QCOMPARE(r.protocol.mid(r.protocol.size() - 3),
              QStringList({"Проверяем цены - продажа=96.00 покупка=95.00", "9600-9500>050,запускаем покупку! ",
                           "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"}));
-    QTest::qWait(1000);  // anything still on its way to the page arrives
+    // The confirming click would have gone to the page in the step that said so, before the
+    // clicks are read (the page runs scripts in the order handed over); no later step is due.
+    QVERIFY(!r.robot.timers.Timer_buy_eth.enabled() && !r.robot.timers.Timer_click_all.enabled());
+    QVERIFY(rx42::testing::settle_page(r.component));
     QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:buy", "buy-offer", "all-amount"}));
     QCOMPARE(r.page_purchases(), 0);
     QCOMPARE(r.robot.purchases().in_session(), 1);

@@ -3,6 +3,7 @@
 
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
@@ -207,7 +208,9 @@ void MainWindowTest::failing_frames_show_the_error_page()
     // An aborted load (-3) leaves the page as it is.
     const QString shown = form->Chromium1.document_url();
     form->Chromium1LoadError(form->Chromium1.browser_id(), form->Chromium1.main_frame(), -3, QStringLiteral("ERR_ABORTED"), gone);
-    QTest::qWait(300);
+    // A load would have begun by the page's answer, and show in the status bar.
+    QVERIFY(rx42::testing::settle_page(form->Chromium1));
+    QCOMPARE(panel(*form, 0), QStringLiteral("Finished"));
     QCOMPARE(form->Chromium1.document_url(), shown);
 }
 
@@ -362,7 +365,8 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
     form->show();
     QCOMPARE(panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
     QVERIFY(form->Timer1.enabled());
-    QTest::qWait(1200);  // one retry, refused again
+    // A real timer must run here: the creation's retry, refused again.
+    QTest::qWait(1200);
     QVERIFY(form->Timer1.enabled());
     QVERIFY(!form->Chromium1.initialized());
     QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
