@@ -98,6 +98,15 @@ struct AutomationRig {
         robot.chklst1ClickCheck();
     }
 
+    // "автомат" and "автопокупка" ticked and the threshold typed: a check that passes goes on to
+    // the purchase clicks.
+    void arm_to_buy(const QString& threshold = QStringLiteral("0,50"))
+    {
+        ui.chbx_auto.set_checked(true);
+        ui.chbx_autobuy.set_checked(true);
+        ui.e_porog.set_text(threshold);
+    }
+
     // The first offer of a currency: prices and order counts of both views.
     void offer(const QString& currency, const QString& sell_price, const QString& buy_price,
                const QString& sell_count = "12", const QString& buy_count = "15")

@@ -21,9 +21,7 @@ namespace {
 struct JournalRig : AutomationRig {
     explicit JournalRig(const QString& path, int max_hour = 0)
     {
-        ui.chbx_auto.set_checked(true);
-        ui.chbx_autobuy.set_checked(true);
-        ui.e_porog.set_text("0,50");
+        arm_to_buy();
         limits.se_max_hour.set_value(max_hour);
         tick({"ETH"});
         offer("ETH", "96,00", "95,00", "12", "15");

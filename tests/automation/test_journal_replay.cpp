@@ -48,9 +48,7 @@ QString record_session(const QTemporaryDir& dir, const Session& s)
     const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
     AutomationRig rig;
     const QDateTime start = rig.now;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.limits.se_max_hour.set_value(s.max_hour);
     rig.limits.se_max_session.set_value(s.max_session);
     rig.limits.set_caps(s.caps);

@@ -72,9 +72,7 @@ void PageRecoveryTest::reload_delays_back_off_and_reset()
 void PageRecoveryTest::dead_renderer_abandons_the_chain_and_the_cycle_starts_again()
 {
     RecoveryRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.ui.e_cell_price.set_text("96,00");
     rig.offer("ETH", "95,00", "95,00");
     rig.to_buy_view();

@@ -25,9 +25,7 @@ struct GuardRig : AutomationRig {
 
     GuardRig()
     {
-        ui.chbx_auto.set_checked(true);
-        ui.chbx_autobuy.set_checked(true);
-        ui.e_porog.set_text("0,50");
+        arm_to_buy();
         tick({"ETH"});
         robot.Btn_sw_currClick();
         robot.timers.timer_cell_price.disable();

@@ -156,9 +156,7 @@ void ScriptChannelTest::failing_reads_never_buy()
     QFETCH(QStringList, buy_side_lines);
 
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.page.set_price("ETH", ScriptedPage::View::Sell, "96,00");
     rig.page.set_order_count("ETH", ScriptedPage::View::Sell, "12");
     if (missing != "price")
@@ -186,9 +184,7 @@ void ScriptChannelTest::failing_reads_never_buy()
 void ScriptChannelTest::answers_later_than_the_price_step_go_to_their_own_flags()
 {
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.tick({"ETH"});  // the cycle begins on the sell side
     rig.offer("ETH", "96,00", "95,50", "99999", "40");
     rig.page.set_latency(400);

@@ -203,9 +203,7 @@ void TradeRecordsTest::price_history_follows_the_prices()
 {
     AutomationRig rig;
     qint64 ms = rig.now.toMSecsSinceEpoch();
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.tick({"ETH"});
     rig.robot.Btn_sw_currClick();
     rig.robot.timers.timer_cell_price.disable();

@@ -27,6 +27,17 @@ QStringList only(const QStringList& list, const QString& prefix)
     return out;
 }
 
+// "автомат" ticked without "автопокупка", the threshold typed, the currencies ticked, and ETH and
+// BTC showing the same offer.
+void watch_prices(AutomationRig& rig, const QString& threshold, const QStringList& currencies = {"ETH", "BTC"})
+{
+    rig.ui.chbx_auto.set_checked(true);
+    rig.ui.e_porog.set_text(threshold);
+    rig.tick(currencies);
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,00", "95,00");
+}
+
 }  // namespace
 
 void TradingCycleTest::transitions_data()
@@ -149,10 +160,8 @@ void TradingCycleTest::start_loads_the_site()
 void TradingCycleTest::full_cycle_with_two_currencies()
 {
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
+    rig.arm_to_buy();
     rig.ui.chbx_sound.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
     rig.tick({"ETH", "BTC"});
     rig.offer("ETH", "96,00", "95,00", "12", "15");
     rig.offer("BTC", "1,00", "1,00");
@@ -226,11 +235,7 @@ void TradingCycleTest::rotation_against_read_delays()
     QFETCH(bool, checks);
 
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.e_porog.set_text("1000000");
-    rig.tick({"ETH", "BTC"});
-    rig.offer("ETH", "96,00", "95,00");
-    rig.offer("BTC", "96,00", "95,00");
+    watch_prices(rig, "1000000");
     rig.robot.timers.Timer_curr_switcher.set_interval(rotation);
     rig.robot.timers.timer_cell_price.set_interval(sell_delay);
     rig.robot.timers.Timer_buy_price.set_interval(buy_delay);
@@ -268,11 +273,7 @@ void TradingCycleTest::cycle_without_rotation()
     QFETCH(QString, page_currency);
 
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.e_porog.set_text("1000000");
-    rig.tick(currencies);
-    rig.offer("ETH", "96,00", "95,00");
-    rig.offer("BTC", "96,00", "95,00");
+    watch_prices(rig, "1000000", currencies);
 
     rig.robot.btn_searchClick();
     QVERIFY(!rig.robot.timers.Timer_curr_switcher.enabled());
@@ -324,11 +325,7 @@ void TradingCycleTest::stop_during_rotation()
     QFETCH(QStringList, scripts_after_stop);
 
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.e_porog.set_text("0");
-    rig.tick({"ETH", "BTC"});
-    rig.offer("ETH", "96,00", "95,00");
-    rig.offer("BTC", "96,00", "95,00");
+    watch_prices(rig, "0");
     rig.robot.timers.Timer_curr_switcher.set_interval(rotation);
     rig.robot.timers.timer_cell_price.set_interval(sell_delay);
 
@@ -389,10 +386,8 @@ void TradingCycleTest::purchase_chain_after_passing_check()
 void TradingCycleTest::stop_clears_no_expectation_flag()
 {
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
+    rig.arm_to_buy();
     rig.ui.e_cell_price.set_text("96,00");
-    rig.ui.e_porog.set_text("0,50");
     rig.offer("ETH", "95,00", "95,00");
     rig.to_buy_view();
     rig.page.set_latency(200);
@@ -460,9 +455,7 @@ void TradingCycleTest::decision_holds_the_rotation()
     QFETCH(bool, rotating);
 
     AutomationRig rig;
-    rig.ui.chbx_auto.set_checked(true);
-    rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.arm_to_buy();
     rig.tick({"ETH", "BTC"});
     rig.offer("ETH", "96,00", "95,00");
     rig.offer("BTC", "1,00", "1,00");

@@ -72,6 +72,7 @@ void FileLocationsTest::writable_folder_keeps_everything_beside_the_program()
     QCOMPARE(l.data_folder(), QStringLiteral("/opt/trade"));
     QCOMPARE(l.log_path(), QStringLiteral("/opt/trade/debug.log"));
     QCOMPARE(l.cache_path(), QStringLiteral("/opt/trade/cache"));
+    QCOMPARE(l.journal_path(), QStringLiteral("/opt/trade/rx42.journal.sqlite"));
     QVERIFY(l.moved_settings_notice().isEmpty());
     QVERIFY2(l.description().startsWith(QStringLiteral("Files: portable, beside the program in /opt/trade ")),
              qPrintable(l.description()));
@@ -94,6 +95,7 @@ void FileLocationsTest::unwritable_folder_moves_the_files_to_the_users_folders()
     QCOMPARE(l.data_folder(), home_.filePath(QStringLiteral("data/rx42")));
     QCOMPARE(l.log_path(), home_.filePath(QStringLiteral("data/rx42/debug.log")));
     QCOMPARE(l.cache_path(), home_.filePath(QStringLiteral("data/rx42/cache")));
+    QCOMPARE(l.journal_path(), home_.filePath(QStringLiteral("data/rx42/rx42.journal.sqlite")));
     QVERIFY2(l.description().startsWith(QStringLiteral("Files: per user, as the program's folder /home/u/rx42 is not writable; "
                                                         "settings file ")
                                         + l.settings_path()),

@@ -3,6 +3,7 @@
 
 #include "core/journal/journal_export.h"
 #include "core/journal/journal_store.h"
+#include "core/settings/file_locations.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,8 @@ private slots:
 void JournalTest::rows_and_the_hourly_count_across_two_handles()
 {
     QTemporaryDir dir;
-    const QString path = journal_path_for_settings(dir.filePath(QStringLiteral("rx42.ini")));
+    const QString path =
+        FileLocations::choose(dir.filePath(QStringLiteral("rx42")), [](const QString&) { return true; }).journal_path();
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("rx42.journal.sqlite"));
 
     const qint64 now = 1'700'000'000'000;

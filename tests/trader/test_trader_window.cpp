@@ -15,9 +15,8 @@
 #include "gui/main_window/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/velko_browser_frm.h"
-#include "platform/os/os.h"
 #include "core/journal/journal_store.h"
-#include "core/settings/settings_file.h"
+#include "core/settings/file_locations.h"
 #include "test_dialogs.h"
 #include "gui/trader/spread_chart.h"
 
@@ -115,19 +114,19 @@ private:
     QStringList errors_;
 };
 
-// The trade journal beside the settings file, with its side files.
-static void remove_journal(const QString& settings_path)
+// The trade journal the window opens, with its side files.
+static void remove_journal()
 {
-    const QString journal = journal_path_for_settings(settings_path);
+    const QString journal = file_locations().journal_path();
     for (const char* side : {"", "-wal", "-shm"})
         QFile::remove(journal + QLatin1String(side));
 }
 
 void TraderWindowTest::init()
 {
-    settings_path_ = settings_path_for_executable(os::executable_path());
+    settings_path_ = file_locations().settings_path();
     QFile::remove(settings_path_);
-    remove_journal(settings_path_);
+    remove_journal();
     dialogs_ = TestDialogs();
     errors_.clear();
     set_error_presenter([this](const QString& text) { errors_ << text; });
@@ -137,7 +136,7 @@ void TraderWindowTest::cleanup()
 {
     set_error_presenter({});
     QFile::remove(settings_path_);
-    remove_journal(settings_path_);
+    remove_journal();
 }
 
 std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
@@ -403,7 +402,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
     const qint64 t0 = QDateTime(QDate(2026, 12, 1), QTime(10, 0)).toMSecsSinceEpoch();
     QString earlier_start;
     {
-        const std::unique_ptr<JournalStore> earlier = JournalStore::open(journal_path_for_settings(settings_path_));
+        const std::unique_ptr<JournalStore> earlier = JournalStore::open(file_locations().journal_path());
         QVERIFY2(earlier->is_open(), qPrintable(earlier->error()));
         earlier_start = QDateTime::fromMSecsSinceEpoch(earlier->runs()->front().started_ms)
                             .toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));

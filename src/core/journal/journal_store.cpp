@@ -1,7 +1,6 @@
 #include "core/journal/journal_store.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -55,12 +54,6 @@ void restrict_to_owner(const QString& path)
 }
 
 }  // namespace
-
-QString journal_path_for_settings(const QString& settings_path)
-{
-    const QFileInfo info(settings_path);
-    return QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".journal.sqlite"));
-}
 
 QString purchase_step_name(PurchaseStep step)
 {

@@ -35,9 +35,6 @@ namespace rx42 {
 // own every two seconds, never on the window thread.
 // Window thread only; one object per connection (tests open two on one file).
 
-// The journal's file for a settings file: its folder, its base name and ".journal.sqlite".
-QString journal_path_for_settings(const QString& settings_path);
-
 // One buy-side price check, with what the decision was made on.
 struct PriceCheckRow {
     QString currency;
