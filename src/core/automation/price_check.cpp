@@ -23,17 +23,6 @@ QString tomycurr(const QString& text)
     return digits.isEmpty() ? QStringLiteral("0") : digits;
 }
 
-QString trim_blanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
 int order_count_of(const QString& trimmed_answer)
 {
     return parse_int(trimmed_answer).value_or(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/int_text.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,9 +26,6 @@ QString reading_of_answer(const QString& answer);
 // left. Prices and the threshold are compared as whole numbers made this way, in units of their
 // last digit.
 QString tomycurr(const QString& text);
-
-// The text without blanks (spaces and control characters) at both ends.
-QString trim_blanks(const QString& text);
 
 // The order count of an answer (already trimmed): the whole number it holds, or 0 when it holds
 // none (letters, empty, beyond the signed 32-bit range).

@@ -4,11 +4,32 @@
 
 namespace rx42 {
 
+namespace {
+
+// Spaces and control characters.
+bool is_blank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+}  // namespace
+
+QString trim_blanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && is_blank(text.at(first)))
+        ++first;
+    while (last > first && is_blank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
 std::optional<int> parse_int(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text.at(i).unicode() <= 0x20)
+    while (i < n && is_blank(text.at(i)))
         ++i;
     bool negative = false;
     if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {

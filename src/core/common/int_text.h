@@ -6,8 +6,10 @@
 
 namespace rx42 {
 
-// Whole numbers as the program reads them from texts: optional leading blanks (spaces and
-// control characters), an optional sign, then decimal digits only, within the signed 32-bit
+// The text without blanks (spaces and control characters, up to U+0020) at both ends.
+QString trim_blanks(const QString& text);
+
+// Whole numbers as the program reads them from texts: optional leading blanks (as trim_blanks takes them), an optional sign, then decimal digits only, within the signed 32-bit
 // range. A trailing blank, a letter, a point or an empty text do not convert.
 std::optional<int> parse_int(const QString& text);
 

@@ -16,18 +16,6 @@ const QString section_control = QStringLiteral("control");
 const QString section_protocol = QStringLiteral("protokol");
 const QString no_default = QStringLiteral(" ");
 
-// Spaces and control characters at both ends removed.
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // A spin edit, the settings key of the same name and the timer that takes its value.
 struct TimerSpin {
     const char* key;
@@ -161,15 +149,15 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
 
     const QString porog = settings.readstrini(section_control, QStringLiteral("e_porog"), no_default);
     if (!porog.isEmpty())
-        controls.e_porog->set_text(trimmed(porog));
+        controls.e_porog->set_text(trim_blanks(porog));
 
-    if (trimmed(settings.readstrini(section_control, QStringLiteral("sound"), QStringLiteral(" 0")))
+    if (trim_blanks(settings.readstrini(section_control, QStringLiteral("sound"), QStringLiteral(" 0")))
         == QLatin1String("1"))
         controls.chbx_sound->set_checked(true);
 
     const QString currencies = settings.readstrini(section_control, QStringLiteral("curr_list"), no_default);
     if (!currencies.isEmpty())
-        tick_curr_list(trimmed(currencies), *controls.chklst1);
+        tick_curr_list(trim_blanks(currencies), *controls.chklst1);
 
     load_spin(settings, QStringLiteral("se_fake1"), *controls.se_fake1);
     load_spin(settings, QStringLiteral("se_fake2"), *controls.se_fake2);
