@@ -341,8 +341,10 @@ void ContextMenuTest::files_status_and_history()
 
     // The preferences file: what the browser uses, without the connection's secrets. (The proxy
     // stays the system's: a proxy set here would hold for the whole test process.)
-    w.browser().set_proxy_username(QStringLiteral("trader"));
-    w.browser().set_proxy_password(QStringLiteral("pw-s3cr3t"));
+    ConnectionSettings proxy = w.browser().connection_settings();
+    proxy.proxy_username = QStringLiteral("trader");
+    proxy.proxy_password = QStringLiteral("pw-s3cr3t");
+    w.browser().set_proxy(proxy);
     QVERIFY(w.browser().set_custom_header(QStringLiteral("X-Test"), QStringLiteral("value-s3cr3t")));
     const QString prefs = folder.filePath(QStringLiteral("prefs.txt"));
     w.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return prefs; };

@@ -8,6 +8,7 @@
 #include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
+#include "platform/downloads/download_watch.h"
 #include "wait_until.h"
 
 #include <QDir>
@@ -360,12 +361,12 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
 {
     constexpr qint64 kMiB = 1 << 20;
     qint64 most_written = 0;
-    form_->Chromium1.disk_space = [&](const QString& folder) {
+    form_->Chromium1.downloads().disk_space = [&](const QString& folder) {
         qint64 written = 0;
         for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             written += file.size();
         most_written = qMax(most_written, written);
-        return BrowserComponent::DiskSpace{16 * kMiB - written, 20 * kMiB};
+        return DownloadWatch::DiskSpace{16 * kMiB - written, 20 * kMiB};
     };
     QVERIFY(load(QStringLiteral("/flood.bin")));
     const QString path = documents(QStringLiteral("flood.bin"));

@@ -3,12 +3,15 @@
 // and the hand-over of the settings to a restarted program.
 
 #include "platform/browser/browser_component.h"
+#include "platform/downloads/download_watch.h"
 #include "platform/runtime/browser_runtime.h"
 #include "platform/network/connection_handover.h"
+#include "platform/network/connection_preferences.h"
 #include "platform/network/custom_header.h"
 #include "platform/os/os.h"
 #include "gui/tools/download_tools.h"
 
+#include <QAuthenticator>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +43,8 @@ private slots:
     void runtime_switches_carry_the_start_up_proxy();
 
     void custom_header_name_and_value_stay_together();
+    void proxy_values_mark_the_preferences_changed_only_when_they_differ();
+    void proxy_credentials_are_answered_once_per_request();
     void handover_round_trip_and_damage();
     void handover_taken_from_the_command_line();
     void handover_refuses_what_typing_refuses();
@@ -185,7 +190,7 @@ void NetworkUnitsTest::download_space_floor()
 {
     QFETCH(qint64, total);
     QFETCH(qint64, floor);
-    QCOMPARE(BrowserComponent::download_space_floor(total), floor);
+    QCOMPARE(DownloadWatch::space_floor(total), floor);
 }
 
 void NetworkUnitsTest::proxy_plans_data()
@@ -336,6 +341,81 @@ ConnectionSettings sample_settings()
 }
 
 }  // namespace
+
+void NetworkUnitsTest::proxy_values_mark_the_preferences_changed_only_when_they_differ()
+{
+    BrowserRuntime runtime;
+    ConnectionPreferences preferences(runtime);
+    QVERIFY(preferences.set_custom_header(QStringLiteral("X-Kept"), QStringLiteral("kept")));
+    QVERIFY(preferences.set_max_connections_per_proxy(40));
+
+    // The same proxy values, with another header and count in the struct: nothing changes.
+    ConnectionSettings values = preferences.settings();
+    values.custom_header_name = QStringLiteral("X-Other");
+    values.custom_header_value = QString();
+    values.max_connections_per_proxy = 7;
+    preferences.set_proxy(values);
+    QVERIFY(!preferences.changed());
+    QCOMPARE(preferences.settings().custom_header_name, QStringLiteral("X-Kept"));
+    QCOMPARE(preferences.settings().max_connections_per_proxy, 40);
+
+    // One proxy value differs: every proxy value is taken, and applying clears the mark.
+    values.proxy_type = ConnectionSettings::proxy_fixed_servers;
+    values.proxy_server = QStringLiteral("proxy.example");
+    values.proxy_port = 3128;
+    preferences.set_proxy(values);
+    QVERIFY(preferences.changed());
+    QVERIFY(preferences.settings().same_proxy(values));
+    QCOMPARE(preferences.settings().custom_header_value, QStringLiteral("kept"));
+    preferences.apply_pending(false);
+    QVERIFY(preferences.changed());  // no browser: it waits for the next navigation
+    QVERIFY(preferences.apply(true));
+    QVERIFY(!preferences.changed());
+}
+
+void NetworkUnitsTest::proxy_credentials_are_answered_once_per_request()
+{
+    BrowserRuntime runtime;
+    ConnectionPreferences preferences(runtime);
+    const QUrl page(QStringLiteral("http://site.example/"));
+    const QString host = QStringLiteral("proxy.example");
+    // What one request for credentials gets: the user name answered (empty: declined), and
+    // whether it was the refusal the user is told of.
+    const auto ask = [&](const QUrl& url) {
+        QAuthenticator authenticator;
+        authenticator.setUser(QStringLiteral("left over"));
+        const bool refused = preferences.answer_credentials(url, &authenticator, host);
+        return std::make_pair(authenticator.user(), refused);
+    };
+    using Answer = std::pair<QString, bool>;
+    const Answer declined{QString(), false};
+    const Answer refusal{QString(), true};
+    const Answer answered{QStringLiteral("trader"), false};
+
+    // Only fixed servers are answered.
+    QCOMPARE(ask(page), declined);
+
+    ConnectionSettings values = preferences.settings();
+    values.proxy_type = ConnectionSettings::proxy_fixed_servers;
+    values.proxy_server = host;
+    preferences.set_proxy(values);
+    // No user name set: the first request is the refusal.
+    QCOMPARE(ask(page), refusal);
+    QCOMPARE(ask(page), declined);
+
+    values.proxy_username = QStringLiteral("trader");
+    values.proxy_password = QStringLiteral("secret");
+    preferences.set_proxy(values);
+    QVERIFY(preferences.apply(true));
+    QCOMPARE(ask(page), answered);
+    // The same request asked for again: the proxy refused them. Told once, then declined, for
+    // other requests too, until the preferences are applied again.
+    QCOMPARE(ask(page), refusal);
+    QCOMPARE(ask(QUrl(QStringLiteral("http://other.example/"))), declined);
+    QCOMPARE(ask(page), declined);
+    QVERIFY(preferences.apply(true));
+    QCOMPARE(ask(page), answered);
+}
 
 void NetworkUnitsTest::handover_round_trip_and_damage()
 {

@@ -1057,11 +1057,10 @@ void BrowserComponentTest::tools_of_the_browser()
 
     // History entries, each once, the current one marked.
     QStringList entries;
-    h.component.on_navigation_visitor_result_available = [&](const QString& url, bool current, int index, int total) {
+    h.component.visit_navigation_entries(false, [&](const QString& url, bool current, int index, int total) {
         entries << QStringLiteral("%1 %2 %3/%4").arg(url).arg(int(current)).arg(index).arg(total);
         return true;
-    };
-    h.component.visit_navigation_entries(false);
+    });
     QTRY_COMPARE(entries.size(), 3);
     QCOMPARE(entries, (QStringList{"about:blank 0 0/3", server_->url("/a").toString() + " 0 1/3",
                                    server_->url("/b").toString() + " 1 2/3"}));

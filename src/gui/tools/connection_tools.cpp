@@ -102,16 +102,9 @@ void ConnectionTools::Preferences1Click()
 void ConnectionTools::write_back(const ConnectionSettings& w)
 {
     BrowserComponent& c = form_.Chromium1;
-    c.set_proxy_type(w.proxy_type);
-    c.set_proxy_server(w.proxy_server);
-    c.set_proxy_port(w.proxy_port);
-    c.set_proxy_username(w.proxy_username);
-    c.set_proxy_password(w.proxy_password);
-    c.set_proxy_script_url(w.proxy_script_url);
-    c.set_proxy_bypass_list(w.proxy_bypass_list);
+    c.set_proxy(w);
     c.set_custom_header(w.custom_header_name, w.custom_header_value);
     c.set_max_connections_per_proxy(w.max_connections_per_proxy);
-    c.set_proxy_scheme(w.proxy_scheme);
 }
 
 void ConnectionTools::Chromium1ProxyCredentialsRefused(BrowserId, const QString& proxyHost)

@@ -142,7 +142,9 @@ bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
         QMutexLocker guard(&form_.shared_lists_lock);
         form_.navigation_entries.clear();
         guard.unlock();
-        c.visit_navigation_entries(false);
+        c.visit_navigation_entries(false, [this](const QString& url, bool current, int index, int total) {
+            return Chromium1NavigationVisitorResultAvailable(url, current, index, total);
+        });
         break;
     }
     case CEF_MUTE_AUDIO:
@@ -222,9 +224,6 @@ void bind_context_menu_tools(TVelkoBrowserFrm& form)
     };
     c.on_execute_task = [tools](int aTaskID) { tools->Chromium1ExecuteTaskOnCefThread(aTaskID); };
     c.on_prefs_available = [tools](bool aResultOK) { tools->Chromium1PrefsAvailable(aResultOK); };
-    c.on_navigation_visitor_result_available = [tools](const QString& url, bool current, int index, int total) {
-        return tools->Chromium1NavigationVisitorResultAvailable(url, current, index, total);
-    };
     c.on_before_resource_load = [tools](BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request) {
         tools->Chromium1BeforeResourceLoad(browser, frame, request);
     };

@@ -3,9 +3,12 @@
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
-#include "platform/network/custom_header.h"
 #include "platform/browser/frame_reports.h"
+#include "platform/downloads/download_watch.h"
+#include "platform/inspection/developer_tools.h"
 #include "platform/inspection/inspection_channel.h"
+#include "platform/inspection/main_frame_headers.h"
+#include "platform/network/connection_preferences.h"
 
 #include <QAuthenticator>
 #include <QCloseEvent>
@@ -145,13 +148,12 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
     , inspection_(std::make_unique<InspectionChannel>(runtime))
-    , connection_(runtime.connection_settings())
-    , custom_header_(std::make_unique<CustomHeader>())
+    , connection_(std::make_unique<ConnectionPreferences>(runtime))
+    , downloads_(make_download_watch())
+    , page_tools_(std::make_unique<PageTools>())
     , script_token_(random_token())
     , typed_token_(random_token())
 {
-    custom_header_->set(connection_.custom_header_name, connection_.custom_header_value);
-    interceptor_ = new CustomHeaderInterceptor(*custom_header_, this);
     wire_inspection();
 }
 
@@ -159,14 +161,11 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
-    end_downloads();
+    downloads_->end();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
-    if (devtools_view_) {
-        if (Browser* b = current(); b && b->page)
-            b->page->setDevToolsPage(nullptr);
-        delete devtools_view_;
-    }
+    const Browser* b = current();
+    dev_tools_->discard(b ? b->page.data() : nullptr);
     for (auto& [id, browser] : browsers_) {
         if (browser->view)
             browser->view->disconnect(this);
@@ -180,8 +179,7 @@ BrowserComponent::~BrowserComponent()
             delete browser->view;
     }
     browsers_.clear();
-    // After the pages it serves.
-    delete interceptor_;
+    // The request interceptor (connection_) goes after the pages it serves.
 }
 
 BrowserComponent::Browser* BrowserComponent::find(BrowserId browser) const
@@ -206,7 +204,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
     view->setPage(page);
     panel->set_child_window(view);
     inspection_->attach(page);
-    watch_downloads();
+    downloads_->watch(runtime_.profile());
 
     const BrowserId id = browser.id;
     post([this, id]() {
@@ -249,7 +247,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     // policies come from the runtime's start-up switch (BrowserRuntime).
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, webrtc_ip_handling_policy_ != 0);
     // The custom header goes with every request of every browser of the component.
-    page->setUrlRequestInterceptor(interceptor_);
+    page->setUrlRequestInterceptor(connection_->interceptor());
 
     const BrowserId id = browser.id;
     if (FrameReportHandler* reports = runtime_.frame_reports()) {
@@ -566,8 +564,8 @@ void BrowserComponent::browser_gone(BrowserId id)
     }
     if (id == current_ || id == pending_)
         inspection_->detach();
-    if (devtools_view_ && id == current_)
-        delete devtools_view_;
+    if (id == current_)
+        dev_tools_->discard(nullptr);
     browsers_.erase(it);
     for (auto awaited = awaited_.begin(); awaited != awaited_.end();)
         awaited = awaited->second == id ? awaited_.erase(awaited) : std::next(awaited);

@@ -2,9 +2,11 @@
 
 #include "core/automation/page.h"
 #include "core/automation/page_recovery.h"
-#include "platform/network/connection_settings.h"
-#include "platform/network/browser_preferences.h"
+#include "platform/browser/key_events.h"
+#include "platform/browser/page_tools.h"
+#include "platform/downloads/download_item.h"
 #include "platform/inspection/resource_headers.h"
+#include "platform/network/connection_settings.h"
 
 #include <QHash>
 #include <QImage>
@@ -34,7 +36,6 @@ class QUrl;
 class QUrlQuery;
 class QVariant;
 class QWebEngineCertificateError;
-class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
@@ -44,9 +45,11 @@ namespace rx42 {
 
 class BrowserPanel;
 class BrowserRuntime;
-class CustomHeader;
-class CustomHeaderInterceptor;
+class ConnectionPreferences;
+class DeveloperTools;
+class DownloadWatch;
 class InspectionChannel;
+class MainFrameHeaders;
 
 // Identifier of one browser of a component (the component's own browser or a pop-up window the
 // page opened); 0 is no browser. Identifiers are never reused within a process.
@@ -101,57 +104,6 @@ public:
 
 private:
     QVector<Item> items_;
-};
-
-// A key event as the runtime takes it: Windows key codes, the runtime's kinds and modifier flags.
-struct KeyEvent {
-    enum Kind { RAWKEYDOWN = 0, KEYDOWN = 1, KEYUP = 2, CHAR = 3 };
-    enum Modifier { SHIFT_DOWN = 1 << 1, CONTROL_DOWN = 1 << 2, ALT_DOWN = 1 << 3 };
-    Kind kind = RAWKEYDOWN;
-    quint32 modifiers = 0;
-    int windows_key_code = 0;
-    int native_key_code = 0;
-    bool is_system_key = false;
-    char16_t character = 0;              // of a character event; 0: the Windows key code is the character
-    char16_t unmodified_character = 0;
-    bool focus_on_editable_field = false;
-};
-
-// A download as the runtime reports it.
-struct DownloadItem {
-    bool valid = false;
-    quint32 id = 0;
-    bool in_progress = false;
-    bool complete = false;
-    bool canceled = false;
-    bool interrupted = false;         // failed; interrupt_reason says why
-    int percent_complete = -1;        // -1 while the total size is not known
-    qint64 received_bytes = 0;
-    qint64 total_bytes = -1;          // -1 unknown
-    QString full_path;                // the target file; empty before the download was continued
-    QString url;
-    QString interrupt_reason;
-
-    bool IsValid() const { return valid; }
-    bool operator==(const DownloadItem& other) const;
-};
-
-// The answer to on_before_download. A download that is not continued is not carried out.
-class BeforeDownloadCallback {
-public:
-    // Saves the download to `download_path` (a full path). The runtime offers no save dialog of
-    // its own: `show_dialog` must be false (a host asks the user itself).
-    void Continue(const QString& download_path, bool show_dialog)
-    {
-        path_ = download_path;
-        continued_ = !show_dialog;
-    }
-    bool continued() const { return continued_ && !path_.isEmpty(); }
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
-    bool continued_ = false;
 };
 
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
@@ -323,9 +275,10 @@ public:
     void print_to_pdf(const QString& file_path);
     // Copies the view into `bitmap`; false when the browser has no view or it is empty.
     bool take_snapshot(QImage& bitmap) const;
-    // Visits the browser's navigation history: on_navigation_visitor_result_available for each
-    // entry (or only the current one) until it answers false.
-    void visit_navigation_entries(bool current_only);
+    // Visits the browser's navigation history: `visitor` for each entry (or only the current
+    // one), in order with the events, until it answers false. Nothing without a browser.
+    using NavigationVisitor = std::function<bool(const QString& url, bool current, int index, int total)>;
+    void visit_navigation_entries(bool current_only, NavigationVisitor visitor);
     // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
     void execute_task(int task_id, int delay_ms);
     // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h),
@@ -337,15 +290,15 @@ public:
     // layer's tools; it follows the component's current browser.
     InspectionChannel& inspection() const { return *inspection_; }
 
-    // --- Tools of the tools menu (browser_page_tools.cpp, browser_download_image.cpp,
-    // browser_cookies.cpp) ------------------------------------------------------------------------
+    // --- Tools of the tools menu (browser_page_tools.cpp: PageTools, ImageDownload, the cookie
+    // flush) --------------------------------------------------------------------------------------
 
     // Zoom steps: 16 percentages; the component keeps the current step, 6 (100 %) at first.
     // Up and down stay within the steps; each then sets the browser's zoom to the percentage of
     // the step. Nothing happens without a browser.
-    static constexpr std::array<int, 16> kZoomSteps{25, 33, 50, 67, 75, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500};
-    static constexpr int kDefaultZoomStep = 6;
-    int zoom_step() const { return zoom_step_; }
+    static constexpr std::array<int, 16> kZoomSteps = PageTools::kZoomSteps;
+    static constexpr int kDefaultZoomStep = PageTools::kDefaultZoomStep;
+    int zoom_step() const;
     void inc_zoom_step();
     void dec_zoom_step();
     void reset_zoom_step();
@@ -376,17 +329,12 @@ public:
 
     // The component's connection values: at first those the runtime started with
     // (BrowserRuntime::connection_settings), then as set below.
-    const ConnectionSettings& connection_settings() const { return connection_; }
-    // A changed proxy value marks the preferences as changed: update_preferences applies them,
-    // and otherwise they are applied before the browser's next navigation.
-    void set_proxy_type(int type);
-    void set_proxy_scheme(int scheme);
-    void set_proxy_server(const QString& server);
-    void set_proxy_port(int port);
-    void set_proxy_username(const QString& username);
-    void set_proxy_password(const QString& password);
-    void set_proxy_script_url(const QString& url);
-    void set_proxy_bypass_list(const QString& list);
+    const ConnectionSettings& connection_settings() const;
+    // Takes the proxy values of `values` (type, scheme, server, port, user name, password, PAC
+    // script address, bypass list; not the header or the connection count). A changed value
+    // marks the preferences as changed: update_preferences applies them, and otherwise they are
+    // applied before the browser's next navigation.
+    void set_proxy(const ConnectionSettings& values);
     // Kept for the dialog: Qt WebEngine offers no way to change the runtime's connections per
     // proxy (it keeps ConnectionSettings::kRuntimeConnectionsPerProxy). A value outside 7 to 99
     // is refused (false) and the old value stays.
@@ -454,8 +402,6 @@ public:
     std::function<void(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model)> on_before_context_menu;
     // Returns true when the command was handled.
     std::function<bool(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, int commandId, int eventFlags)> on_context_menu_command;
-    // Returns true to go on visiting.
-    std::function<bool(const QString& url, bool current, int index, int total)> on_navigation_visitor_result_available;
     std::function<void(int aTaskID)> on_execute_task;
     std::function<void(int result, const QStringList& resolvedIps)> on_resolved_host_available;
     // httpStatusCode: 0 when the load failed before an answer; `image` null when there is none or it
@@ -470,20 +416,9 @@ public:
     // A continued download changed: progress, completion, cancellation or failure.
     std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
 
-    // Downloads keep a floor of free space on their disk: one that would bring the free space
-    // below the floor is stopped and fails, and its partial file goes.
-    struct DiskSpace {
-        qint64 available = -1;  // -1 unknown
-        qint64 total = -1;
-    };
-    // The free space the floor asks for on a disk of `total` bytes: 1 GiB or 5 % of the disk,
-    // whichever is smaller.
-    static qint64 download_space_floor(qint64 total);
-    // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
-    std::function<DiskSpace(const QString& folder)> disk_space;
-    // The folder downloads are saved in, as the preferences report gives it; without it, the
-    // runtime's own download path.
-    std::function<QString()> download_folder;
+    // The downloads of the component's browsers (download_watch.h): their free-space floor, the
+    // disk space it reads and the folder the preferences report names.
+    DownloadWatch& downloads() const { return *downloads_; }
     // The proxy refused the user name and password it was answered with (or asked for them while
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.
@@ -548,7 +483,8 @@ private:
     void modal_left();
     void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
-    // The inspection channel's side (browser_inspection.cpp).
+    // The inspection channel's side (browser_inspection.cpp; the developer tools and the header
+    // hooks in browser_page_tools.cpp).
     void wire_inspection();
     QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
     qint64 frame_number(const QString& frame_id);
@@ -556,19 +492,13 @@ private:
     // Runs `code` in the frame's main world, where its page's own scripts run.
     void evaluate_in_frame_main_world(const QString& frame_id, const QString& code);
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
-    void inspect_element_at(const QPoint& point);
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
 
     // browser_network.cpp
-    void watch_downloads();
-    void download_requested(QWebEngineDownloadRequest* request);
-    void download_changed(BrowserId browser, QWebEngineDownloadRequest* request);
-    QString space_shortage(const QWebEngineDownloadRequest& request);
-    void end_downloads();
+    std::unique_ptr<DownloadWatch> make_download_watch();
     void proxy_authentication(BrowserId browser, const QUrl& url, QAuthenticator* authenticator, const QString& host);
-    void proxy_value_changed();
     void apply_pending_preferences();
 
     BrowserRuntime& runtime_;
@@ -578,32 +508,21 @@ private:
     int webrtc_ip_handling_policy_ = 0;
     bool webrtc_multiple_routes_ = true;
     bool webrtc_nonproxied_udp_ = true;
-    QPointer<QWebEngineView> devtools_view_;
-    QPointer<BrowserPanel> devtools_panel_;
-    int zoom_step_ = kDefaultZoomStep;
     std::unique_ptr<InspectionChannel> inspection_;
-    std::unique_ptr<ResourceHeaderTracker> resource_headers_;
+    // Collaborators for the tools (developer tools, header hooks, connection values, downloads,
+    // page tools); the two that use the channel go before it.
+    std::unique_ptr<DeveloperTools> dev_tools_;
+    std::unique_ptr<MainFrameHeaders> headers_;
+    std::unique_ptr<ConnectionPreferences> connection_;
+    std::unique_ptr<DownloadWatch> downloads_;
+    std::unique_ptr<PageTools> page_tools_;
     QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
     qint64 last_frame_number_ = 0;
-    QString last_target_id_;  // of the page the header hooks follow
-    int requests_since_renewal_ = 0;
 
     std::deque<std::function<void()>> events_;
     int events_due_ = 0;
     bool delivering_ = false;
 
-    // browser_network.cpp
-    ConnectionSettings connection_;
-    bool preferences_changed_ = false;
-    std::unique_ptr<CustomHeader> custom_header_;
-    QPointer<CustomHeaderInterceptor> interceptor_;
-    bool watching_downloads_ = false;
-    QHash<quint32, DownloadItem> downloads_reported_;
-    QHash<quint32, QPointer<QWebEngineDownloadRequest>> downloads_running_;
-    QHash<quint32, qint64> downloads_checked_bytes_;  // received at the last check of the floor
-    QHash<quint32, QString> downloads_stopped_;       // stopped at the floor: why
-    QSet<QString> credentials_answered_;
-    bool credentials_refused_ = false;
     bool destroying_ = false;
 
     // Scripts handed over: the tokens of their source URLs (the robot's scripts, the debugging

@@ -1,103 +1,121 @@
-// Tools of the browser component for the tools menu: zoom steps, documents from memory, host
-// resolution and key events. Printing is in browser_tools.cpp; the image download and the cookie
-// flush have files of their own.
+// The browser component's developer tools, header hooks and page tools: each is carried out by a
+// collaborator (DeveloperTools, MainFrameHeaders, PageTools, ImageDownload, the cookie flush) on
+// the component's current browser; the component raises their events in order with its others.
 
 #include "platform/browser/browser_component_p.h"
 
+#include "platform/browser/browser_panel.h"
+#include "platform/browser/cookie_flush.h"
+#include "platform/browser/frame_reports.h"
+#include "platform/inspection/developer_tools.h"
+#include "platform/inspection/inspection_channel.h"
+#include "platform/inspection/main_frame_headers.h"
+#include "platform/network/browser_preferences.h"
+#include "platform/network/connection_preferences.h"
+#include "platform/downloads/download_watch.h"
 #include "platform/runtime/browser_runtime.h"
-#include "platform/browser/local_documents.h"
-
-#include <QCoreApplication>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QKeyEvent>
 
 namespace rx42 {
 
-namespace {
+// --- Developer tools and header hooks -------------------------------------------------------
 
-// The runtime's network errors reported by resolve_host.
-constexpr int kErrNameNotResolved = -105;
-constexpr int kErrInvalidUrl = -300;
+void BrowserComponent::wire_inspection()
+{
+    const auto main_frame_now = [this]() {
+        FrameInfo frame = main_frame();
+        frame.id = inspection_->target_id();
+        frame.identifier = frame.id.isEmpty() ? 0 : frame_number(frame.id);
+        return frame;
+    };
+    dev_tools_ = std::make_unique<DeveloperTools>(*inspection_);
+    headers_ = std::make_unique<MainFrameHeaders>(
+        *inspection_,
+        [this, main_frame_now](const ResourceHeaders& request) {
+            if (initialized() && on_before_resource_load)
+                on_before_resource_load(current_, main_frame_now(), request);
+        },
+        [this, main_frame_now](const ResourceHeaders& response) {
+            if (initialized() && on_resource_response)
+                on_resource_response(current_, main_frame_now(), response);
+        },
+        // The frame reporter's reports are the program's, not the page's requests.
+        QString::fromLatin1(FrameReportHandler::kScheme));
+}
 
-// The longest address the runtime takes (its url::kMaxURLChars); a longer "data:" address is
-// dropped without a word.
-constexpr qsizetype kMaxUrlChars = 2 * 1024 * 1024;
+void BrowserComponent::show_dev_tools(const QPoint& inspect, BrowserPanel* panel)
+{
+    Browser* b = current();
+    if (!initialized() || !panel || !b->page || !b->view)
+        return;
+    dev_tools_->show(*panel);
+    if (inspect != NO_POINT)
+        dev_tools_->inspect_element_at(*b->view, inspect);
+}
 
-}  // namespace
+void BrowserComponent::close_dev_tools(BrowserPanel* panel)
+{
+    dev_tools_->close(panel);
+}
 
-// --- Zoom steps -------------------------------------------------------------------------------
+bool BrowserComponent::dev_tools_shown() const
+{
+    return dev_tools_->shown();
+}
+
+// --- Zoom steps, documents, keys, snapshot --------------------------------------------------
+
+int BrowserComponent::zoom_step() const
+{
+    return page_tools_->zoom_step();
+}
 
 void BrowserComponent::inc_zoom_step()
 {
-    if (!initialized())
-        return;
-    if (zoom_step_ < int(kZoomSteps.size()) - 1)
-        ++zoom_step_;
-    current()->page->setZoomFactor(kZoomSteps[size_t(zoom_step_)] / 100.0);
+    if (initialized())
+        page_tools_->inc_zoom_step(*current()->page);
 }
 
 void BrowserComponent::dec_zoom_step()
 {
-    if (!initialized())
-        return;
-    if (zoom_step_ > 0)
-        --zoom_step_;
-    current()->page->setZoomFactor(kZoomSteps[size_t(zoom_step_)] / 100.0);
+    if (initialized())
+        page_tools_->dec_zoom_step(*current()->page);
 }
 
 void BrowserComponent::reset_zoom_step()
 {
-    if (!initialized())
-        return;
-    zoom_step_ = kDefaultZoomStep;
-    current()->page->setZoomFactor(kZoomSteps[size_t(zoom_step_)] / 100.0);
+    if (initialized())
+        page_tools_->reset_zoom_step(*current()->page);
 }
-
-// --- Documents from memory ---------------------------------------------------------------------
 
 void BrowserComponent::load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset)
 {
-    if (!initialized() || bytes.isEmpty())
-        return;
-    const QString prefix = QStringLiteral("data:%1;charset=%2;base64,").arg(mime_type, charset);
-    const qsizetype length = prefix.size() + (bytes.size() + 2) / 3 * 4;
-    if (length <= kMaxUrlChars || !runtime_.local_documents()) {
-        current()->page->load(QUrl(prefix + QString::fromLatin1(bytes.toBase64())));
-        return;
-    }
-    const QByteArray content_type = QStringLiteral("%1;charset=%2").arg(mime_type, charset).toLatin1();
-    current()->page->load(runtime_.local_documents()->add_document(bytes, content_type));
+    if (initialized())
+        PageTools::load_data(*current()->page, runtime_.local_documents(), bytes, mime_type, charset);
 }
 
-// --- Host resolution --------------------------------------------------------------------------
+void BrowserComponent::send_key_events(const QVector<KeyEvent>& events)
+{
+    Browser* b = current();
+    if (initialized() && b->view)
+        rx42::send_key_events(*b->view, events);
+}
+
+bool BrowserComponent::take_snapshot(QImage& bitmap) const
+{
+    const Browser* b = current();
+    if (!b || !b->view || b->view->size().isEmpty())
+        return false;
+    bitmap = b->view->grab().toImage();
+    return !bitmap.isNull();
+}
+
+// --- Tools that answer later ----------------------------------------------------------------
 
 void BrowserComponent::resolve_host(const QString& url)
 {
     if (!initialized())
         return;
-    const QUrl address = QUrl::fromUserInput(url.trimmed());
-    const QString host = address.host();
-    if (!address.isValid() || host.isEmpty()) {
-        post([this]() {
-            if (on_resolved_host_available)
-                on_resolved_host_available(kErrInvalidUrl, {});
-        });
-        return;
-    }
-    // Qt WebEngine 6.4 does not expose the runtime's host resolver; the system's resolver
-    // answers, as it does for the runtime's own resolver here (the proxy never resolves for it).
-    QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) {
-        QStringList ips;
-        for (const QHostAddress& address : info.addresses()) {
-            const QString ip = address.toString();
-            if (!ips.contains(ip))
-                ips << ip;
-        }
-        // Every failure of a lookup is "name not resolved" to the runtime.
-        const int result = info.error() == QHostInfo::NoError && !ips.isEmpty() ? 0 : kErrNameNotResolved;
-        if (result != 0)
-            ips.clear();
+    page_tools_->resolve_host(url, [this](int result, const QStringList& ips) {
         post([this, result, ips]() {
             if (on_resolved_host_available)
                 on_resolved_host_available(result, ips);
@@ -105,90 +123,73 @@ void BrowserComponent::resolve_host(const QString& url)
     });
 }
 
-// --- Key events -------------------------------------------------------------------------------
-
-namespace {
-
-Qt::Key qt_key(int windows_key_code)
+void BrowserComponent::download_image(const QString& url)
 {
-    // Letters and digits have the same codes in both.
-    if ((windows_key_code >= 0x30 && windows_key_code <= 0x39) || (windows_key_code >= 0x41 && windows_key_code <= 0x5A))
-        return Qt::Key(windows_key_code);
-    switch (windows_key_code) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case 0x25: return Qt::Key_Left;
-    case 0x26: return Qt::Key_Up;
-    case 0x27: return Qt::Key_Right;
-    case 0x28: return Qt::Key_Down;
-    case 0x2E: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
-    }
+    if (!initialized())
+        return;
+    page_tools_->download_image(runtime_.profile(), url, [this](const QString& image_url, int status, const QImage& image) {
+        post([this, image_url, status, image]() {
+            if (on_download_image_finished)
+                on_download_image_finished(image_url, status, image);
+        });
+    });
 }
 
-Qt::KeyboardModifiers qt_modifiers(quint32 modifiers)
+bool BrowserComponent::flush_cookies()
 {
-    Qt::KeyboardModifiers result;
-    if (modifiers & KeyEvent::SHIFT_DOWN)
-        result |= Qt::ShiftModifier;
-    if (modifiers & KeyEvent::CONTROL_DOWN)
-        result |= Qt::ControlModifier;
-    if (modifiers & KeyEvent::ALT_DOWN)
-        result |= Qt::AltModifier;
-    return result;
+    if (!initialized())
+        return false;
+    return flush_cookie_store(runtime_.profile(), page_tools_.get(), [this](bool written) {
+        post([this, written]() {
+            if (on_cookies_flushed)
+                on_cookies_flushed(written);
+        });
+    });
 }
 
-// The text of a character event: its character, or (as the runtime on Windows reads a character
-// event) its Windows key code.
-QString event_text(const KeyEvent& event)
+void BrowserComponent::print_to_pdf(const QString& file_path)
 {
-    const char16_t character = event.character ? event.character : char16_t(event.windows_key_code);
-    return character ? QString(QChar(character)) : QString();
+    if (!initialized() || file_path.isEmpty())
+        return;
+    page_tools_->print_to_pdf(*current()->page, file_path, [this](bool ok) {
+        post([this, ok]() {
+            if (on_pdf_print_finished)
+                on_pdf_print_finished(ok);
+        });
+    });
 }
 
-}  // namespace
-
-void BrowserComponent::send_key_events(const QVector<KeyEvent>& events)
+void BrowserComponent::save_preferences(const QString& file_path)
 {
     Browser* b = current();
-    if (!initialized() || !b->view)
+    if (!initialized() || file_path.isEmpty() || !b->page)
         return;
-    // Key events reach the page through the view's focus proxy, the widget the runtime renders
-    // into; the page takes them whether or not the view has the keyboard focus, which stays where
-    // it is.
-    QPointer<QWidget> target = b->view->focusProxy() ? b->view->focusProxy() : b->view.data();
-    const auto send = [&target](QEvent::Type type, const KeyEvent& event, const QString& text) {
-        if (!target)
-            return;
-        // The native key code is the platform's scan code; the key itself is told by its Qt code.
-        QKeyEvent key(type, qt_key(event.windows_key_code), qt_modifiers(event.modifiers), quint32(event.native_key_code), 0, 0,
-                      text);
-        QCoreApplication::sendEvent(target, &key);
-    };
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const KeyEvent& event = events.at(i);
-        switch (event.kind) {
-        case KeyEvent::RAWKEYDOWN:
-            if (i + 1 < events.size() && events.at(i + 1).kind == KeyEvent::CHAR
-                && events.at(i + 1).windows_key_code == event.windows_key_code) {
-                send(QEvent::KeyPress, event, event_text(events.at(i + 1)));
-                ++i;
-            } else {
-                send(QEvent::KeyPress, event, QString());
-            }
-            break;
-        case KeyEvent::KEYDOWN:
-        case KeyEvent::CHAR:
-            send(QEvent::KeyPress, event, event_text(event));
-            break;
-        case KeyEvent::KEYUP:
-            send(QEvent::KeyRelease, event, QString());
-            break;
+    // What the file may show of the connection values: whether the secrets are set, not what.
+    const QString text = browser_preferences_text(
+        *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
+        ConnectionReport(connection_->settings()), downloads_->folder ? downloads_->folder() : QString());
+    // Written after the events now due, and reported like the runtime's own asynchronous save.
+    page_tools_->write_later(file_path, text, [this](bool ok) {
+        post([this, ok]() {
+            if (on_prefs_available)
+                on_prefs_available(ok);
+        });
+    });
+}
+
+void BrowserComponent::visit_navigation_entries(bool current_only, NavigationVisitor visitor)
+{
+    Browser* b = current();
+    if (!initialized() || !b->page || !visitor)
+        return;
+    const QVector<PageTools::NavigationEntry> entries = PageTools::navigation_entries(*b->page, current_only);
+    const int total = int(entries.size());
+    post([entries, total, visitor]() {
+        for (const PageTools::NavigationEntry& entry : entries) {
+            if (!visitor(entry.url, entry.current, entry.index, total))
+                break;
         }
-    }
+    });
 }
 
 }  // namespace rx42

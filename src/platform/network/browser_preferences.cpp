@@ -163,16 +163,16 @@ QString browser_preferences_text(const QWebEnginePage& page, const QStringList& 
     line(QStringLiteral("UnknownUrlSchemePolicy"), scheme_policy(settings->unknownUrlSchemePolicy()));
 
     section("Connection");
-    line(QStringLiteral("Proxy type"), named(connection.proxy_type, kProxyTypes));
-    line(QStringLiteral("Proxy scheme"), named(connection.proxy_scheme, kProxySchemes));
-    line(QStringLiteral("Proxy server"), connection.proxy_server);
-    line(QStringLiteral("Proxy port"), QString::number(connection.proxy_port));
-    line(QStringLiteral("Proxy user name"), connection.proxy_username);
+    line(QStringLiteral("Proxy type"), named(connection.values.proxy_type, kProxyTypes));
+    line(QStringLiteral("Proxy scheme"), named(connection.values.proxy_scheme, kProxySchemes));
+    line(QStringLiteral("Proxy server"), connection.values.proxy_server);
+    line(QStringLiteral("Proxy port"), QString::number(connection.values.proxy_port));
+    line(QStringLiteral("Proxy user name"), connection.values.proxy_username);
     line(QStringLiteral("Proxy password"), set_or_empty(connection.proxy_password_set));
-    line(QStringLiteral("PAC script address"), connection.proxy_script_url);
-    line(QStringLiteral("Bypass list"), connection.proxy_bypass_list);
-    line(QStringLiteral("Maximum connections per proxy"), QString::number(connection.max_connections_per_proxy));
-    line(QStringLiteral("Custom header name"), connection.custom_header_name);
+    line(QStringLiteral("PAC script address"), connection.values.proxy_script_url);
+    line(QStringLiteral("Bypass list"), connection.values.proxy_bypass_list);
+    line(QStringLiteral("Maximum connections per proxy"), QString::number(connection.values.max_connections_per_proxy));
+    line(QStringLiteral("Custom header name"), connection.values.custom_header_name);
     line(QStringLiteral("Custom header value"), set_or_empty(connection.custom_header_value_set));
 
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

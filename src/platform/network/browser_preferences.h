@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/connection_settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,16 +12,14 @@ namespace rx42 {
 // The connection values of the preferences dialog as the preferences file shows them: the proxy
 // password and the custom header's value never reach the file, only whether they are set.
 struct ConnectionReport {
-    int proxy_type = 2;    // 0 direct, 1 auto-detect, 2 system, 3 fixed servers, 4 PAC script
-    int proxy_scheme = 0;  // 0 HTTP, 1 SOCKS4, 2 SOCKS5
-    QString proxy_server;
-    int proxy_port = 80;
-    QString proxy_username;
+    explicit ConnectionReport(const ConnectionSettings& settings)
+        : values(settings.without_secrets())
+        , proxy_password_set(!settings.proxy_password.isEmpty())
+        , custom_header_value_set(!settings.custom_header_value.isEmpty())
+    {
+    }
+    ConnectionSettings values;  // without their secrets
     bool proxy_password_set = false;
-    QString proxy_script_url;
-    QString proxy_bypass_list;
-    int max_connections_per_proxy = 32;
-    QString custom_header_name;
     bool custom_header_value_set = false;
 };
 

@@ -1,15 +1,11 @@
-// The cookie flush of the browser component.
-//
 // Qt WebEngine 6.4 has no call that makes the cookie store write to disk: the store writes its
 // pending changes every 30 seconds, when the profile goes, and at once when 512 changes are
-// waiting. flush_cookies uses the last: it changes a cookie of its own (on a reserved domain no
+// waiting. flush_cookie_store uses the last: it changes a cookie of its own (on a reserved domain no
 // site can have) often enough to reach that count, and reports the flush done only once the
 // store's file on disk has been written. If the file is not written within a while, the flush is
 // reported as failed; a flush that did not happen is never reported done.
 
-#include "platform/browser/browser_component_p.h"
-
-#include "platform/runtime/browser_runtime.h"
+#include "platform/browser/cookie_flush.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -71,11 +67,9 @@ struct FileStamp {
 
 }  // namespace
 
-bool BrowserComponent::flush_cookies()
+bool flush_cookie_store(QWebEngineProfile* profile, QObject* context, std::function<void(bool written)> done)
 {
-    QWebEngineProfile* profile = runtime_.profile();
-    if (!initialized() || !profile || profile->isOffTheRecord()
-        || profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies
+    if (!profile || profile->isOffTheRecord() || profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies
         || profile->persistentStoragePath().isEmpty())
         return false;
     QWebEngineCookieStore* store = profile->cookieStore();
@@ -84,12 +78,12 @@ bool BrowserComponent::flush_cookies()
     for (int i = 0; i < kCookieChanges; ++i)
         store->setCookie(flush_cookie(i), flush_origin());
 
-    auto* poll = new QTimer(this);
+    auto* poll = new QTimer(context);
     poll->setInterval(kPollMs);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     const QPointer<QWebEngineCookieStore> guarded_store(store);
-    connect(poll, &QTimer::timeout, this, [this, poll, clock, file, before, guarded_store]() {
+    QObject::connect(poll, &QTimer::timeout, context, [poll, clock, file, before, guarded_store, done]() {
         const bool written = !(FileStamp::of(file) == before);
         if (!written && clock->elapsed() < kWriteWaitMs)
             return;
@@ -98,10 +92,7 @@ bool BrowserComponent::flush_cookies()
         // The cookie of the flush goes again (written with the store's next batch).
         if (guarded_store)
             guarded_store->deleteCookie(flush_cookie(0), flush_origin());
-        post([this, written]() {
-            if (on_cookies_flushed)
-                on_cookies_flushed(written);
-        });
+        done(written);
     });
     poll->start();
     return true;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/downloads/download_item.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace rx42 {
+
+// The downloads of a browser component's pages: each is asked for at once (continued or not),
+// followed while it runs, reported when it changes, and stopped when it would bring its disk's
+// free space below a floor. A download that fails, and every download still running when the
+// watch ends, leaves no partial file behind.
+class DownloadWatch final : public QObject {
+    Q_OBJECT
+public:
+    // The browser a page belongs to; 0 for a page that is not the component's.
+    using BrowserOf = std::function<int(const QWebEnginePage* page)>;
+    // A download of a browser is about to start; answered at once. Not continued (the default),
+    // it is not carried out.
+    using Asked = std::function<void(int browser, const DownloadItem& item, const QString& suggested_name,
+                                     BeforeDownloadCallback& callback)>;
+    // A continued download changed: progress, completion, cancellation or failure.
+    using Changed = std::function<void(int browser, const DownloadItem& item)>;
+
+    DownloadWatch(BrowserOf browser_of, Asked asked, Changed changed, QObject* parent = nullptr);
+    // Ends the downloads still running.
+    ~DownloadWatch() override;
+
+    // Takes the downloads of `profile` from now on (once; later calls do nothing).
+    void watch(QWebEngineProfile* profile);
+    // Downloads still running stop and leave no partial files (the runtime would keep them to
+    // resume the download another time).
+    void end();
+
+    // Downloads keep a floor of free space on their disk: one that would bring the free space
+    // below the floor is stopped and fails, and its partial file goes.
+    struct DiskSpace {
+        qint64 available = -1;  // -1 unknown
+        qint64 total = -1;
+    };
+    // The free space the floor asks for on a disk of `total` bytes: 1 GiB or 5 % of the disk,
+    // whichever is smaller.
+    static qint64 space_floor(qint64 total);
+    // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
+    std::function<DiskSpace(const QString& folder)> disk_space;
+    // The folder downloads are saved in, as the preferences report gives it; without it, the
+    // runtime's own download path.
+    std::function<QString()> folder;
+
+private:
+    void requested(QWebEngineDownloadRequest* request);
+    void progressed(int browser, QWebEngineDownloadRequest* request);
+    QString space_shortage(const QWebEngineDownloadRequest& request);
+
+    BrowserOf browser_of_;
+    Asked asked_;
+    Changed changed_;
+    bool watching_ = false;
+    QHash<quint32, DownloadItem> reported_;
+    QHash<quint32, QPointer<QWebEngineDownloadRequest>> running_;
+    QHash<quint32, qint64> checked_bytes_;  // received at the last check of the floor
+    QHash<quint32, QString> stopped_;       // stopped at the floor: why
+};
+
+}  // namespace rx42
