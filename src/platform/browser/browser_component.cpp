@@ -13,10 +13,7 @@
 
 #include <QAuthenticator>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include <memory>
 #include <QWebEngineCertificateError>
@@ -38,13 +35,6 @@ BrowserId next_browser_id()
     return ++last;
 }
 
-// The runtime names its network errors "ERR_..."; Qt WebEngine prefixes them with "net::".
-QString error_name(const QString& text)
-{
-    return text.startsWith(QLatin1String("net::")) ? text.mid(5) : text;
-}
-
-constexpr int kErrAborted = -3;
 // A sub-frame's failure: Qt WebEngine 6.4 does not say why it failed.
 constexpr int kErrFailed = -2;
 
@@ -556,84 +546,6 @@ void BrowserComponent::post(std::function<void()> event)
     events_->post(std::move(event));
 }
 
-void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo& info)
-{
-    Browser* b = find(id);
-    if (!b || !b->page)
-        return;
-    const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-    const bool back = b->page->history()->canGoBack();
-    const bool forward = b->page->history()->canGoForward();
-    FrameInfo frame = frame_info(*b, QString());
-    frame.url = info.url().toString();
-    if (!loading)
-        b->first_load_ended = true;
-
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-            || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-            // An HTTP error status still shows the server's page: a finished load.
-            const int status = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
-            post([this, id, frame, status]() {
-                if (on_load_end)
-                    on_load_end(id, frame, status);
-            });
-        } else {
-            const int code = info.errorCode();
-            const QString text = error_name(info.errorString());
-            const QString url = info.url().toString();
-            post([this, id, frame, code, text, url]() {
-                if (on_load_error)
-                    on_load_error(id, frame, code, text, url);
-            });
-        }
-        break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus: {
-        const QString url = info.url().toString();
-        post([this, id, frame, url]() {
-            if (on_load_error)
-                on_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), url);
-        });
-        break;
-    }
-    }
-    post([this, id, loading, back, forward]() {
-        if (on_loading_state_change)
-            on_loading_state_change(id, loading, back, forward);
-    });
-}
-
-void BrowserComponent::certificate_error(BrowserId id, const QWebEngineCertificateError& error)
-{
-    QWebEngineCertificateError answer = error;
-    bool go_on = false;
-    if (on_certificate_error) {
-        const int code = int(error.type());
-        const QString url = error.url().toString();
-        run_handler([&]() { go_on = on_certificate_error(id, code, url); });
-    }
-    if (go_on)
-        answer.acceptCertificate();
-    else
-        answer.rejectCertificate();
-}
-
-void BrowserComponent::console_message(BrowserId id, int level, const QString& message, int line, const QString& source)
-{
-    // The runtime's own error pages log to the console too; that is not the page talking.
-    if (source.startsWith(QLatin1String("chrome-error:")))
-        return;
-    post([this, id, level, message, source, line]() {
-        if (on_console_message)
-            on_console_message(id, level, message, source, line);
-    });
-    scripts_->console_line(id, message, source);
-}
-
 // --- Navigation -------------------------------------------------------------------------------
 
 void BrowserComponent::go_back()
@@ -688,57 +600,7 @@ QString BrowserComponent::document_url() const
     return b && b->page ? b->page->url().toString() : QString();
 }
 
-void BrowserComponent::load_string(const QString& html, const FrameInfo& frame)
-{
-    Browser* b = find(frame.browser);
-    if (!initialized() || html.isEmpty() || !frame.valid || !b || b->closing || !b->page)
-        return;
-    if (frame.is_main) {
-        const QByteArray data = html.toUtf8().toBase64();
-        b->page->load(QUrl(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(data)));
-        return;
-    }
-    // A sub-frame is reached through the main frame; its page comes from the frame scheme,
-    // which the page's content security policy does not block.
-    if (FrameReportHandler* reports = runtime_.frame_reports())
-        b->page->runJavaScript(navigate_frame_script(frame.path, reports->add_page(html)), FrameReportHandler::kWorld);
-}
-
-FrameInfo BrowserComponent::main_frame() const
-{
-    const Browser* b = current();
-    return b ? frame_info(*b, QString()) : FrameInfo{};
-}
-
-// --- Scripts ----------------------------------------------------------------------------------
-
-void BrowserComponent::render_process_terminated(BrowserId id, int status, int exit_code)
-{
-    const Browser* b = find(id);
-    if (!b || b->closing || destroying_)
-        return;
-    RendererEnd how = RendererEnd::abnormal;
-    switch (QWebEnginePage::RenderProcessTerminationStatus(status)) {
-    case QWebEnginePage::NormalTerminationStatus:
-        how = RendererEnd::normal;
-        break;
-    case QWebEnginePage::AbnormalTerminationStatus:
-        how = RendererEnd::abnormal;
-        break;
-    case QWebEnginePage::CrashedTerminationStatus:
-        how = RendererEnd::crashed;
-        break;
-    case QWebEnginePage::KilledTerminationStatus:
-        how = RendererEnd::killed;
-        break;
-    }
-    post([this, id, how, exit_code]() {
-        if (on_render_process_terminated)
-            on_render_process_terminated(id, how, exit_code);
-    });
-    // The readings that page was running answer right after this event.
-    scripts_->page_lost(id);
-}
+// --- Scripts (robot_scripts.h) -------------------------------------------------------------------
 
 void BrowserComponent::execute_in_main_frame(const QString& code)
 {
@@ -770,67 +632,6 @@ void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
     post([this, browser, answer]() {
         if (on_script_answer)
             on_script_answer(browser, answer);
-    });
-}
-
-void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int)
-{
-    Browser* b = find(frame.browser);
-    if (!initialized() || !frame.valid || !b || b->closing || !b->page)
-        return;
-    frames_->execute(*b->page, b->id == current_, frame, code, script_url);
-}
-
-// --- Frames -----------------------------------------------------------------------------------
-
-FrameInfo BrowserComponent::frame_info(const Browser& browser, const QString& path) const
-{
-    return frames_->frame_info(browser.id, path);
-}
-
-qint64 BrowserComponent::frame_number(const QString& frame_id)
-{
-    return frames_->frame_number(frame_id);
-}
-
-void BrowserComponent::find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found)
-{
-    frames_->find_clicked_frame(browser, position, std::move(found));
-}
-
-void BrowserComponent::request_frames(FramesHandler done)
-{
-    if (!done)
-        return;
-    if (!initialized()) {
-        post([done]() { done(false, {}); });
-        return;
-    }
-    frames_->request_frames(std::move(done));
-}
-
-void BrowserComponent::retrieve_html(const QString& frame_name, std::function<void(const QString&)> done)
-{
-    retrieve(frame_name, true, std::move(done));
-}
-
-void BrowserComponent::retrieve_text(const QString& frame_name, std::function<void(const QString&)> done)
-{
-    retrieve(frame_name, false, std::move(done));
-}
-
-void BrowserComponent::retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done)
-{
-    Browser* b = current();
-    if (!initialized() || !b->page)
-        return;
-    frames_->retrieve(*b->page, frame_name, html, [this, done](const QString& text) {
-        post([this, done, text]() {
-            if (done)
-                done(text);
-            else if (on_text_result_available)
-                on_text_result_available(text);
-        });
     });
 }
 

@@ -547,7 +547,6 @@ private:
     QString last_target_id_;  // of the page the header hooks follow
     int requests_since_renewal_ = 0;
 
-
     // browser_network.cpp
     ConnectionSettings connection_;
     bool preferences_changed_ = false;
@@ -564,7 +563,6 @@ private:
 
     // The robot's scripts and the debugging script, and their answers.
     std::unique_ptr<RobotScripts> scripts_;
-
     // Frames of the browsers: as reported, their numbers, scripts and texts in them.
     std::unique_ptr<FrameTracker> frames_;
     // Page dialogs and printing: their modal loops, and what waits for them to end.
