@@ -132,7 +132,8 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
               const Browser* b = find(id);
               return b ? b->page.data() : nullptr;
           },
-          [this]() { return initialized() ? current_ : 0; },
+          [this]() { return current_; },
+          [this]() { return initialized(); },
           [this](BrowserId id, const FrameInfo& frame) {
               post([this, id, frame]() {
                   if (on_load_end)

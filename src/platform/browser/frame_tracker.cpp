@@ -200,7 +200,7 @@ void FrameTracker::request_frames(FramesHandler done)
 {
     const BrowserId browser = owner_.current();
     channel_.send(QStringLiteral("Page.getFrameTree"), {}, [this, browser, done](const Reply& reply) {
-        if (!reply.ok() || browser == 0 || browser != owner_.current()) {
+        if (!reply.ok() || browser != owner_.current() || !owner_.initialized()) {
             done(false, {});
             return;
         }

@@ -33,8 +33,10 @@ public:
     struct Owner {
         // The page of a browser of the component, nullptr when there is none.
         std::function<QWebEnginePage*(BrowserId browser)> page_of;
-        // The component's own browser while it is not closing, else 0.
+        // The component's own browser (0 before it exists), and whether it is there and not
+        // closing.
         std::function<BrowserId()> current;
+        std::function<bool()> initialized;
         // A sub-frame's document finished loading.
         std::function<void(BrowserId browser, const FrameInfo& frame)> load_ended;
         // A sub-frame's network load failed (the runtime showed its error page there).
