@@ -1,7 +1,10 @@
 // The platform layer's parts that need no browser: sentinel, window messages, dialogs' filters,
-// panel, runtime settings and roles, the runtime's log, the process count.
+// panel, runtime settings and roles, the runtime's log, the process count, the window thread's
+// event queue.
 
 #include "platform/browser/browser_panel.h"
+#include "platform/browser/window_thread_queue.h"
+#include "core/common/handler_guard.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/simulated_scheduler.h"
 #include "platform/os/os.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -696,6 +700,70 @@ void ProcessesTest::local_time_still_follows_the_time_zone()
     QCOMPARE(hour, 9);
 }
 
+class WindowThreadQueueTest : public QObject {
+    Q_OBJECT
+private slots:
+    void a_handler_in_a_modal_loop_holds_back_the_later_items();
+    void an_error_skips_only_its_own_item();
+    void a_handler_that_destroys_the_queue_drops_the_rest();
+};
+
+// Runs the event loop until everything posted so far has been delivered: posted events arrive in
+// the order posted.
+static void deliver_posted()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(reached);
+}
+
+void WindowThreadQueueTest::a_handler_in_a_modal_loop_holds_back_the_later_items()
+{
+    WindowThreadQueue queue;
+    QStringList log;
+    queue.post([&]() {
+        log << "A begins";
+        queue.post([&]() { log << "C"; });
+        // A modal box's loop: it delivers the events below it, B's and C's among them.
+        QEventLoop loop;
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        loop.exec();
+        log << "A ends";
+    });
+    queue.post([&]() { log << "B"; });
+    deliver_posted();
+    QCOMPARE(log, (QStringList{"A begins", "A ends", "B", "C"}));
+}
+
+void WindowThreadQueueTest::an_error_skips_only_its_own_item()
+{
+    QStringList errors;
+    set_error_presenter([&errors](const QString& text) { errors << text; });
+    WindowThreadQueue queue;
+    QStringList log;
+    queue.post([]() { throw HandlerError(QStringLiteral("'x' is not a valid integer value")); });
+    queue.post([&]() { log << "B"; });
+    deliver_posted();
+    set_error_presenter({});
+    QCOMPARE(errors, QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(log, QStringList{"B"});
+}
+
+void WindowThreadQueueTest::a_handler_that_destroys_the_queue_drops_the_rest()
+{
+    auto* queue = new WindowThreadQueue;
+    QPointer<WindowThreadQueue> alive(queue);
+    QStringList log;
+    queue->post([&]() {
+        log << "A";
+        delete queue;
+    });
+    queue->post([&]() { log << "B"; });
+    deliver_posted();
+    QVERIFY(!alive);
+    QCOMPARE(log, QStringList{"A"});
+}
+
 int main(int argc, char** argv)
 {
     // A writer of log entries for entries_of_several_processes_stay_whole: TAG COUNT.
@@ -708,7 +776,8 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
-    return run_test_classes<SentinelTest, WindowMessagesTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest>(argc, argv);
+    return run_test_classes<SentinelTest, WindowMessagesTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest,
+                            WindowThreadQueueTest>(argc, argv);
 }
 
 #include "test_platform_units.moc"

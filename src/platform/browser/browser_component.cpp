@@ -9,18 +9,14 @@
 #include "platform/inspection/inspection_channel.h"
 #include "platform/inspection/main_frame_headers.h"
 #include "platform/network/connection_preferences.h"
+#include "platform/browser/window_thread_queue.h"
+#include "platform/browser/robot_scripts.h"
+#include "platform/browser/modal_loops.h"
+#include "platform/browser/frame_tracker.h"
 
 #include <QAuthenticator>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QInputDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QRandomGenerator>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include <memory>
 #include <QWebEngineCertificateError>
@@ -36,34 +32,14 @@ namespace rx42 {
 
 namespace {
 
-// The robot's reading and click scripts run in a world of their own: they see the page's
-// document, not its scripts' objects, so a page that replaces DOM methods or getters can neither
-// change what they read or click nor see them run (an error's stack taken in a page's function
-// they call would name them).
-constexpr quint32 kRobotWorld = QWebEngineScript::ApplicationWorld;
-
-// A token for script source URLs that no page writes under by chance.
-QString random_token()
-{
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-}
-
-// Posted to the component for every event handed to the window thread.
-const QEvent::Type kEventDue = QEvent::Type(QEvent::registerEventType());
-
 BrowserId next_browser_id()
 {
     static BrowserId last = 0;
     return ++last;
 }
 
-// The runtime names its network errors "ERR_..."; Qt WebEngine prefixes them with "net::".
-QString error_name(const QString& text)
-{
-    return text.startsWith(QLatin1String("net::")) ? text.mid(5) : text;
-}
-
-constexpr int kErrAborted = -3;
+// A sub-frame's failure: Qt WebEngine 6.4 does not say why it failed.
+constexpr int kErrFailed = -2;
 
 // The top-level window of a pop-up browser. Closing it asks the component to close the
 // browser; the component destroys the window when the browser goes.
@@ -147,12 +123,39 @@ bool BrowserComponent::WebPage::javaScriptPrompt(const QUrl& securityOrigin, con
 BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
+    , events_(std::make_unique<WindowThreadQueue>())
     , inspection_(std::make_unique<InspectionChannel>(runtime))
     , connection_(std::make_unique<ConnectionPreferences>(runtime))
     , downloads_(make_download_watch())
     , page_tools_(std::make_unique<PageTools>())
-    , script_token_(random_token())
-    , typed_token_(random_token())
+    , scripts_(std::make_unique<RobotScripts>([this](BrowserId browser, const PageAnswer& answer) {
+        post_answer(browser, answer);
+    }))
+    , frames_(std::make_unique<FrameTracker>(*inspection_, FrameTracker::Owner{
+          [this](BrowserId id) -> QWebEnginePage* {
+              const Browser* b = find(id);
+              return b ? b->page.data() : nullptr;
+          },
+          [this]() { return current_; },
+          [this]() { return initialized(); },
+          [this](BrowserId id, const FrameInfo& frame) {
+              post([this, id, frame]() {
+                  if (on_load_end)
+                      on_load_end(id, frame, 0);
+              });
+          },
+          [this](BrowserId id, const FrameInfo& frame, const QString& url) {
+              post([this, id, frame, url]() {
+                  if (on_load_error)
+                      on_load_error(id, frame, kErrFailed, QStringLiteral("ERR_FAILED"), url);
+              });
+          }}))
+    , modal_(std::make_unique<ModalLoops>(
+          [this](BrowserId id) -> QWebEngineView* {
+              const Browser* b = find(id);
+              return b && !b->closing ? b->view.data() : nullptr;
+          },
+          [&runtime]() { return runtime.enable_print_preview(); }))
 {
     wire_inspection();
 }
@@ -161,6 +164,7 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
+    scripts_->stop();
     downloads_->end();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
@@ -252,7 +256,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     const BrowserId id = browser.id;
     if (FrameReportHandler* reports = runtime_.frame_reports()) {
         browser.token = reports->add_receiver([this, id](const QString& kind, const QUrlQuery& report) {
-            frame_report(id, kind, report);
+            frames_->report(id, kind, report);
         });
         QWebEngineScript reporter;
         reporter.setName(QStringLiteral("rx42-frame-reporter"));
@@ -395,10 +399,10 @@ void BrowserComponent::request_close(BrowserId id)
         return;
     b->closing = true;
     if (id == current_)
-        closed_ = true;
+        scripts_->set_closed(true);
     // Its dialogs are cancelled; the browser goes once their loops have left the stack.
-    cancel_modal_dialogs(id);
-    when_settled([this, id]() {
+    modal_->cancel(id);
+    modal_->when_settled([this, id]() {
         post([this, id]() {
             if (!find(id))
                 return;
@@ -434,93 +438,29 @@ bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, co
     b = find(id);
     if (suppress || !b || b->closing || !b->view)
         return false;
-
-    // Shown as the runtime shows it, but as plain text.
-    static const char* const titles[] = {"Javascript Alert - %1", "Javascript Confirm - %1", "Javascript Prompt - %1"};
-    const QString title = QString::fromLatin1(titles[type]).arg(origin.toString());
-    QPointer<QInputDialog> input;
-    QPointer<QMessageBox> box;
-    QPointer<QDialog> dialog;
-    if (type == JSDIALOGTYPE_PROMPT) {
-        input = new QInputDialog(b->view);
-        input->setWindowTitle(title);
-        input->setLabelText(message);
-        input->setTextValue(default_text);
-        for (QLabel* label : input->findChildren<QLabel*>())
-            label->setTextFormat(Qt::PlainText);
-        dialog = input.data();
-    } else {
-        const QMessageBox::StandardButtons buttons =
-            type == JSDIALOGTYPE_CONFIRM ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-        box = new QMessageBox(QMessageBox::Information, title, message, buttons, b->view);
-        box->setTextFormat(Qt::PlainText);
-        dialog = box.data();
-    }
-    modal_dialogs_.emplace_back(id, dialog.data());
-    int result = QDialog::Rejected;
-    {
-        ModalScope scope(*this);
-        result = dialog->exec();
-    }
-    // Gone with its view, or cancelled by the browser's closing: not answered.
-    bool accepted = false;
-    if (dialog) {
-        if (type == JSDIALOGTYPE_PROMPT)
-            accepted = result == QDialog::Accepted;
-        else
-            accepted = type == JSDIALOGTYPE_ALERT || result == QMessageBox::Ok;
-        if (accepted && input && answer)
-            *answer = input->textValue();
-        delete dialog;
-    }
-    return accepted;
+    return modal_->page_dialog(id, b->view, type, origin.toString(), message, default_text, answer);
 }
 
-void BrowserComponent::cancel_modal_dialogs(BrowserId id)
+void BrowserComponent::print_requested(BrowserId id)
 {
-    // Rejecting a dialog only asks its loop to end; the list is tidied when a loop is left. A
-    // print preview still being made is not shown yet: the print takes the cancel from the flag.
-    for (const auto& [browser, dialog] : modal_dialogs_) {
-        if (browser == id && dialog)
-            QMetaObject::invokeMethod(dialog.data(), "reject");
-    }
-    if (printing_browser_ == id) {
-        print_cancelled_ = true;
-        if (print_wait_)
-            print_wait_->quit();
-    }
-}
-
-void BrowserComponent::when_settled(std::function<void()> action)
-{
-    if (modal_depth_ == 0) {
-        action();
+    if (on_print_requested) {
+        post([this, id]() { on_print_requested(id); });
         return;
     }
-    after_modal_.push_back(std::move(action));
+    print(id);
 }
 
-void BrowserComponent::modal_left()
+bool BrowserComponent::print(BrowserId browser)
 {
-    // Each dialog is deleted once its loop has returned.
-    modal_dialogs_.erase(std::remove_if(modal_dialogs_.begin(), modal_dialogs_.end(),
-                                        [](const auto& entry) { return entry.second.isNull(); }),
-                         modal_dialogs_.end());
-    if (--modal_depth_ > 0 || after_modal_.empty())
-        return;
-    // Run from the event loop, once the frames below the loop (the page waiting for its
-    // answer) have returned too.
-    QMetaObject::invokeMethod(
-        this,
-        [this]() {
-            if (modal_depth_ > 0)
-                return;  // another loop began meanwhile; its end runs them
-            std::vector<std::function<void()>> actions;
-            actions.swap(after_modal_);
-            for (auto& action : actions)
-                action();
-        },
-        Qt::QueuedConnection);
+    Browser* b = find(browser ? browser : current_);
+    if (!b || b->closing || !b->view)
+        return false;
+    return modal_->print(b->id);
+}
+
+bool BrowserComponent::printing() const
+{
+    return modal_->printing() != 0;
 }
 
 void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction action)
@@ -532,7 +472,7 @@ void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction a
     case cbaCancel:
         b->closing = false;
         if (id == current_)
-            closed_ = false;
+            scripts_->set_closed(false);
         break;
     case cbaDelay:
         // The host destroys the panel, and the view with it (browser_gone).
@@ -567,8 +507,8 @@ void BrowserComponent::browser_gone(BrowserId id)
     if (id == current_)
         dev_tools_->discard(nullptr);
     browsers_.erase(it);
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();)
-        awaited = awaited->second == id ? awaited_.erase(awaited) : std::next(awaited);
+    scripts_->forget(id);
+    frames_->forget(id);
     if (current_ == id)
         current_ = 0;
     if (pending_ == id)
@@ -602,113 +542,7 @@ QWebEnginePage* BrowserComponent::page_of(BrowserId browser) const
 
 void BrowserComponent::post(std::function<void()> event)
 {
-    events_.push_back(std::move(event));
-    QCoreApplication::postEvent(this, new QEvent(kEventDue));
-}
-
-bool BrowserComponent::event(QEvent* event)
-{
-    if (event->type() != kEventDue)
-        return QObject::event(event);
-    ++events_due_;
-    if (delivering_)
-        return true;  // a handler is running (a modal box); its caller delivers this one next
-    delivering_ = true;
-    const QPointer<BrowserComponent> alive(this);
-    while (events_due_ > 0 && !events_.empty()) {
-        --events_due_;
-        std::function<void()> next = std::move(events_.front());
-        events_.pop_front();
-        run_handler(next);
-        if (!alive)
-            return true;  // a handler destroyed the component (and its window)
-    }
-    delivering_ = false;
-    return true;
-}
-
-void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo& info)
-{
-    Browser* b = find(id);
-    if (!b || !b->page)
-        return;
-    const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-    const bool back = b->page->history()->canGoBack();
-    const bool forward = b->page->history()->canGoForward();
-    FrameInfo frame = frame_info(*b, QString());
-    frame.url = info.url().toString();
-    if (!loading)
-        b->first_load_ended = true;
-
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-            || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-            // An HTTP error status still shows the server's page: a finished load.
-            const int status = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
-            post([this, id, frame, status]() {
-                if (on_load_end)
-                    on_load_end(id, frame, status);
-            });
-        } else {
-            const int code = info.errorCode();
-            const QString text = error_name(info.errorString());
-            const QString url = info.url().toString();
-            post([this, id, frame, code, text, url]() {
-                if (on_load_error)
-                    on_load_error(id, frame, code, text, url);
-            });
-        }
-        break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus: {
-        const QString url = info.url().toString();
-        post([this, id, frame, url]() {
-            if (on_load_error)
-                on_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), url);
-        });
-        break;
-    }
-    }
-    post([this, id, loading, back, forward]() {
-        if (on_loading_state_change)
-            on_loading_state_change(id, loading, back, forward);
-    });
-}
-
-void BrowserComponent::certificate_error(BrowserId id, const QWebEngineCertificateError& error)
-{
-    QWebEngineCertificateError answer = error;
-    bool go_on = false;
-    if (on_certificate_error) {
-        const int code = int(error.type());
-        const QString url = error.url().toString();
-        run_handler([&]() { go_on = on_certificate_error(id, code, url); });
-    }
-    if (go_on)
-        answer.acceptCertificate();
-    else
-        answer.rejectCertificate();
-}
-
-void BrowserComponent::console_message(BrowserId id, int level, const QString& message, int line, const QString& source)
-{
-    // The runtime's own error pages log to the console too; that is not the page talking.
-    if (source.startsWith(QLatin1String("chrome-error:")))
-        return;
-    post([this, id, level, message, source, line]() {
-        if (on_console_message)
-            on_console_message(id, level, message, source, line);
-    });
-    // The debugging script's lines answer the robot; the page's own never do. Scripts run in the
-    // order handed over: a robot's reading script sent before this one has answered by now, or
-    // never will.
-    if (const std::optional<quint64> typed = typed_script_of_source(source)) {
-        answer_scripts_before(*typed);
-        post_answer(id, PageAnswer{message, false});
-    }
+    events_->post(std::move(event));
 }
 
 // --- Navigation -------------------------------------------------------------------------------
@@ -765,198 +599,25 @@ QString BrowserComponent::document_url() const
     return b && b->page ? b->page->url().toString() : QString();
 }
 
-void BrowserComponent::load_string(const QString& html, const FrameInfo& frame)
-{
-    Browser* b = find(frame.browser);
-    if (!initialized() || html.isEmpty() || !frame.valid || !b || b->closing || !b->page)
-        return;
-    if (frame.is_main) {
-        const QByteArray data = html.toUtf8().toBase64();
-        b->page->load(QUrl(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(data)));
-        return;
-    }
-    // A sub-frame is reached through the main frame; its page comes from the frame scheme,
-    // which the page's content security policy does not block.
-    if (FrameReportHandler* reports = runtime_.frame_reports())
-        b->page->runJavaScript(navigate_frame_script(frame.path, reports->add_page(html)), FrameReportHandler::kWorld);
-}
-
-FrameInfo BrowserComponent::main_frame() const
-{
-    const Browser* b = current();
-    return b ? frame_info(*b, QString()) : FrameInfo{};
-}
-
-// --- Scripts ----------------------------------------------------------------------------------
-
-namespace {
-
-// The script URL goes with the script as its source URL: console messages name it.
-QString with_script_url(const QString& code, const QString& script_url)
-{
-    if (script_url.isEmpty())
-        return code;
-    return code + QStringLiteral("\n//# sourceURL=") + QUrl(script_url).toString(QUrl::FullyEncoded);
-}
-
-// A script handed to the page fails silently: the runtime would otherwise report its uncaught
-// error on the console, the very channel the robot takes its answers from, and a missing element
-// would come back as a price or an order count. Declarations stay global (var is not
-// block-scoped), and the text runs as given.
-QString failing_silently(const QString& code)
-{
-    return QStringLiteral("try {\n") + code + QStringLiteral("\n} catch (rx42_script_error) {}");
-}
-
-// A script's source URL goes first: the console then names it for a syntax error anywhere in the
-// script too (the engine takes it from the comment as it reads the script). Line numbers are one
-// higher than in the text handed over.
-QString with_source_url_first(const QString& code, const QString& source_url)
-{
-    return QStringLiteral("//# sourceURL=") + source_url + u'\n' + code;
-}
-
-// One of the robot's own scripts. It runs at the top level of the robot's world, so that its
-// declarations (var) stay global there, inside try/catch: an error in it never reaches the console.
-// Its console.log goes to a stand-in that keeps the text, and the completion value carries the
-// outcome: [true, text] at its end (text null when it logged nothing), [false, null] when it
-// failed. So the answer is exactly what the script logged, whatever the page does to its own
-// console (many pages wrap console.log, and then the console names the wrapper as the source of
-// every line), and it never travels through the console or the runtime's log.
-QString robot_script(const QString& code)
-{
-    return QStringLiteral("{ let rx42_logged = null;"
-                          " const console = { log: function (value) { rx42_logged = '' + value; } };\n"
-                          "try {\n")
-        + code + QStringLiteral("\n;[true, rx42_logged]} catch (rx42_script_error) {[false, null]} }");
-}
-
-}  // namespace
-
-std::optional<quint64> BrowserComponent::typed_script_of_source(const QString& source) const
-{
-    const QString prefix = typed_source_prefix();
-    if (!source.startsWith(prefix))
-        return std::nullopt;
-    bool ok = false;
-    const quint64 script = QStringView(source).mid(prefix.size()).toULongLong(&ok);
-    return ok && script > 0 && script <= last_script_ ? std::optional<quint64>(script) : std::nullopt;
-}
-
-void BrowserComponent::render_process_terminated(BrowserId id, int status, int exit_code)
-{
-    const Browser* b = find(id);
-    if (!b || b->closing || destroying_)
-        return;
-    RendererEnd how = RendererEnd::abnormal;
-    switch (QWebEnginePage::RenderProcessTerminationStatus(status)) {
-    case QWebEnginePage::NormalTerminationStatus:
-        how = RendererEnd::normal;
-        break;
-    case QWebEnginePage::AbnormalTerminationStatus:
-        how = RendererEnd::abnormal;
-        break;
-    case QWebEnginePage::CrashedTerminationStatus:
-        how = RendererEnd::crashed;
-        break;
-    case QWebEnginePage::KilledTerminationStatus:
-        how = RendererEnd::killed;
-        break;
-    }
-    post([this, id, how, exit_code]() {
-        if (on_render_process_terminated)
-            on_render_process_terminated(id, how, exit_code);
-    });
-    // The scripts that page was running went with it: each reading answers now, in the order
-    // handed over, instead of never. Their completions, should any still come, find nothing
-    // waiting.
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
-        if (awaited->second != id) {
-            ++awaited;
-            continue;
-        }
-        const quint64 lost = awaited->first;
-        awaited = awaited_.erase(awaited);
-        post_answer(id, PageAnswer{QString(), true, lost});
-    }
-}
-
-QString BrowserComponent::typed_source_prefix() const
-{
-    return QStringLiteral("rx42-typed-") + typed_token_ + u'-';
-}
+// --- Scripts (robot_scripts.h) -------------------------------------------------------------------
 
 void BrowserComponent::execute_in_main_frame(const QString& code)
 {
-    run_script(code, false);
+    if (initialized())
+        scripts_->run(*current()->page, current_, code, false);
 }
 
 quint64 BrowserComponent::execute_for_answer(const QString& code)
 {
-    if (!initialized()) {
-        // The step that sent it waits for an answer: before the browser exists nothing can read
-        // the page. A browser being closed takes the robot with it: nothing answers then.
-        const quint64 script = ++last_script_;
-        if (!closed_)
-            post_answer(0, PageAnswer{QString(), true, script});
-        return script;
-    }
-    return run_script(code, true);
-}
-
-quint64 BrowserComponent::run_script(const QString& code, bool answers)
-{
     if (!initialized())
-        return 0;
-    // One source URL for all of them: the engine compiles a text it has seen before only once.
-    const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
-    const quint64 script = ++last_script_;
-    if (!answers) {
-        current()->page->runJavaScript(text, kRobotWorld);
-        return script;
-    }
-    awaited_.emplace(script, current_);
-    const QPointer<BrowserComponent> self(this);
-    current()->page->runJavaScript(text, kRobotWorld, [self, script](const QVariant& result) {
-        if (self && !self->destroying_)
-            self->script_finished(script, result);
-    });
-    return script;
+        return scripts_->run_without_browser();
+    return scripts_->run(*current()->page, current_, code, true);
 }
 
 void BrowserComponent::execute_as_typed(const QString& code)
 {
-    if (!initialized())
-        return;
-    const quint64 script = ++last_script_;
-    current()->page->runJavaScript(with_source_url_first(code, typed_source_prefix() + QString::number(script)),
-                                   QWebEngineScript::MainWorld);
-}
-
-void BrowserComponent::script_finished(quint64 script, const QVariant& result)
-{
-    answer_scripts_before(script);
-    const auto awaited = awaited_.find(script);
-    if (awaited == awaited_.end())
-        return;
-    const BrowserId browser = awaited->second;
-    awaited_.erase(awaited);
-    // Anything but [true, text] (a failure, or no value at all when the page went away) is a
-    // script that did not run through. A script that logged nothing answers an empty text, as
-    // one that logged an empty text.
-    const QVariantList outcome = result.toList();
-    const bool ran_through = outcome.size() == 2 && outcome.at(0).typeId() == QMetaType::Bool && outcome.at(0).toBool();
-    post_answer(browser, ran_through ? PageAnswer{outcome.at(1).toString(), false, script}
-                                     : PageAnswer{QString(), true, script});
-}
-
-void BrowserComponent::answer_scripts_before(quint64 script)
-{
-    while (!awaited_.empty() && awaited_.begin()->first < script) {
-        const auto [lost, browser] = *awaited_.begin();
-        awaited_.erase(awaited_.begin());
-        post_answer(browser, PageAnswer{QString(), true, lost});
-    }
+    if (initialized())
+        scripts_->run_typed(*current()->page, code);
 }
 
 void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
@@ -971,32 +632,6 @@ void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
         if (on_script_answer)
             on_script_answer(browser, answer);
     });
-}
-
-void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int)
-{
-    Browser* b = find(frame.browser);
-    if (!initialized() || !frame.valid || !b || b->closing || !b->page)
-        return;
-    if (frame.is_main) {
-        b->page->runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
-        return;
-    }
-    // A frame the inspection channel found runs it there, of whatever origin, in the frame's
-    // main world as in the main frame (its page's own window.print, for one).
-    if (!frame.id.isEmpty()) {
-        if (b->id == current_)
-            evaluate_in_frame_main_world(frame.id, with_script_url(code, script_url));
-        return;
-    }
-    static const QString walk = QStringLiteral(
-        "(function (path, code) {"
-        "  var w = window; var steps = path.split('.');"
-        "  for (var i = 0; i < steps.length; i++) { w = w.frames[Number(steps[i])]; if (!w) return; }"
-        "  try { w.eval(code); } catch (e) {}"
-        "})(%1, %2);");
-    b->page->runJavaScript(walk.arg(js_literal(frame.path), js_literal(with_script_url(code, script_url))),
-                           QWebEngineScript::MainWorld);
 }
 
 }  // namespace rx42

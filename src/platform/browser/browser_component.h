@@ -2,6 +2,7 @@
 
 #include "core/automation/page.h"
 #include "core/automation/page_recovery.h"
+#include "platform/browser/browser_types.h"
 #include "platform/browser/key_events.h"
 #include "platform/browser/page_tools.h"
 #include "platform/downloads/download_item.h"
@@ -48,30 +49,12 @@ class BrowserRuntime;
 class ConnectionPreferences;
 class DeveloperTools;
 class DownloadWatch;
+class FrameTracker;
 class InspectionChannel;
 class MainFrameHeaders;
-
-// Identifier of one browser of a component (the component's own browser or a pop-up window the
-// page opened); 0 is no browser. Identifiers are never reused within a process.
-using BrowserId = int;
-
-// A frame as an event reports it.
-struct FrameInfo {
-    bool valid = false;
-    bool is_main = false;
-    QString name;     // the frame's name; the main frame's is usually empty
-    QString url;
-    BrowserId browser = 0;
-    // Position in the frame tree: "" the main frame, "0.2" the third child of the first child.
-    QString path;
-    // The runtime's id of the frame (from the inspection channel) and the frame's number, stable
-    // for the frame's lifetime and never given to another frame; empty and 0 when not known.
-    QString id;
-    qint64 identifier = 0;
-
-    bool IsValid() const { return valid; }
-    bool IsMain() const { return is_main; }
-};
+class ModalLoops;
+class RobotScripts;
+class WindowThreadQueue;
 
 // What the component does with a browser that is asked to close (answered by on_close).
 enum TCefCloseBrowserAction {
@@ -108,9 +91,6 @@ private:
 
 // Console message severities, as the runtime numbers them (BrowserRuntime::LogSeverity).
 enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
-
-// JavaScript dialogs a page opens, numbered as the runtime numbers them.
-enum TCefJsDialogType { JSDIALOGTYPE_ALERT = 0, JSDIALOGTYPE_CONFIRM = 1, JSDIALOGTYPE_PROMPT = 2 };
 
 // The browser component of a window over Qt WebEngine: it creates its browser in a browser
 // panel, navigates it, runs scripts in it, opens pop-up windows for it and reports what the
@@ -269,7 +249,7 @@ public:
     // (window.print()) and the tools menu's "Print" take this one way.
     bool print(BrowserId browser = 0);
     // A print is under way.
-    bool printing() const { return printing_browser_ != 0; }
+    bool printing() const;
     // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
     // printing or writing fails); on_pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
@@ -443,11 +423,7 @@ public:
     class WebPage;
     class WebView;
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    struct Frame;
     struct Browser;
 
     Browser* find(BrowserId browser) const;
@@ -463,34 +439,16 @@ private:
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
     void render_process_terminated(BrowserId browser, int status, int exit_code);
-    // Scripts of the robot and the debugging script: the run, the answers.
-    QString typed_source_prefix() const;
-    std::optional<quint64> typed_script_of_source(const QString& source) const;
-    quint64 run_script(const QString& code, bool answers);
-    void script_finished(quint64 script, const QVariant& result);
-    void answer_scripts_before(quint64 script);
+    // Raises an answer of the robot's scripts (none for a browser being closed).
     void post_answer(BrowserId browser, const PageAnswer& answer);
-    void frame_report(BrowserId browser, const QString& kind, const QUrlQuery& report);
-    void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     void print_requested(BrowserId browser);
-    void run_print(BrowserId browser);
     bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
                            const QString& default_text, QString* answer);
-    // Cancels the page dialogs and the print dialog of a browser.
-    void cancel_modal_dialogs(BrowserId browser);
-    // Runs `action` now, or once no modal loop of the component is on the stack.
-    void when_settled(std::function<void()> action);
-    void modal_left();
     void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     FrameInfo frame_info(const Browser& browser, const QString& path) const;
-    // The inspection channel's side (browser_inspection.cpp; the developer tools and the header
-    // hooks in browser_page_tools.cpp).
+    // The inspection channel's side: the developer tools and the header hooks (browser_page_tools.cpp).
     void wire_inspection();
-    QVector<FrameInfo> frames_of_tree(const QJsonObject& tree);
     qint64 frame_number(const QString& frame_id);
-    void evaluate_in_frame(const QString& frame_id, const QString& code, std::function<void(const QString&)> done);
-    // Runs `code` in the frame's main world, where its page's own scripts run.
-    void evaluate_in_frame_main_world(const QString& frame_id, const QString& code);
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
 
     // Hands an event to the window thread's queue (see the class comment).
@@ -502,6 +460,8 @@ private:
     void apply_pending_preferences();
 
     BrowserRuntime& runtime_;
+    // Events on their way to the window thread, in the order raised (see the class comment).
+    std::unique_ptr<WindowThreadQueue> events_;
     std::map<BrowserId, std::unique_ptr<Browser>> browsers_;
     BrowserId current_ = 0;    // the component's own browser once created
     BrowserId pending_ = 0;    // created, on_after_created not yet raised
@@ -516,34 +476,14 @@ private:
     std::unique_ptr<ConnectionPreferences> connection_;
     std::unique_ptr<DownloadWatch> downloads_;
     std::unique_ptr<PageTools> page_tools_;
-    QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
-    qint64 last_frame_number_ = 0;
-
-    std::deque<std::function<void()>> events_;
-    int events_due_ = 0;
-    bool delivering_ = false;
-
     bool destroying_ = false;
 
-    // Scripts handed over: the tokens of their source URLs (the robot's scripts, the debugging
-    // script), the number of the last one, and the reading scripts still to answer, by number,
-    // with their browser.
-    QString script_token_;
-    QString typed_token_;
-    quint64 last_script_ = 0;
-    std::map<quint64, BrowserId> awaited_;
-    // The component's browser has begun to close: answering scripts get no answer any more.
-    bool closed_ = false;
-
-    // Modal loops on the stack (page dialogs, printing), the dialogs they show and what waits
-    // for them to end.
-    class ModalScope;
-    int modal_depth_ = 0;
-    std::vector<std::pair<BrowserId, QPointer<QWidget>>> modal_dialogs_;
-    std::vector<std::function<void()>> after_modal_;
-    BrowserId printing_browser_ = 0;
-    bool print_cancelled_ = false;
-    QPointer<QEventLoop> print_wait_;
+    // The robot's scripts and the debugging script, and their answers.
+    std::unique_ptr<RobotScripts> scripts_;
+    // Frames of the browsers: as reported, their numbers, scripts and texts in them.
+    std::unique_ptr<FrameTracker> frames_;
+    // Page dialogs and printing: their modal loops, and what waits for them to end.
+    std::unique_ptr<ModalLoops> modal_;
 };
 
 }  // namespace rx42

@@ -9,11 +9,6 @@
 
 namespace rx42 {
 
-struct BrowserComponent::Frame {
-    QString name;
-    QString url;
-};
-
 struct BrowserComponent::Browser {
     BrowserId id = 0;
     QPointer<QWebEngineView> view;
@@ -24,13 +19,6 @@ struct BrowserComponent::Browser {
     bool closing = false;
     // A load of its main frame has ended (succeeded, failed or stopped) since it was made.
     bool first_load_ended = false;
-
-    // Frames as reported, by position; the main frame is "".
-    std::map<QString, Frame> frames;
-    // Documents (other than the initial empty one) reported per position, and how many of them
-    // the check of a finished frame element has seen.
-    QHash<QString, quint64> documents;
-    QHash<QString, quint64> documents_checked;
 };
 
 // The page of every browser: hands console messages and pop-up requests to the component.
@@ -72,26 +60,6 @@ protected:
 
 private:
     BrowserComponent& owner_;
-};
-
-// Counts a modal loop of the component while it is on the stack.
-class BrowserComponent::ModalScope {
-public:
-    explicit ModalScope(BrowserComponent& owner)
-        : owner_(&owner)
-    {
-        ++owner.modal_depth_;
-    }
-    ~ModalScope()
-    {
-        if (owner_)
-            owner_->modal_left();
-    }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-
-private:
-    QPointer<BrowserComponent> owner_;
 };
 
 }  // namespace rx42

@@ -1,4 +1,5 @@
 #include "platform/inspection/developer_tools.h"
+#include "platform/inspection/dom_location.h"
 
 #include "platform/browser/browser_panel.h"
 #include "platform/inspection/inspection_channel.h"
@@ -13,17 +14,6 @@ namespace rx42 {
 namespace {
 
 using Reply = InspectionChannel::Reply;
-
-// The DevTools point of a point of the view: CSS pixels of the main frame's viewport.
-QJsonObject location_params(const QPoint& point, double zoom)
-{
-    if (zoom <= 0.0)
-        zoom = 1.0;
-    return QJsonObject{{"x", int(point.x() / zoom)},
-                       {"y", int(point.y() / zoom)},
-                       {"includeUserAgentShadowDOM", false},
-                       {"ignorePointerEventsNone", true}};
-}
 
 }  // namespace
 
@@ -84,7 +74,7 @@ void DeveloperTools::inspect_element_at(QWebEngineView& inspected, const QPoint&
             page->triggerAction(QWebEnginePage::InspectElement);
         return;
     }
-    channel_.send(QStringLiteral("DOM.getNodeForLocation"), location_params(point, page->zoomFactor()),
+    channel_.send(QStringLiteral("DOM.getNodeForLocation"), dom_location_params(point, page->zoomFactor()),
                   [channel = &channel_](const Reply& at) {
                       if (at.ok())
                           channel->reveal_node(at.result.value(QLatin1String("backendNodeId")).toInt());

@@ -4,7 +4,6 @@
 #include "core/common/handler_guard.h"
 #include "platform/browser/frame_reports.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -15,14 +14,12 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <algorithm>
 #include <atomic>
 
 namespace rx42 {
 
 namespace {
-
-// Posted to the channel for every step handed to the window thread.
-const QEvent::Type kStepDue = QEvent::Type(QEvent::registerEventType());
 
 // The channel's command ids start here; the visible front-end numbers its own from 1.
 constexpr qint64 kFirstId = 1000000000;
@@ -488,7 +485,7 @@ void InspectionChannel::became_ready(const QString& target_id)
     waiting.swap(queued_);
     for (Pending& command : waiting)
         transmit(next_id_++, command.method, command.params, std::move(command.on_reply));
-    deliver([this]() {
+    steps_.post([this]() {
         if (on_ready && ready())
             on_ready();
     });
@@ -521,12 +518,8 @@ void InspectionChannel::reply_arrived(const QString& text)
     const qint64 id = qint64(message.value(QStringLiteral("id")).toDouble(-1));
     if (probes_.count(id)) {
         if (state_ != State::ready && message.contains(QStringLiteral("result"))) {
-            became_ready(message.value(QStringLiteral("result"))
-                             .toObject()
-                             .value(QStringLiteral("targetInfo"))
-                             .toObject()
-                             .value(QStringLiteral("targetId"))
-                             .toString());
+            const QJsonObject target = message.value(QStringLiteral("result")).toObject().value(QStringLiteral("targetInfo")).toObject();
+            became_ready(target.value(QStringLiteral("targetId")).toString());
         }
         probes_.erase(id);
         return;
@@ -547,7 +540,7 @@ void InspectionChannel::reply_arrived(const QString& text)
     } else {
         reply.result = message.value(QStringLiteral("result")).toObject();
     }
-    deliver([on_reply = std::move(on_reply), reply]() { on_reply(reply); });
+    steps_.post([on_reply = std::move(on_reply), reply]() { on_reply(reply); });
 }
 
 void InspectionChannel::event_arrived(const QString& text)
@@ -555,7 +548,7 @@ void InspectionChannel::event_arrived(const QString& text)
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString method = message.value(QStringLiteral("method")).toString();
     const QJsonObject params = message.value(QStringLiteral("params")).toObject();
-    deliver([this, method, params]() {
+    steps_.post([this, method, params]() {
         // A handler may unsubscribe others (or itself): look each one up as it comes.
         std::vector<int> ids;
         for (const Subscription& s : subscriptions_) {
@@ -563,12 +556,11 @@ void InspectionChannel::event_arrived(const QString& text)
                 ids.push_back(s.id);
         }
         for (int id : ids) {
-            for (const Subscription& s : subscriptions_) {
-                if (s.id == id) {
-                    const EventHandler handler = s.handler;
-                    run_handler([&]() { handler(params); });
-                    break;
-                }
+            const auto s = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                                        [id](const Subscription& each) { return each.id == id; });
+            if (s != subscriptions_.end()) {
+                const EventHandler handler = s->handler;
+                run_handler([&]() { handler(params); });
             }
         }
     });
@@ -580,7 +572,7 @@ void InspectionChannel::fail(ReplyHandler on_reply, const QString& error)
         return;
     Reply reply;
     reply.error = error;
-    deliver([on_reply = std::move(on_reply), reply]() { on_reply(reply); });
+    steps_.post([on_reply = std::move(on_reply), reply]() { on_reply(reply); });
 }
 
 // --- Commands and events --------------------------------------------------------------------------
@@ -699,35 +691,6 @@ void InspectionChannel::inject_reveal()
                             {"params", QJsonObject{{"backendNodeId", pending_reveal_}}}};
     pending_reveal_ = 0;
     visible_->call(QStringLiteral("inject(%1)").arg(js_literal(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)))));
-}
-
-// --- Delivery on the window thread ----------------------------------------------------------------
-
-void InspectionChannel::deliver(std::function<void()> step)
-{
-    steps_.push_back(std::move(step));
-    QCoreApplication::postEvent(this, new QEvent(kStepDue));
-}
-
-bool InspectionChannel::event(QEvent* event)
-{
-    if (event->type() != kStepDue)
-        return QObject::event(event);
-    ++steps_due_;
-    if (delivering_)
-        return true;  // a handler is running (a modal box); its caller delivers this one next
-    delivering_ = true;
-    const QPointer<InspectionChannel> alive(this);
-    while (steps_due_ > 0 && !steps_.empty()) {
-        --steps_due_;
-        std::function<void()> next = std::move(steps_.front());
-        steps_.pop_front();
-        run_handler(next);
-        if (!alive)
-            return true;
-    }
-    delivering_ = false;
-    return true;
 }
 
 }  // namespace rx42

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/browser/window_thread_queue.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -164,8 +166,6 @@ private:
     void event_arrived(const QString& text);
     void fail(ReplyHandler on_reply, const QString& error);
     void inject_reveal();
-    void deliver(std::function<void()> step);
-    bool event(QEvent* event) override;
 
     BrowserRuntime& runtime_;
     QPointer<QWebEnginePage> inspected_;
@@ -202,9 +202,8 @@ private:
     QTimer probe_timer_;
     int probe_attempts_ = 0;
 
-    std::deque<std::function<void()>> steps_;
-    int steps_due_ = 0;
-    bool delivering_ = false;
+    // Replies and events on their way to the window thread, in arrival order.
+    WindowThreadQueue steps_;
 };
 
 }  // namespace rx42

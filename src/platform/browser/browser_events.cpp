@@ -1,0 +1,133 @@
+// What the pages of the browser component report, raised as the component's events (the event
+// hooks of browser_component.h), in the order the runtime reported it.
+
+#include "platform/browser/browser_component_p.h"
+
+#include "core/common/handler_guard.h"
+#include "platform/browser/robot_scripts.h"
+
+#include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+
+namespace rx42 {
+
+namespace {
+
+// The runtime names its network errors "ERR_..."; Qt WebEngine prefixes them with "net::".
+QString error_name(const QString& text)
+{
+    return text.startsWith(QLatin1String("net::")) ? text.mid(5) : text;
+}
+
+constexpr int kErrAborted = -3;
+
+}  // namespace
+
+void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo& info)
+{
+    Browser* b = find(id);
+    if (!b || !b->page)
+        return;
+    const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    const bool back = b->page->history()->canGoBack();
+    const bool forward = b->page->history()->canGoForward();
+    FrameInfo frame = frame_info(*b, QString());
+    frame.url = info.url().toString();
+    if (!loading)
+        b->first_load_ended = true;
+
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+            || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            // An HTTP error status still shows the server's page: a finished load.
+            const int status = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
+            post([this, id, frame, status]() {
+                if (on_load_end)
+                    on_load_end(id, frame, status);
+            });
+        } else {
+            const int code = info.errorCode();
+            const QString text = error_name(info.errorString());
+            const QString url = info.url().toString();
+            post([this, id, frame, code, text, url]() {
+                if (on_load_error)
+                    on_load_error(id, frame, code, text, url);
+            });
+        }
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus: {
+        const QString url = info.url().toString();
+        post([this, id, frame, url]() {
+            if (on_load_error)
+                on_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), url);
+        });
+        break;
+    }
+    }
+    post([this, id, loading, back, forward]() {
+        if (on_loading_state_change)
+            on_loading_state_change(id, loading, back, forward);
+    });
+}
+
+void BrowserComponent::certificate_error(BrowserId id, const QWebEngineCertificateError& error)
+{
+    QWebEngineCertificateError answer = error;
+    bool go_on = false;
+    if (on_certificate_error) {
+        const int code = int(error.type());
+        const QString url = error.url().toString();
+        run_handler([&]() { go_on = on_certificate_error(id, code, url); });
+    }
+    if (go_on)
+        answer.acceptCertificate();
+    else
+        answer.rejectCertificate();
+}
+
+void BrowserComponent::console_message(BrowserId id, int level, const QString& message, int line, const QString& source)
+{
+    // The runtime's own error pages log to the console too; that is not the page talking.
+    if (source.startsWith(QLatin1String("chrome-error:")))
+        return;
+    post([this, id, level, message, source, line]() {
+        if (on_console_message)
+            on_console_message(id, level, message, source, line);
+    });
+    scripts_->console_line(id, message, source);
+}
+
+void BrowserComponent::render_process_terminated(BrowserId id, int status, int exit_code)
+{
+    const Browser* b = find(id);
+    if (!b || b->closing || destroying_)
+        return;
+    RendererEnd how = RendererEnd::abnormal;
+    switch (QWebEnginePage::RenderProcessTerminationStatus(status)) {
+    case QWebEnginePage::NormalTerminationStatus:
+        how = RendererEnd::normal;
+        break;
+    case QWebEnginePage::AbnormalTerminationStatus:
+        how = RendererEnd::abnormal;
+        break;
+    case QWebEnginePage::CrashedTerminationStatus:
+        how = RendererEnd::crashed;
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+        how = RendererEnd::killed;
+        break;
+    }
+    post([this, id, how, exit_code]() {
+        if (on_render_process_terminated)
+            on_render_process_terminated(id, how, exit_code);
+    });
+    // The readings that page was running answer right after this event.
+    scripts_->page_lost(id);
+}
+
+}  // namespace rx42

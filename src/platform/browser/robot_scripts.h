@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/automation/page.h"
+#include "platform/browser/browser_types.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QVariant;
+class QWebEnginePage;
+
+namespace rx42 {
+
+// The robot's scripts and the debugging script of one browser component: how each runs, and the
+// answers (see BrowserComponent::execute_in_main_frame for what they promise).
+//
+// Every script handed over gets the next number. A reading script answers exactly once, through
+// `answer`, in the order handed over: a later answer means that an earlier one still waiting
+// never will come (its document went away before it ran), which then answers no reading first.
+// The debugging script runs under a source URL of its own, with a token the robot's scripts never
+// carry; each console line under that URL answers. `answer` hands the answer on (the owner drops
+// those of a browser being closed and raises the others in order with its events).
+class RobotScripts final : public QObject {
+public:
+    using Answer = std::function<void(BrowserId browser, const PageAnswer& answer)>;
+    explicit RobotScripts(Answer answer);
+
+    // Runs one of the robot's scripts in `page`, the page of `browser`; a reading script
+    // (`answers`) answers once its completion value is there. Returns its number.
+    quint64 run(QWebEnginePage& page, BrowserId browser, const QString& code, bool answers);
+    // A reading script asked for without a browser: it answers no reading at once (browser 0),
+    // unless the component's browser has begun to close, when nothing answers any more.
+    quint64 run_without_browser();
+    // Runs the debugging script as typed in the page's main world.
+    void run_typed(QWebEnginePage& page, const QString& code);
+    // A console line of `browser`'s page: an answer when the debugging script wrote it.
+    void console_line(BrowserId browser, const QString& message, const QString& source);
+    // The renderer of `browser`'s page ended: each of its readings answers no reading now.
+    void page_lost(BrowserId browser);
+    // `browser` is gone: its readings answer nothing.
+    void forget(BrowserId browser);
+    // The component's browser has begun to close (or the close was refused).
+    void set_closed(bool closed) { closed_ = closed; }
+    // Completions that still come (of pages being destroyed) answer nothing.
+    void stop() { stopped_ = true; }
+
+    // The number of the debugging script that runs under `source`, when one does.
+    std::optional<quint64> typed_script_of_source(const QString& source) const;
+
+private:
+    QString typed_source_prefix() const;
+    void finished(quint64 script, const QVariant& result);
+    void answer_scripts_before(quint64 script);
+
+    Answer answer_;
+    // The tokens of their source URLs (the robot's scripts, the debugging script), the number of
+    // the last one, and the reading scripts still to answer, by number, with their browser.
+    const QString script_token_;
+    const QString typed_token_;
+    quint64 last_script_ = 0;
+    std::map<quint64, BrowserId> awaited_;
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace rx42
