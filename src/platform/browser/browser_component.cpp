@@ -316,12 +316,6 @@ void BrowserComponent::wire(Browser& browser)
             [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
                 render_process_terminated(id, int(status), exit_code);
             });
-    connect(page, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool ok) {
-        post([this, ok]() {
-            if (on_pdf_print_finished)
-                on_pdf_print_finished(ok);
-        });
-    });
 }
 
 QWebEnginePage* BrowserComponent::create_popup(BrowserId opener)
