@@ -105,12 +105,6 @@ void TVelkoBrowserFrm::FormCreate()
     setWindowTitle(caption());
     can_close = false;
     closing = false;
-    {
-        QMutexLocker guard(&shared_lists_lock);
-        response_headers.clear();
-        request_headers.clear();
-        navigation_entries.clear();
-    }
     ui.PageControl1->setCurrentWidget(ui.TabSheet1);
     if (startup_.bind_browser_tools)
         startup_.bind_browser_tools(*this);
@@ -122,10 +116,8 @@ void TVelkoBrowserFrm::FormCreate()
 
 void TVelkoBrowserFrm::FormDestroy()
 {
-    QMutexLocker guard(&shared_lists_lock);
-    response_headers.clear();
-    request_headers.clear();
-    navigation_entries.clear();
+    // The header lists and the navigation history are the context-menu tools' own and go with
+    // them (children of the window).
 }
 
 // --- The browser ------------------------------------------------------------------------------
@@ -262,10 +254,15 @@ void TVelkoBrowserFrm::window_message(const WindowMessage& message)
         Chromium1.set_focus(true);
         break;
     default:
-        if (const auto handler = window_message_handlers.find(message.msg()); handler != window_message_handlers.end())
+        if (const auto handler = window_message_handlers_.find(message.msg()); handler != window_message_handlers_.end())
             handler->second(message);
         break;
     }
+}
+
+void TVelkoBrowserFrm::set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler)
+{
+    window_message_handlers_[msg] = std::move(handler);
 }
 
 void TVelkoBrowserFrm::Chromium1ScriptAnswer(BrowserId, const PageAnswer& answer)

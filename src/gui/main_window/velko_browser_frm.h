@@ -9,9 +9,7 @@
 #include "core/settings/window_geometry.h"
 
 #include <QMainWindow>
-#include <QMutex>
 #include <QPointer>
-#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -74,13 +72,6 @@ public:
     bool can_close = false;  // the runtime has finished; the next close request is granted
     bool closing = false;    // the first close request has been taken
 
-    // Text lists of the header report and the navigation history, written on other threads by
-    // the browser tools: every access holds shared_lists_lock.
-    QStringList response_headers;
-    QStringList request_headers;
-    QStringList navigation_entries;
-    QMutex shared_lists_lock;
-
     // The trading robot: script channel, price check, trading cycle, currency rotation. Made and
     // bound by the start-up hook (bind_trading_and_read_settings); empty in a bare window.
     std::unique_ptr<TradingAutomation> automation;
@@ -112,10 +103,10 @@ public:
     std::function<void(RendererEnd how, int exitCode, const QString& url)> on_page_renderer_ended;
     std::function<void(int errorCode, const QString& errorText, const QString& failedUrl)> on_main_frame_load_failed;
     std::function<void(const QString& url)> on_main_frame_loaded;
-    // Handlers of the window messages 0x8103 to 0x810D (the browser tools' commands), by message
-    // number, on the window thread; each tool group registers the messages it handles. A message
-    // without a handler is dropped.
-    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers;
+    // Handles the window message `msg` (one of 0x8103 to 0x810D, the browser tools' commands) on
+    // the window thread; each tool group sets the messages it handles. A message without a
+    // handler is dropped.
+    void set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler);
 
     // Panel 1 of StatusBar1, unless the window is closing.
     void show_status_text(const QString& text);
@@ -201,6 +192,7 @@ private:
     void window_message(const WindowMessage& message);
 
     Startup startup_;
+    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers_;
     QPointer<BrowserPanel> devtools_panel_;
     bool changing_border_ = false;  // a full-screen change re-shows the window: not a new show
     bool shown_ = false;  // shown at least once
