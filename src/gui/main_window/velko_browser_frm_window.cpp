@@ -102,7 +102,7 @@ void TVelkoBrowserFrm::resizeEvent(QResizeEvent* event)
 
 void TVelkoBrowserFrm::FormResize()
 {
-    if (!CEFWindowParent1)
+    if (!CEFWindowParent1())
         return;
     QWidget* panel = ui.CEFWindowParent1;
     const int top = panel->y();
