@@ -10,6 +10,7 @@
 #include "gui/main_window/browser_lifecycle.h"
 #include "gui/main_window/dock_splitter.h"
 #include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/program_icon.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
@@ -491,7 +492,7 @@ void MainWindowTest::popups_carry_the_program_icon()
 {
     server_->set_page("/opener", kOpener);
     server_->set_page("/popup", "<html><body>popup</body></html>");
-    QApplication::setWindowIcon(TVelkoBrowserFrm::program_icon());
+    QApplication::setWindowIcon(program_icon());
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());

@@ -119,8 +119,6 @@ public:
     static QString error_page_html(const QString& failedUrl, const QString& errorText, int errorCode);
     // A frame name between single quotes, every single quote inside doubled.
     static QString quoted_name(const QString& name);
-    // The program's icon.
-    static QIcon program_icon();
 
     // WindowGeometry: the window's outer position and size.
     int left() const override;
