@@ -7,6 +7,7 @@
 #include "platform/runtime/global_runtime.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/program_icon.h"
 #include "platform/os/os.h"
 #include "gui/practice/practice_run.h"
 #include "core/journal/replay_command.h"
@@ -145,7 +146,7 @@ static int run_browser_process(int argc, char** argv)
     rx42::GlobalCEFApp->set_webrtc_ip_handling_policy(QStringLiteral("disable_non_proxied_udp"));
     int status = 1;
     if (rx42::GlobalCEFApp->start_main_process()) {
-        app.setWindowIcon(rx42::TVelkoBrowserFrm::program_icon());
+        app.setWindowIcon(rx42::program_icon());
         // The message loop ends when the main window has closed through its closing protocol
         // (which may keep it hidden a while), not when the last visible window goes.
         app.setQuitOnLastWindowClosed(false);

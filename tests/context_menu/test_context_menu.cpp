@@ -87,7 +87,7 @@ struct Window {
     }
 
     BrowserComponent& browser() { return form->Chromium1; }
-    QWidget* view() { return form->CEFWindowParent1->child_window(); }
+    QWidget* view() { return form->CEFWindowParent1()->child_window(); }
 
     bool show_and_load(const QUrl& url)
     {
@@ -230,7 +230,7 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
                                 "b.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:200px;z-index:9';"
                                 "b.onclick = () => window.open('/frame', 'popup', 'width=300,height=200');"
                                 "document.body.appendChild(b); 1"));
-    QTest::mouseClick(w.form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(w.form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return !created.isEmpty(); }));
     const BrowserId popup = created.first();
     std::unique_ptr<QMenu> popup_menu = w.menu(popup, QPoint(5, 5));

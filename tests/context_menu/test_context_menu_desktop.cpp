@@ -110,7 +110,7 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     }
     QVERIFY(wait_until([&]() { return *latest_has_cookie; }));
 
-    QWidget* view = form.CEFWindowParent1->child_window();
+    QWidget* view = form.CEFWindowParent1()->child_window();
     QVERIFY(click_at(view->mapToGlobal(QPoint(view->width() / 2, view->height() - 150)), 3));
     QMenu* menu = nullptr;
     QVERIFY(wait_until([&]() {

@@ -358,7 +358,7 @@ void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirm
     QCOMPARE(dialogs_.questions, QStringList(3, ConnectionTools::kRestartQuestion));
     QVERIFY(form_->Chromium1.connection_settings() == before);
     QVERIFY(!restart_requested());
-    QVERIFY(!form_->closing);
+    QVERIFY(!form_->lifecycle().closing());
 
     // Yes: the settings are kept for the new start, and the window closes through its protocol.
     dialogs_.answer_question = [](const QString&) { return true; };
@@ -371,7 +371,7 @@ void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirm
     QCOMPARE(handed->proxy_scheme, int(ConnectionSettings::scheme_socks4));
     QCOMPARE(handed->proxy_password, QStringLiteral("secret"));
     QVERIFY(*handed == form_->Chromium1.connection_settings());
-    QVERIFY(form_->closing);
+    QVERIFY(form_->lifecycle().closing());
     QVERIFY(closed.wait(20000));
 }
 

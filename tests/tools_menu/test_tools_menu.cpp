@@ -420,7 +420,7 @@ void ToolsMenuTest::zoom_steps()
         QCOMPARE(qRound(page->zoomFactor() * 100), percentages.at(i));
     }
     // The page shows it: the page's own width shrinks as the zoom grows.
-    const int view_width = form->CEFWindowParent1->child_window()->width();
+    const int view_width = form->CEFWindowParent1()->child_window()->width();
     const int expected = view_width * 100 / percentages.last();
     QVERIFY(wait_until([&]() {
         return qAbs(run_script(*form, QStringLiteral("String(window.innerWidth)")).toInt() - expected) <= 1;

@@ -326,7 +326,7 @@ void TraderWindowTest::stop_keys_on_both_tabs()
         return !ui.chbx_auto->isChecked() && !ui.chbx_autobuy->isChecked() && !t.Timer_buy_price.enabled()
                && !t.timer_cell_price.enabled() && !t.Timer_buy.enabled();
     };
-    QWidget* page_view = form->CEFWindowParent1->child_window();
+    QWidget* page_view = form->CEFWindowParent1()->child_window();
     QVERIFY(page_view);
     QWidget* page_input = page_view->focusProxy() ? page_view->focusProxy() : page_view;
 

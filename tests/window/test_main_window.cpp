@@ -6,9 +6,12 @@
 #include "barrier.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
+#include "core/common/simulated_scheduler.h"
 #include "fixture_server.h"
+#include "gui/main_window/browser_lifecycle.h"
 #include "gui/main_window/dock_splitter.h"
 #include "gui/main_window/panel_status_bar.h"
+#include "gui/main_window/program_icon.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
@@ -93,6 +96,7 @@ private slots:
     void certificate_errors_go_to_the_log();
     void closing_protocol_order_and_timing();
     void close_before_the_browser_exists_closes_at_once();
+    void creation_retry_goes_on_until_a_close_in_simulated_time();
     void f12_toggles_the_developer_tools();
     void full_screen_requests_data();
     void full_screen_requests();
@@ -141,19 +145,19 @@ void MainWindowTest::opens_with_its_caption_and_creates_its_browser()
     auto form = make_form();
     QCOMPARE(form->windowTitle(), QStringLiteral("rx42 -  1.2.92.29"));
     QCOMPARE(form->ui.PageControl1->currentWidget(), form->ui.TabSheet1);
-    QVERIFY(!form->can_close);
-    QVERIFY(!form->closing);
+    QVERIFY(!form->lifecycle().can_close());
+    QVERIFY(!form->lifecycle().closing());
     form->show();
     QCOMPARE(panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
     QVERIFY(wait_until([&]() { return panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
     QVERIFY(form->Chromium1.initialized());
-    QVERIFY(!form->Timer1.enabled());
+    QVERIFY(!form->lifecycle().Timer1().enabled());
     QCOMPARE(form->Chromium1.document_url(), QStringLiteral("about:blank"));
     // The browser's view fills the panel.
-    QWidget* view = form->CEFWindowParent1->child_window();
+    QWidget* view = form->CEFWindowParent1()->child_window();
     QVERIFY(view);
-    QCOMPARE(view->geometry(), form->CEFWindowParent1->rect());
-    QCOMPARE(form->CEFWindowParent1->geometry().size(), form->ui.CEFWindowParent1->size());
+    QCOMPARE(view->geometry(), form->CEFWindowParent1()->rect());
+    QCOMPARE(form->CEFWindowParent1()->geometry().size(), form->ui.CEFWindowParent1->size());
 }
 
 void MainWindowTest::typed_address_loads_with_its_status()
@@ -273,7 +277,7 @@ void MainWindowTest::progress_percentages()
     QFETCH(QString, expected);
     auto form = make_form();
     // Any browser, also while closing.
-    form->closing = true;
+    form->lifecycle().set_closing_for_test(true);
     form->Chromium1LoadingProgressChange(12345, progress);
     QCOMPARE(panel(*form, 0), expected);
 }
@@ -288,7 +292,7 @@ void MainWindowTest::status_texts_of_the_current_browser_only()
     form->Chromium1StatusMessage(current + 1000, QStringLiteral("http://popup/"));
     QCOMPARE(panel(*form, 1), QStringLiteral("http://link/ ?"));
     // While closing, status texts and loading states change nothing; load ends still show.
-    form->closing = true;
+    form->lifecycle().set_closing_for_test(true);
     form->show_status_text(QStringLiteral("late"));
     form->Chromium1LoadingStateChange(current, true, false, false);
     QCOMPARE(panel(*form, 1), QStringLiteral("http://link/ ?"));
@@ -299,7 +303,7 @@ void MainWindowTest::status_texts_of_the_current_browser_only()
     frame.name = QStringLiteral("f");
     form->Chromium1LoadEnd(current, frame, 200);
     QCOMPARE(panel(*form, 1), QStringLiteral("frame loaded : 'f'"));
-    form->closing = false;
+    form->lifecycle().set_closing_for_test(false);
 }
 
 void MainWindowTest::certificate_errors_go_to_the_log()
@@ -335,23 +339,23 @@ void MainWindowTest::closing_protocol_order_and_timing()
     QVERIFY(!form->close());
     // Hidden at once, the browser asked to close.
     QVERIFY(!form->isVisible());
-    QVERIFY(form->closing);
-    QVERIFY(!form->can_close);
+    QVERIFY(form->lifecycle().closing());
+    QVERIFY(!form->lifecycle().can_close());
     QVERIFY(!form->Chromium1.initialized());
     // A second request changes nothing.
     QVERIFY(!form->close());
     // In this order: the panel goes (well before the window may close), the sentinel starts
     // once no browser is left, and the window closes no earlier than 1.5 s after the request.
     // How long the sentinel waits at most is checked in simulated time (test_platform_units).
-    QVERIFY(wait_until([&]() { return form->CEFWindowParent1.isNull(); }, 30000));
+    QVERIFY(wait_until([&]() { return !form->CEFWindowParent1(); }, 30000));
     QCOMPARE(closed.count(), 0);
-    QVERIFY(!form->can_close);
-    QVERIFY(wait_until([&]() { return form->CEFSentinel1.started(); }, 30000));
+    QVERIFY(!form->lifecycle().can_close());
+    QVERIFY(wait_until([&]() { return form->lifecycle().CEFSentinel1().started(); }, 30000));
     QCOMPARE(form->Chromium1.browser_id(), 0);
-    QVERIFY(!form->can_close);
+    QVERIFY(!form->lifecycle().can_close());
     QVERIFY(wait_until([&]() { return closed.count() > 0; }, 60000));
     const qint64 closed_at = clock.elapsed();
-    QVERIFY(form->can_close);
+    QVERIFY(form->lifecycle().can_close());
     QCOMPARE(closed.count(), 1);
     QVERIFY2(closed_at >= 1500, qPrintable(QString::number(closed_at)));
     // FormResize skips the destroyed panel.
@@ -364,15 +368,44 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
     auto form = make_form(&not_ready);
     form->show();
     QCOMPARE(panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
-    QVERIFY(form->Timer1.enabled());
+    QVERIFY(form->lifecycle().Timer1().enabled());
     // A real timer must run here: the creation's retry, refused again.
     QTest::qWait(1200);
-    QVERIFY(form->Timer1.enabled());
+    QVERIFY(form->lifecycle().Timer1().enabled());
     QVERIFY(!form->Chromium1.initialized());
     QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
     QVERIFY(form->close());
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!form->Timer1.enabled());
+    QVERIFY(!form->lifecycle().Timer1().enabled());
+}
+
+// The lifecycle on its own, in simulated time: the retry has no limit, and a close asked during it
+// ends it for good, with nothing left scheduled that could create a browser for a closed window.
+void MainWindowTest::creation_retry_goes_on_until_a_close_in_simulated_time()
+{
+    BrowserRuntime not_ready;
+    BrowserComponent browser(not_ready);
+    SimulatedScheduler scheduler;
+    QWidget window;
+    window.show();
+    BrowserLifecycle lifecycle(browser, new BrowserPanel(&window), window, scheduler);
+    lifecycle.create_browser();
+    QVERIFY(lifecycle.Timer1().enabled());
+    QCOMPARE(lifecycle.Timer1().remaining_ms(), qint64(1000));
+    scheduler.advance(10 * 60 * 1000 + 400);  // ten minutes of refusals
+    QVERIFY(lifecycle.Timer1().enabled());
+    QCOMPARE(lifecycle.Timer1().remaining_ms(), qint64(600));
+
+    QVERIFY(lifecycle.close_query());
+    QVERIFY(lifecycle.closing());
+    QVERIFY(lifecycle.can_close());
+    QVERIFY(!lifecycle.Timer1().enabled());
+    QCOMPARE(scheduler.pending(), std::size_t(0));
+    // Granted without the protocol: the window was not hidden, the panel and sentinel untouched.
+    QVERIFY(window.isVisible());
+    QVERIFY(lifecycle.panel());
+    QVERIFY(!lifecycle.CEFSentinel1().started());
+    QVERIFY(lifecycle.close_query());
 }
 
 void MainWindowTest::f12_toggles_the_developer_tools()
@@ -463,7 +496,7 @@ void MainWindowTest::popups_carry_the_program_icon()
 {
     server_->set_page("/opener", kOpener);
     server_->set_page("/popup", "<html><body>popup</body></html>");
-    QApplication::setWindowIcon(TVelkoBrowserFrm::program_icon());
+    QApplication::setWindowIcon(program_icon());
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
@@ -478,7 +511,7 @@ void MainWindowTest::popups_carry_the_program_icon()
             popup = browser;
     };
     // A pop-up opens on a user's click.
-    QTest::mouseClick(form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return popup != 0; }));
     QPointer<QWidget> window = form->Chromium1.browser_window(popup);
     QVERIFY(window);
@@ -488,7 +521,7 @@ void MainWindowTest::popups_carry_the_program_icon()
     QVERIFY(wait_until([&]() { return window.isNull(); }));
     QVERIFY(form->Chromium1.initialized());
     QVERIFY(form->isVisible());
-    QVERIFY(!form->closing);
+    QVERIFY(!form->lifecycle().closing());
     QApplication::setWindowIcon(QIcon());
 }
 
@@ -538,12 +571,12 @@ void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
     });
     watch.start(20);
     if (script.isEmpty())
-        QTest::mouseClick(form->CEFWindowParent1->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseClick(form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     else
         form->Chromium1.execute_in_main_frame(script);
     QVERIFY(wait_until([&]() { return closed.count() > 0; }, 30000));
     QVERIFY2(!watch.isActive(), "nothing opened");
-    QVERIFY(form->can_close);
+    QVERIFY(form->lifecycle().can_close());
     QVERIFY(opened.isNull() || !opened->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(form->Chromium1.browser_id(), 0);

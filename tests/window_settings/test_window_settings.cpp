@@ -413,10 +413,10 @@ void WindowSettingsTest::quit_button_closes_without_saving()
 
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet1);
     QTest::mouseClick(form->ui.btn5, Qt::LeftButton);
-    QVERIFY(form->closing);
+    QVERIFY(form->lifecycle().closing());
     QVERIFY(!form->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, close_timeout_ms);
-    QVERIFY(form->can_close);
+    QVERIFY(form->lifecycle().can_close());
     QCOMPARE(form->Chromium1.browser_id(), 0);
     QCOMPARE(dialogs_.messages, QStringList());
     QCOMPARE(read_bytes(path_), contents);

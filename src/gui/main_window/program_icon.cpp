@@ -25,4 +25,12 @@ QPixmap program_icon_pixmap(int size)
     return pixmap;
 }
 
+QIcon program_icon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(program_icon_pixmap(size));
+    return icon;
+}
+
 }  // namespace rx42

@@ -35,12 +35,10 @@ TVelkoBrowserFrm::TVelkoBrowserFrm(BrowserRuntime& runtime, Dialogs& dialogs, St
     , runtime_(runtime)
     , dialogs_(dialogs)
     , Chromium1(runtime)
-    , CEFSentinel1(scheduler_)
-    , Timer1(scheduler_, QStringLiteral("Timer1"), 1000, false)
     , startup_(std::move(startup))
 {
     ui.setup(this);
-    CEFWindowParent1 = fill_with_panel(ui.CEFWindowParent1);
+    lifecycle_ = std::make_unique<BrowserLifecycle>(Chromium1, fill_with_panel(ui.CEFWindowParent1), *this, scheduler_);
     devtools_panel_ = fill_with_panel(ui.DevTools);
     bind_handlers();
     // F12 is taken from the application's events before any control sees it.
@@ -65,8 +63,8 @@ void TVelkoBrowserFrm::bind_handlers()
     click(ui.StopBtn, &TVelkoBrowserFrm::StopBtnClick);
     click(ui.GoBtn, &TVelkoBrowserFrm::GoBtnClick);
 
-    Timer1.set_on_timer([this]() { Timer1Timer(); });
-    CEFSentinel1.on_close = [this]() { CEFSentinel1Close(); };
+    lifecycle_->Timer1().set_on_timer([this]() { Timer1Timer(); });
+    lifecycle_->CEFSentinel1().on_close = [this]() { CEFSentinel1Close(); };
 
     BrowserComponent& c = Chromium1;
     c.on_after_created = [this](BrowserId browser) { Chromium1AfterCreated(browser); };
@@ -103,14 +101,7 @@ void TVelkoBrowserFrm::bind_handlers()
 void TVelkoBrowserFrm::FormCreate()
 {
     setWindowTitle(caption());
-    can_close = false;
-    closing = false;
-    {
-        QMutexLocker guard(&shared_lists_lock);
-        response_headers.clear();
-        request_headers.clear();
-        navigation_entries.clear();
-    }
+    // can_close and closing start clear with the lifecycle.
     ui.PageControl1->setCurrentWidget(ui.TabSheet1);
     if (startup_.bind_browser_tools)
         startup_.bind_browser_tools(*this);
@@ -122,10 +113,8 @@ void TVelkoBrowserFrm::FormCreate()
 
 void TVelkoBrowserFrm::FormDestroy()
 {
-    QMutexLocker guard(&shared_lists_lock);
-    response_headers.clear();
-    request_headers.clear();
-    navigation_entries.clear();
+    // The header lists and the navigation history are the context-menu tools' own and go with
+    // them (children of the window).
 }
 
 // --- The browser ------------------------------------------------------------------------------
@@ -148,15 +137,12 @@ void TVelkoBrowserFrm::FormShow()
     Chromium1.set_webrtc_ip_handling_policy(3);
     Chromium1.set_webrtc_multiple_routes(false);
     Chromium1.set_webrtc_nonproxied_udp(false);
-    if (!Chromium1.create_browser(CEFWindowParent1))
-        Timer1.enable();
+    lifecycle_->create_browser();
 }
 
 void TVelkoBrowserFrm::Timer1Timer()
 {
-    Timer1.disable();
-    if (!Chromium1.create_browser(CEFWindowParent1) && !Chromium1.initialized())
-        Timer1.enable();
+    lifecycle_->retry_creation();
 }
 
 void TVelkoBrowserFrm::Chromium1AfterCreated(BrowserId browser)
@@ -171,8 +157,20 @@ void TVelkoBrowserFrm::Chromium1AfterCreated(BrowserId browser)
 
 void TVelkoBrowserFrm::BrowserCreatedMsg()
 {
-    if (CEFWindowParent1)
-        CEFWindowParent1->update_size();
+    if (BrowserPanel* panel = CEFWindowParent1())
+        panel->update_size();
+}
+
+// Both are asked for also while the window's members are made and when they go: the window's own
+// resize and move events come from its construction on.
+BrowserPanel* TVelkoBrowserFrm::CEFWindowParent1() const
+{
+    return lifecycle_ ? lifecycle_->panel() : nullptr;
+}
+
+bool TVelkoBrowserFrm::closing() const
+{
+    return lifecycle_ && lifecycle_->closing();
 }
 
 // --- Closing protocol ---------------------------------------------------------------------------
@@ -191,45 +189,27 @@ void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
 
 void TVelkoBrowserFrm::FormCloseQuery(bool& CanClose)
 {
-    CanClose = can_close;
-    if (closing)
-        return;
-    closing = true;
-    if (Chromium1.browser_id() == 0) {
-        // No browser yet (still waiting for the runtime): nothing to wait for, close at once.
-        Timer1.disable();
-        can_close = true;
-        CanClose = true;
-        return;
-    }
-    hide();
-    Chromium1.close_browser(true);
+    CanClose = lifecycle_->close_query();
 }
 
 void TVelkoBrowserFrm::Chromium1Close(BrowserId browser, TCefCloseBrowserAction& aAction)
 {
-    if (browser != 0 && browser == Chromium1.browser_id()) {
-        post_window_message(this, MSG_DESTROY_BROWSER_PANEL);
-        aAction = cbaDelay;
-    }
+    lifecycle_->browser_closing(browser, aAction);
 }
 
 void TVelkoBrowserFrm::BrowserDestroyMsg()
 {
-    // The browser's window goes with its panel; every later use of the panel is skipped.
-    delete CEFWindowParent1;
+    lifecycle_->destroy_panel();
 }
 
 void TVelkoBrowserFrm::Chromium1BeforeClose(BrowserId)
 {
-    if (Chromium1.browser_id() == 0)
-        CEFSentinel1.Start();
+    lifecycle_->browser_gone();
 }
 
 void TVelkoBrowserFrm::CEFSentinel1Close()
 {
-    can_close = true;
-    post_close(this);
+    lifecycle_->sentinel_closed();
 }
 
 // --- Window messages ------------------------------------------------------------------------------
@@ -262,10 +242,15 @@ void TVelkoBrowserFrm::window_message(const WindowMessage& message)
         Chromium1.set_focus(true);
         break;
     default:
-        if (const auto handler = window_message_handlers.find(message.msg()); handler != window_message_handlers.end())
+        if (const auto handler = window_message_handlers_.find(message.msg()); handler != window_message_handlers_.end())
             handler->second(message);
         break;
     }
+}
+
+void TVelkoBrowserFrm::set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler)
+{
+    window_message_handlers_[msg] = std::move(handler);
 }
 
 void TVelkoBrowserFrm::Chromium1ScriptAnswer(BrowserId, const PageAnswer& answer)
@@ -282,7 +267,7 @@ void TVelkoBrowserFrm::Chromium1TextResultAvailable(const QString& aText)
 
 void TVelkoBrowserFrm::Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode)
 {
-    if (closing || !Chromium1.is_same_browser(browser))
+    if (closing() || !Chromium1.is_same_browser(browser))
         return;
     if (on_page_renderer_ended)
         on_page_renderer_ended(how, exitCode, Chromium1.document_url());

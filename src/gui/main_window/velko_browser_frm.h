@@ -3,15 +3,12 @@
 #include "platform/browser/browser_component.h"
 #include "core/automation/trading_automation.h"
 #include "core/common/qt_scheduler.h"
-#include "core/common/window_timer.h"
+#include "gui/main_window/browser_lifecycle.h"
 #include "gui/main_window/main_window_ui.h"
-#include "platform/runtime/sentinel.h"
 #include "core/settings/window_geometry.h"
 
 #include <QMainWindow>
-#include <QMutex>
 #include <QPointer>
-#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -30,15 +27,16 @@ class WindowMessage;
 // the browser panel CEFWindowParent1, every control, timer and handler. Its creation (FormCreate)
 // runs in the constructor; its browser is created when it is first shown; closing goes through
 // the closing protocol, which keeps the window until the runtime has let go of the browser and
-// of its sub-processes, then emits `closed`.
+// of its sub-processes, then emits `closed`. The browser's creation and the closing protocol are
+// a BrowserLifecycle that the window's handlers of those steps call.
 //
 // Every handler runs on the window thread through the application error handler: an error
 // raised in one shows its text in a message box and skips the rest of that handler.
 //
-// The implementation is split by concern: velko_browser_frm.cpp (creation, browser creation,
-// closing protocol, window messages), velko_browser_frm_navigation.cpp (address box,
-// navigation buttons, page status), velko_browser_frm_window.cpp (geometry, F12, full screen,
-// developer tools, pop-ups).
+// The implementation is split by concern: velko_browser_frm.cpp (creation, the handlers of the
+// browser's creation and of the closing protocol, window messages),
+// velko_browser_frm_navigation.cpp (address box, navigation buttons, page status),
+// velko_browser_frm_window.cpp (geometry, F12, full screen, developer tools, pop-ups).
 class TVelkoBrowserFrm final : public QMainWindow, public WindowGeometry {
     Q_OBJECT
     // First: the components below are built on them.
@@ -66,20 +64,6 @@ public:
 
     MainWindowUi ui;
     BrowserComponent Chromium1;
-    // The browser panel inside ui.CEFWindowParent1; null once destroyed by the closing protocol.
-    QPointer<BrowserPanel> CEFWindowParent1;
-    Sentinel CEFSentinel1;
-    WindowTimer Timer1;  // retries the browser's creation, 1000 ms
-
-    bool can_close = false;  // the runtime has finished; the next close request is granted
-    bool closing = false;    // the first close request has been taken
-
-    // Text lists of the header report and the navigation history, written on other threads by
-    // the browser tools: every access holds shared_lists_lock.
-    QStringList response_headers;
-    QStringList request_headers;
-    QStringList navigation_entries;
-    QMutex shared_lists_lock;
 
     // The trading robot: script channel, price check, trading cycle, currency rotation. Made and
     // bound by the start-up hook (bind_trading_and_read_settings); empty in a bare window.
@@ -98,7 +82,12 @@ public:
     Page& page() { return Chromium1; }
     Scheduler& scheduler() { return scheduler_; }
     Dialogs& dialogs() { return dialogs_; }
-    BrowserRuntime& runtime() { return runtime_; }
+    // The browser panel inside ui.CEFWindowParent1, which hosts the browser's view; null once
+    // the closing protocol has destroyed it.
+    BrowserPanel* CEFWindowParent1() const;
+    // The browser's creation and the closing protocol: `closing`, `can_close`, Timer1 and
+    // CEFSentinel1 are its.
+    BrowserLifecycle& lifecycle() { return *lifecycle_; }
 
     // The robot's answers from the page (Page), one at a time in arrival order, the text as the
     // page gave it (the receiver converts it to the single-byte form). The page's own console
@@ -112,10 +101,10 @@ public:
     std::function<void(RendererEnd how, int exitCode, const QString& url)> on_page_renderer_ended;
     std::function<void(int errorCode, const QString& errorText, const QString& failedUrl)> on_main_frame_load_failed;
     std::function<void(const QString& url)> on_main_frame_loaded;
-    // Handlers of the window messages 0x8103 to 0x810D (the browser tools' commands), by message
-    // number, on the window thread; each tool group registers the messages it handles. A message
-    // without a handler is dropped.
-    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers;
+    // Handles the window message `msg` (one of 0x8103 to 0x810D, the browser tools' commands) on
+    // the window thread; each tool group sets the messages it handles. A message without a
+    // handler is dropped.
+    void set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler);
 
     // Panel 1 of StatusBar1, unless the window is closing.
     void show_status_text(const QString& text);
@@ -125,15 +114,11 @@ public:
     void show_devtools(const QPoint& point);
     void hide_devtools();
 
-    // The window caption: "rx42 -  " and the file version.
-    static QString caption();
     // The text of the error page shown in a frame whose load failed, passed once through code
     // page 1251.
     static QString error_page_html(const QString& failedUrl, const QString& errorText, int errorCode);
     // A frame name between single quotes, every single quote inside doubled.
     static QString quoted_name(const QString& name);
-    // The program's icon.
-    static QIcon program_icon();
 
     // WindowGeometry: the window's outer position and size.
     int left() const override;
@@ -195,12 +180,21 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The window caption: "rx42 -  " and the file version.
+    static QString caption();
+    // The closing protocol is under way (`closing`).
+    bool closing() const;
+
     void bind_handlers();
     void take_frame_off_the_first_size();
     void frame_may_have_changed();
     void window_message(const WindowMessage& message);
 
     Startup startup_;
+    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers_;
+    // Made with the browser panel in the constructor; its timer and sentinel go before the
+    // scheduler they run on.
+    std::unique_ptr<BrowserLifecycle> lifecycle_;
     QPointer<BrowserPanel> devtools_panel_;
     bool changing_border_ = false;  // a full-screen change re-shows the window: not a new show
     bool shown_ = false;  // shown at least once

@@ -43,7 +43,7 @@ QString TVelkoBrowserFrm::error_page_html(const QString& failedUrl, const QStrin
 
 void TVelkoBrowserFrm::show_status_text(const QString& text)
 {
-    if (!closing)
+    if (!closing())
         ui.StatusBar1->set_panel_text(1, text);
 }
 
@@ -79,7 +79,7 @@ void TVelkoBrowserFrm::GoBtnClick()
 
 void TVelkoBrowserFrm::Chromium1LoadingStateChange(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward)
 {
-    if (!Chromium1.is_same_browser(browser) || closing)
+    if (!Chromium1.is_same_browser(browser) || closing())
         return;
     // A main-frame load (a load, reload or navigation) shows the page's first view again.
     if (isLoading && automation)
@@ -111,7 +111,7 @@ void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId browser, const FrameInfo& fram
         ui.StatusBar1->set_panel_text(1, QStringLiteral("main frame loaded : ") + quoted_name(frame.name));
     else
         ui.StatusBar1->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
-    if (frame.IsMain() && !closing && Chromium1.is_same_browser(browser) && on_main_frame_loaded)
+    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && on_main_frame_loaded)
         on_main_frame_loaded(frame.url);
 }
 
@@ -121,7 +121,7 @@ void TVelkoBrowserFrm::Chromium1LoadError(BrowserId browser, const FrameInfo& fr
     if (errorCode == kErrAborted)
         return;
     Chromium1.load_string(error_page_html(failedUrl, errorText, errorCode), frame);
-    if (frame.IsMain() && !closing && Chromium1.is_same_browser(browser) && on_main_frame_load_failed)
+    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && on_main_frame_load_failed)
         on_main_frame_load_failed(errorCode, errorText, failedUrl);
 }
 

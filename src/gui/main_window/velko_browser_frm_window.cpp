@@ -1,5 +1,4 @@
-// The window itself: geometry, moves, the F12 key, full-screen pages, the developer tools and the
-// program's icon.
+// The window itself: geometry, moves, the F12 key, full-screen pages and the developer tools.
 
 #include "gui/main_window/velko_browser_frm.h"
 
@@ -7,13 +6,10 @@
 #include "core/common/handler_guard.h"
 #include "gui/main_window/dock_splitter.h"
 #include "gui/main_window/panel_status_bar.h"
-#include "gui/main_window/program_icon.h"
 #include "platform/os/os.h"
 #include "platform/shell/window_messages.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QTabWidget>
 
 namespace rx42 {
@@ -102,7 +98,7 @@ void TVelkoBrowserFrm::resizeEvent(QResizeEvent* event)
 
 void TVelkoBrowserFrm::FormResize()
 {
-    if (!CEFWindowParent1)
+    if (!CEFWindowParent1())
         return;
     QWidget* panel = ui.CEFWindowParent1;
     const int top = panel->y();
@@ -190,16 +186,6 @@ void TVelkoBrowserFrm::Chromium1FullScreenModeChange(BrowserId browser, bool ful
         ui.StatusBar1->show();
     }
     changing_border_ = false;
-}
-
-// --- Icon ---------------------------------------------------------------------------------------
-
-QIcon TVelkoBrowserFrm::program_icon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addPixmap(program_icon_pixmap(size));
-    return icon;
 }
 
 }  // namespace rx42

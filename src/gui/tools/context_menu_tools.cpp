@@ -8,7 +8,6 @@
 #include "platform/shell/window_messages.h"
 
 #include <QLocale>
-#include <QMutexLocker>
 
 namespace rx42 {
 
@@ -138,15 +137,12 @@ bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
     case CEF_TAKE_SNAPSHOT:
         post_window_message(&form_, MSG_TAKE_SNAPSHOT);
         break;
-    case CEF_GET_NAVIGATION: {
-        QMutexLocker guard(&form_.shared_lists_lock);
-        form_.navigation_entries.clear();
-        guard.unlock();
+    case CEF_GET_NAVIGATION:
+        navigation_entries.clear();
         c.visit_navigation_entries(false, [this](const QString& url, bool current, int index, int total) {
             return Chromium1NavigationVisitorResultAvailable(url, current, index, total);
         });
         break;
-    }
     case CEF_MUTE_AUDIO:
         c.set_audio_muted(true);
         break;
@@ -174,10 +170,7 @@ void ContextMenuTools::Chromium1PrefsAvailable(bool aResultOK)
 
 bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& url, bool, int index, int total)
 {
-    {
-        QMutexLocker guard(&form_.shared_lists_lock);
-        form_.navigation_entries << through_cp1251(url);
-    }
+    navigation_entries << through_cp1251(url);
     if (index < total - 1)
         return true;
     post_window_message(&form_, MSG_SHOW_NAVIGATION);
@@ -190,10 +183,9 @@ void ContextMenuTools::Chromium1BeforeResourceLoad(BrowserId browser, const Fram
 {
     if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
-    QMutexLocker guard(&form_.shared_lists_lock);
-    form_.request_headers.clear();
+    request_headers.clear();
     for (const auto& [name, value] : request.headers)
-        form_.request_headers << through_cp1251(header_line(name, value));
+        request_headers << through_cp1251(header_line(name, value));
     request_url_ = through_cp1251(request.url);
 }
 
@@ -201,10 +193,9 @@ void ContextMenuTools::Chromium1ResourceResponse(BrowserId browser, const FrameI
 {
     if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
-    QMutexLocker guard(&form_.shared_lists_lock);
-    form_.response_headers.clear();
+    response_headers.clear();
     for (const auto& [name, value] : response.headers)
-        form_.response_headers << through_cp1251(header_line(name, value));
+        response_headers << through_cp1251(header_line(name, value));
     response_url_ = through_cp1251(response.url);
 }
 
@@ -231,16 +222,15 @@ void bind_context_menu_tools(TVelkoBrowserFrm& form)
         tools->Chromium1ResourceResponse(browser, frame, response);
     };
 
-    auto& handlers = form.window_message_handlers;
-    handlers[MSG_COPY_HTML] = [tools](const WindowMessage&) { tools->CopyHtmlMsg(); };
-    handlers[MSG_SHOW_HEADERS] = [tools](const WindowMessage&) { tools->ShowHeadersMsg(); };
-    handlers[MSG_COPY_FRAME_IDS] = [tools](const WindowMessage&) { tools->CopyFrameIdsMsg(); };
-    handlers[MSG_COPY_FRAME_NAMES] = [tools](const WindowMessage&) { tools->CopyFrameNamesMsg(); };
-    handlers[MSG_SAVE_PREFERENCES] = [tools](const WindowMessage&) { tools->SavePreferencesMsg(); };
-    handlers[MSG_COPY_FRAME_TEXT] = [tools](const WindowMessage&) { tools->CopyFrameTextMsg(); };
-    handlers[MSG_TAKE_SNAPSHOT] = [tools](const WindowMessage&) { tools->TakeSnapshotMsg(); };
-    handlers[MSG_SHOW_NAVIGATION] = [tools](const WindowMessage&) { tools->ShowNavigationMsg(); };
-    handlers[MSG_PREFERENCES_SAVED] = [tools](const WindowMessage& message) { tools->PreferencesSavedMsg(message); };
+    form.set_window_message_handler(MSG_COPY_HTML, [tools](const WindowMessage&) { tools->CopyHtmlMsg(); });
+    form.set_window_message_handler(MSG_SHOW_HEADERS, [tools](const WindowMessage&) { tools->ShowHeadersMsg(); });
+    form.set_window_message_handler(MSG_COPY_FRAME_IDS, [tools](const WindowMessage&) { tools->CopyFrameIdsMsg(); });
+    form.set_window_message_handler(MSG_COPY_FRAME_NAMES, [tools](const WindowMessage&) { tools->CopyFrameNamesMsg(); });
+    form.set_window_message_handler(MSG_SAVE_PREFERENCES, [tools](const WindowMessage&) { tools->SavePreferencesMsg(); });
+    form.set_window_message_handler(MSG_COPY_FRAME_TEXT, [tools](const WindowMessage&) { tools->CopyFrameTextMsg(); });
+    form.set_window_message_handler(MSG_TAKE_SNAPSHOT, [tools](const WindowMessage&) { tools->TakeSnapshotMsg(); });
+    form.set_window_message_handler(MSG_SHOW_NAVIGATION, [tools](const WindowMessage&) { tools->ShowNavigationMsg(); });
+    form.set_window_message_handler(MSG_PREFERENCES_SAVED, [tools](const WindowMessage& message) { tools->PreferencesSavedMsg(message); });
 }
 
 }  // namespace rx42

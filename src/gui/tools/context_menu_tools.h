@@ -92,9 +92,14 @@ private:
     void show_in_viewer(const QStringList& lines);
 
     TVelkoBrowserFrm& form_;
-    // Addresses of the requests and responses in the lists; guarded by shared_lists_lock.
+    // The header report's lists (one "name=value" line per header of the last main-frame
+    // request and response, with the addresses they belong to) and the navigation history's
+    // lines. The component raises every hook on the window thread, so they need no lock.
+    QStringList request_headers;
+    QStringList response_headers;
     QString request_url_;
     QString response_url_;
+    QStringList navigation_entries;
 };
 
 // Binds the context menu, its window messages, the zoom task, the navigation history and the

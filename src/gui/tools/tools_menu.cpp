@@ -290,8 +290,8 @@ void bind_tools_menu(TVelkoBrowserFrm& form)
     };
     c.on_cookies_flushed = [menu](bool flushed) { menu->Chromium1CookiesFlushed(flushed); };
     c.on_pdf_print_finished = [menu](bool aResultOK) { menu->Chromium1PdfPrintFinished(aResultOK); };
-    form.window_message_handlers[MSG_COOKIES_FLUSHED] = [menu](const WindowMessage& message) { menu->CookiesFlushedMsg(message); };
-    form.window_message_handlers[MSG_PDF_FINISHED] = [menu](const WindowMessage& message) { menu->PdfFinishedMsg(message); };
+    form.set_window_message_handler(MSG_COOKIES_FLUSHED, [menu](const WindowMessage& message) { menu->CookiesFlushedMsg(message); });
+    form.set_window_message_handler(MSG_PDF_FINISHED, [menu](const WindowMessage& message) { menu->PdfFinishedMsg(message); });
 }
 
 }  // namespace rx42

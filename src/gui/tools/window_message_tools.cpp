@@ -13,7 +13,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -36,12 +35,7 @@ void ContextMenuTools::CopyHtmlMsg()
 
 void ContextMenuTools::ShowHeadersMsg()
 {
-    QStringList lines;
-    {
-        QMutexLocker guard(&form_.shared_lists_lock);
-        lines = header_report(request_url_, form_.request_headers, response_url_, form_.response_headers);
-    }
-    show_in_viewer(lines);
+    show_in_viewer(header_report(request_url_, request_headers, response_url_, response_headers));
 }
 
 void ContextMenuTools::CopyFrameIdsMsg()
@@ -109,12 +103,7 @@ void ContextMenuTools::TakeSnapshotMsg()
 
 void ContextMenuTools::ShowNavigationMsg()
 {
-    QStringList lines;
-    {
-        QMutexLocker guard(&form_.shared_lists_lock);
-        lines = form_.navigation_entries;
-    }
-    show_in_viewer(lines);
+    show_in_viewer(navigation_entries);
 }
 
 void ContextMenuTools::PreferencesSavedMsg(const WindowMessage& message)

@@ -7,6 +7,7 @@
 #include "core/journal/journal_export.h"
 #include "gui/main_window/log_memo.h"
 #include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/program_icon.h"
 #include "gui/trader/spread_chart.h"
 
 #include <QApplication>
@@ -220,7 +221,7 @@ void TraderTools::notify(const QString& text)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     if (!tray_) {
-        tray_ = new QSystemTrayIcon(TVelkoBrowserFrm::program_icon(), this);
+        tray_ = new QSystemTrayIcon(program_icon(), this);
         tray_->setToolTip(QStringLiteral("rx42"));
         tray_->show();
     }
