@@ -55,12 +55,22 @@ private:
     bool ok_ = false;
 };
 
-// The texts of a column are made into QStrings once each and shared: a currency, a threshold or
-// a decision repeats on every row, and prices come back often. A small cache of recent texts,
-// placed by their hash; a text that is not there replaces the one in its place.
+// The texts of a column are made into QStrings once each and shared, and read as the check reads
+// them once each: a currency, a threshold or a decision repeats on every row, and prices come
+// back often. A small cache of recent texts, placed by their hash; a text that is not there
+// replaces the one in its place.
 class RepeatedText {
 public:
-    const QString& of(sqlite3_stmt* st, int column)
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+        bool used = false;
+        bool read = false;
+        CheckedNumber number;
+        int count = 0;
+    };
+
+    const Entry& of(sqlite3_stmt* st, int column)
     {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         const int size = sqlite3_column_bytes(st, column);
@@ -71,19 +81,28 @@ public:
             e.bytes = QByteArray(text, size);
             e.text = QString::fromUtf8(e.bytes);
             e.used = true;
+            e.read = false;
         }
-        return e.text;
+        return e;
+    }
+
+    // The entry with the text read as a number of the check and as an order count.
+    const Entry& read(sqlite3_stmt* st, int column)
+    {
+        const Entry& found = of(st, column);
+        if (&found != &null_ && !found.read) {
+            Entry& e = const_cast<Entry&>(found);
+            e.number = read_checked_number(e.text);
+            e.count = order_count_of(e.text);
+            e.read = true;
+        }
+        return found;
     }
 
 private:
     static constexpr std::size_t kEntries = 256;
-    struct Entry {
-        QByteArray bytes;
-        QString text;
-        bool used = false;
-    };
     std::array<Entry, kEntries> entries_;
-    const QString null_;
+    const Entry null_{};
 };
 
 QString error_of(sqlite3* db)
@@ -91,7 +110,8 @@ QString error_of(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error)
+bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error,
+                 const std::atomic_bool* cancel, const std::function<void(double)>& progress)
 {
     // Rows are written in time order: read by id (the database has no index on the time and
     // would sort a copy of every row), sorted here only when a clock set back between runs put
@@ -104,29 +124,42 @@ bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<Recorded
     }
     sqlite3_bind_int64(q.get(), 1, from_ms);
     sqlite3_bind_int64(q.get(), 2, to_ms);
-    Statement count(db, "SELECT count(*) FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2");
-    if (count.ok()) {
-        sqlite3_bind_int64(count.get(), 1, from_ms);
-        sqlite3_bind_int64(count.get(), 2, to_ms);
-        if (sqlite3_step(count.get()) == SQLITE_ROW)
-            checks.reserve(std::size_t(sqlite3_column_int64(count.get(), 0)));
-    }
+    // Room for the rows by their ids, not by counting them: a count would read the whole table
+    // once more.
+    Statement span(db, "SELECT max(id) - min(id) + 1 FROM price_checks");
+    if (span.ok() && sqlite3_step(span.get()) == SQLITE_ROW)
+        checks.reserve(std::size_t(qMax<qint64>(0, sqlite3_column_int64(span.get(), 0))));
     RepeatedText currency, sell, buy, orders, threshold, decision;
     int rc;
+    const double expected = double(qMax<std::size_t>(1, checks.capacity()));
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        if ((checks.size() & 0x3FFF) == 0x3FFF) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
+            if (progress)
+                progress(qMin(1.0, double(checks.size()) / expected));
+        }
         sqlite3_stmt* st = q.get();
         RecordedCheck& c = checks.emplace_back();
         c.run = sqlite3_column_int64(st, 0);
         c.at_ms = sqlite3_column_int64(st, 1);
-        c.currency = currency.of(st, 2);
-        c.sell_text = sell.of(st, 3);
-        c.buy_text = buy.of(st, 4);
+        c.currency = currency.of(st, 2).text;
+        const RepeatedText::Entry& s = sell.read(st, 3);
+        c.sell_text = s.text;
+        c.sell = s.number;
+        const RepeatedText::Entry& b = buy.read(st, 4);
+        c.buy_text = b.text;
+        c.buy = b.number;
         c.buy_orders_read = sqlite3_column_type(st, 5) != SQLITE_NULL;
-        c.buy_orders = orders.of(st, 5);
-        c.threshold = threshold.of(st, 6);
+        const RepeatedText::Entry& o = orders.read(st, 5);
+        c.buy_orders = o.text;
+        c.buy_count = o.count;
+        const RepeatedText::Entry& t = threshold.read(st, 6);
+        c.threshold = t.text;
+        c.own_threshold = t.number;
         c.fake_low = sqlite3_column_int(st, 7);
         c.fake_high = sqlite3_column_int(st, 8);
-        c.decision = decision.of(st, 9);
+        c.decision = decision.of(st, 9).text;
     }
     if (rc != SQLITE_DONE) {
         *error = error_of(db);
@@ -235,7 +268,8 @@ QString decision_text(PurchaseRuling::Outcome outcome)
 }
 
 std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
-                                                               QString* error)
+                                                               QString* error, const std::atomic_bool* cancel,
+                                                               const std::function<void(double)>& progress)
 {
     QString why;
     const QFileInfo info(path);
@@ -255,9 +289,11 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
     if (!ok)
         why = db ? error_of(db) : QStringLiteral("out of memory");
     else
-        ok = read_checks(db, from_ms, to_ms, checks, &why)
+        ok = read_checks(db, from_ms, to_ms, checks, &why, cancel, progress)
              && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
     sqlite3_close(db);
+    if (!ok && cancel && cancel->load())
+        return std::nullopt;
     if (!ok) {
         *error = QStringLiteral("журнал сделок %1 не читается: %2").arg(path, why);
         return std::nullopt;
@@ -290,6 +326,8 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         return n;
     };
     const bool filter = !settings.currencies.isEmpty();
+    const std::optional<CheckedNumber> threshold =
+        settings.threshold ? std::optional(read_checked_number(*settings.threshold)) : std::nullopt;
     const QString live_buy_text = decision_text(Outcome::buy);
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
@@ -314,9 +352,11 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         const int low = settings.fake_low.value_or(c.fake_low);
         const int high = settings.fake_high.value_or(c.fake_high);
         // No order count read before the price: the offer is not trusted.
-        const bool fake = !c.buy_orders_read || in_fake_band(order_count_of(c.buy_orders), low, high);
-        const SpreadCheck check = check_spread(c.sell_text, c.buy_text, settings.threshold.value_or(c.threshold), fake);
-        const PurchaseRuling ruling = rule_on_purchase(check, settings.limits, *counter, c.currency);
+        const bool fake = !c.buy_orders_read || in_fake_band(c.buy_count, low, high);
+        const SpreadVerdict verdict = spread_verdict(c.sell, c.buy, threshold ? *threshold : c.own_threshold, fake);
+        const PurchaseRuling ruling =
+            rule_on_purchase(verdict, verdict == SpreadVerdict::buy ? trim_blanks(c.buy_text) : QString(),
+                             settings.limits, *counter, c.currency);
 
         ReplayedCheck decided;
         decided.index = i;
@@ -338,8 +378,8 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
                 clock.set(c.at_ms);
                 // A buy compared digit strings of one layout: their difference is the spread in
                 // units of the last digit.
-                double spread = double(qint64(check.sell) - qint64(check.buy));
-                for (int d = digits_after_last_separator(check.sell_text); d > 0; --d)
+                double spread = double(qint64(*c.sell.value) - qint64(*c.buy.value));
+                for (int d = c.sell.decimals; d > 0; --d)
                     spread /= 10;
                 result.spread_sum += spread;
                 ++result.spread_count;
@@ -360,16 +400,27 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
 }
 
 std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
-                                       const QStringList& thresholds, const std::atomic_bool* cancel)
+                                       const QStringList& thresholds, const std::atomic_bool* cancel,
+                                       const std::function<void(double)>& progress)
 {
     std::vector<ReplayResult> results(std::size_t(thresholds.size()));
     std::atomic<qsizetype> next{0};
+    std::atomic<std::size_t> decided{0};  // checks decided, over every threshold
+    const double total = double(qMax<std::size_t>(1, checks.size() * std::size_t(thresholds.size())));
+    const std::thread::id caller = std::this_thread::get_id();
     // The checks are only read: their texts are shared between the threads by atomic counts.
     const auto work = [&]() {
         for (qsizetype i = next++; i < thresholds.size(); i = next++) {
             ReplaySettings s = settings;
             s.threshold = thresholds[i];
-            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel);
+            std::size_t counted = 0;
+            const auto count = [&](std::size_t done) {
+                const std::size_t all = decided += done - counted;
+                counted = done;
+                if (progress && std::this_thread::get_id() == caller)
+                    progress(double(all) / total);
+            };
+            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel, count);
         }
     };
     const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);
@@ -379,6 +430,8 @@ std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks,
     work();
     for (std::thread& t : helpers)
         t.join();
+    if (progress)
+        progress(1.0);
     return results;
 }
 

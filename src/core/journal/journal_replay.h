@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,12 +42,20 @@ struct RecordedCheck {
     int fake_high = 0;
     QString decision;        // as decided live
     qint64 confirmed_at_ms = -1;  // a live buy's confirming step, -1 when none followed
+    // The texts as the check reads them, read once when the journal is read.
+    CheckedNumber sell;
+    CheckedNumber buy;
+    CheckedNumber own_threshold;
+    int buy_count = 0;       // order_count_of(buy_orders)
 };
 
 // The checks with from_ms <= at_ms < to_ms, oldest first. The file is opened read-only and never
 // written; nullopt with `error` set when it is missing or cannot be read as a journal.
+// `cancel` turning true ends the reading with nullopt and no error; `progress` (when given) gets
+// the share read in [0, 1] now and then.
 std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
-                                                               QString* error);
+                                                               QString* error, const std::atomic_bool* cancel = nullptr,
+                                                               const std::function<void(double)>& progress = {});
 
 struct ReplaySettings {
     std::optional<QString> threshold;  // nullopt: each check's own
@@ -89,9 +98,11 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
 
 // replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
 // once, the thresholds shared out among the machine's cores; results in the order of the
-// thresholds.
+// thresholds. `progress` (when given) gets the share decided in [0, 1] now and then, on the
+// calling thread.
 std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
-                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr);
+                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr,
+                                       const std::function<void(double)>& progress = {});
 
 // The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
 // most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no
