@@ -216,6 +216,7 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
     t.e_replay_from->setText(tab[7]);
     t.e_replay_to->setText(tab[8]);
     t.e_replay_sweep->setText(tab[9]);
+    QCOMPARE(t.chart_replay_sweep, nullptr);
     QVERIFY(rig.run(sweep ? t.btn_replay_sweep : t.btn_replay_run));
     QVERIFY2(rig.dialogs.messages.isEmpty(), qPrintable(rig.dialogs.messages.join(u'\n')));
 
@@ -225,7 +226,8 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
     if (sweep) {
         QCOMPARE(rows_of(t.tbl_replay_sweep), body);
         QVERIFY(body.size() == 9 && body.first().split(u'\t')[1] != body.last().split(u'\t')[1]);
-        // The chart: purchases against the threshold, point for row.
+        // The chart, made by the first sweep: purchases against the threshold, point for row.
+        QVERIFY(t.chart_replay_sweep);
         const QList<QAbstractSeries*> series = t.chart_replay_sweep->chart()->series();
         QCOMPARE(series.size(), 2);
         const auto* purchases = qobject_cast<QLineSeries*>(series[0]);

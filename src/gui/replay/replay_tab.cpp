@@ -182,11 +182,11 @@ void ReplayTab::build()
     tbl_replay_sweep = table(this, "tbl_replay_sweep",
                              {QStringLiteral("порог"), QStringLiteral("покупки"), QStringLiteral("средний спред"),
                               QStringLiteral("решения")});
-    chart_replay_sweep = new QChartView(new QChart, this);
-    chart_replay_sweep->setObjectName(QStringLiteral("chart_replay_sweep"));
-    chart_replay_sweep->setRenderHint(QPainter::Antialiasing);
-    chart_replay_sweep->chart()->legend()->setAlignment(Qt::AlignBottom);
-    chart_replay_sweep->setMinimumHeight(160);
+    // The chart is made by the first sweep: a window that never sweeps keeps no chart scene.
+    chart_box_ = new QWidget(this);
+    chart_box_->setMinimumHeight(160);
+    new QVBoxLayout(chart_box_);
+    chart_box_->layout()->setContentsMargins(0, 0, 0, 0);
 
     auto* settings = new QGridLayout;
     settings->addWidget(label(this, QStringLiteral("Журнал"), e_replay_journal), 0, 0);
@@ -241,7 +241,7 @@ void ReplayTab::build()
     side_by_side->addWidget(titled(QStringLiteral("Решения"), tbl_replay_decisions));
     auto* sweep = new QSplitter(Qt::Horizontal, this);
     sweep->addWidget(titled(QStringLiteral("Перебор порогов"), tbl_replay_sweep));
-    sweep->addWidget(chart_replay_sweep);
+    sweep->addWidget(chart_box_);
     auto* results = new QSplitter(Qt::Vertical, this);
     results->addWidget(side_by_side);
     results->addWidget(sweep);
@@ -498,6 +498,13 @@ void ReplayTab::show_sweep(const ReplayReport& report)
             spread->append(threshold, r.mean_spread);
         top_purchases = qMax(top_purchases, double(r.purchases));
         top_spread = qMax(top_spread, r.mean_spread);
+    }
+    if (!chart_replay_sweep) {
+        chart_replay_sweep = new QChartView(new QChart, chart_box_);
+        chart_replay_sweep->setObjectName(QStringLiteral("chart_replay_sweep"));
+        chart_replay_sweep->setRenderHint(QPainter::Antialiasing);
+        chart_replay_sweep->chart()->legend()->setAlignment(Qt::AlignBottom);
+        chart_box_->layout()->addWidget(chart_replay_sweep);
     }
     QChart* chart = chart_replay_sweep->chart();
     chart->removeAllSeries();

@@ -82,7 +82,8 @@ public:
     QTableWidget* tbl_replay_would = nullptr;      // what these settings would have bought
     QTableWidget* tbl_replay_decisions = nullptr;  // decisions: the robot's, these settings'
     QTableWidget* tbl_replay_sweep = nullptr;      // threshold, purchases, mean spread, decisions
-    QChartView* chart_replay_sweep = nullptr;      // purchases and mean spread against the threshold
+    QChartView* chart_replay_sweep = nullptr;      // purchases and mean spread against the threshold,
+                                                   // made by the first sweep
 
 signals:
     void finished();  // a replay ended: shown, cancelled or failed
@@ -103,6 +104,7 @@ private:
     Dialogs* dialogs_ = nullptr;
     std::function<ReplayDefaults()> defaults_;
     bool filled_ = false;
+    QWidget* chart_box_ = nullptr;
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic_bool> cancel_;
     std::optional<ReplayReport> report_;
