@@ -153,8 +153,7 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     const QString path = record_session(dir, session);
 
     QString error;
-    const std::optional<std::vector<RecordedCheck>> checks =
-        read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
+    const std::optional<RecordedChecks> checks = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
     QVERIFY2(checks, qPrintable(error));
     QVERIFY(checks->size() > 200);
     ReplaySettings settings;
@@ -167,12 +166,14 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     QSet<QString> seen;
     for (std::size_t i = 0; i < each.size(); ++i) {
         const RecordedCheck& c = (*checks)[i];
+        const QString& decision = checks->text(c.decision);
         const QString replayed = decision_text(each[i].outcome);
-        QVERIFY2(replayed == c.decision, qPrintable(QStringLiteral("check %1 (%2 %3/%4 orders %5): live %6, replay %7")
-                                                        .arg(i)
-                                                        .arg(c.currency, c.sell_text, c.buy_text, c.buy_orders,
-                                                             c.decision, replayed)));
-        seen.insert(c.decision);
+        QVERIFY2(replayed == decision, qPrintable(QStringLiteral("check %1 (%2 %3/%4 orders %5): live %6, replay %7")
+                                                      .arg(i)
+                                                      .arg(checks->text(c.currency), checks->text(c.sell_text),
+                                                           checks->text(c.buy_text), checks->text(c.buy_orders),
+                                                           decision, replayed)));
+        seen.insert(decision);
     }
     for (const char* decision : {"покупка", "спред мал", "фейк", "не число", "цена не выше нуля", "разная запись цен"})
         QVERIFY2(seen.contains(QString::fromUtf8(decision)), decision);
@@ -185,8 +186,8 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     QCOMPARE(result.purchases.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const RecordedCheck& c = (*checks)[result.purchases[i].index];
-        QCOMPARE(c.currency, steps[i].currency);
-        QCOMPARE(normal_price(c.buy_text), steps[i].price);
+        QCOMPARE(checks->text(c.currency), steps[i].currency);
+        QCOMPARE(normal_price(checks->text(c.buy_text)), steps[i].price);
         QCOMPARE(c.confirmed_at_ms, steps[i].at_ms);
     }
 }
@@ -196,11 +197,11 @@ void JournalReplayTest::other_settings_change_the_decisions()
     QTemporaryDir dir;
     const QString path = record_session(dir, Session{});
     QString error;
-    const std::vector<RecordedCheck> checks = *read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
+    const RecordedChecks checks = *read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
     const auto purchases = [&](const ReplaySettings& s) {
         QStringList out;
         for (const ReplayedCheck& p : replay_checks(checks, s).purchases)
-            out << checks[p.index].currency + u' ' + normal_price(checks[p.index].buy_text);
+            out << checks.text(checks[p.index].currency) + u' ' + normal_price(checks.text(checks[p.index].buy_text));
         return out;
     };
     const QStringList live = purchases(ReplaySettings{});
@@ -215,8 +216,10 @@ void JournalReplayTest::other_settings_change_the_decisions()
     double spread_sum = 0;
     for (const ReplayedCheck& p : wide_result.purchases) {
         const RecordedCheck& c = checks[p.index];
-        const double spread = read_page_price(c.sell_text)->minus(*read_page_price(c.buy_text)).to_double();
-        QVERIFY2(spread >= 1.2, qPrintable(c.sell_text + u'/' + c.buy_text));
+        const QString& sell = checks.text(c.sell_text);
+        const QString& buy = checks.text(c.buy_text);
+        const double spread = read_page_price(sell)->minus(*read_page_price(buy)).to_double();
+        QVERIFY2(spread >= 1.2, qPrintable(sell + u'/' + buy));
         spread_sum += spread;
     }
     QVERIFY(qAbs(wide_result.mean_spread() - spread_sum / double(wide_result.purchases.size())) < 1e-9);

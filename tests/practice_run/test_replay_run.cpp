@@ -103,11 +103,11 @@ void ReplayRunTest::practice_run_replayed()
     const rx42::ReplayResult result = rx42::replay_checks(*checks, rx42::ReplaySettings{}, &each);
     QCOMPARE(each.size(), checks->size());
     for (std::size_t i = 0; i < each.size(); ++i)
-        QCOMPARE(rx42::decision_text(each[i].outcome), (*checks)[i].decision);
+        QCOMPARE(rx42::decision_text(each[i].outcome), checks->text((*checks)[i].decision));
     QCOMPARE(result.purchases.size(), std::size_t(1));
     const rx42::RecordedCheck& bought = (*checks)[result.purchases[0].index];
-    const QString price = rx42::read_page_price(bought.buy_text)->text();
-    QCOMPARE(bought.currency + u'|' + price, confirmed[0]);
+    const QString price = rx42::read_page_price(checks->text(bought.buy_text))->text();
+    QCOMPARE(checks->text(bought.currency) + u'|' + price, confirmed[0]);
 
     // The command line, as a script asks it: the default journal, beside the program.
     const auto run_replay = [&](const QStringList& arguments) {

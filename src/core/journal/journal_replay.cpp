@@ -7,12 +7,12 @@
 
 #include <QFileInfo>
 #include <QFile>
-#include <QHashFunctions>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -55,64 +55,27 @@ private:
     bool ok_ = false;
 };
 
-// The texts of a column are made into QStrings once each and shared, and read as the check reads
-// them once each: a currency, a threshold or a decision repeats on every row, and prices come
-// back often. A small cache of recent texts, placed by their hash; a text that is not there
-// replaces the one in its place.
-class RepeatedText {
-public:
-    struct Entry {
-        QByteArray bytes;
-        QString text;
-        bool used = false;
-        bool read = false;
-        CheckedNumber number;
-        int count = 0;
-    };
-
-    const Entry& of(sqlite3_stmt* st, int column)
-    {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        const int size = sqlite3_column_bytes(st, column);
-        if (!text)
-            return null_;
-        Entry& e = entries_[qHashBits(text, std::size_t(size)) % kEntries];
-        if (!e.used || size != e.bytes.size() || std::memcmp(text, e.bytes.constData(), std::size_t(size)) != 0) {
-            e.bytes = QByteArray(text, size);
-            e.text = QString::fromUtf8(e.bytes);
-            e.used = true;
-            e.read = false;
-        }
-        return e;
-    }
-
-    // The entry with the text read as a number of the check and as an order count.
-    const Entry& read(sqlite3_stmt* st, int column)
-    {
-        const Entry& found = of(st, column);
-        if (&found != &null_ && !found.read) {
-            Entry& e = const_cast<Entry&>(found);
-            e.number = read_checked_number(e.text);
-            e.count = order_count_of(e.text);
-            e.read = true;
-        }
-        return found;
-    }
-
-private:
-    static constexpr std::size_t kEntries = 256;
-    std::array<Entry, kEntries> entries_;
-    const Entry null_{};
-};
+// FNV-1a: the texts are a few bytes long, and a table of them is made for every reading.
+std::size_t hash_of(const char* bytes, std::size_t size)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ std::uint8_t(bytes[i])) * 1099511628211ull;
+    return std::size_t(h ^ (h >> 29));
+}
 
 QString error_of(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error,
+bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, RecordedChecks& checks, QString* error,
                  const std::atomic_bool* cancel, const std::function<void(double)>& progress)
 {
+    // The journal is read once from start to end: its pages mapped rather than copied into the
+    // connection's cache. A read-only connection changes nothing in the file with these.
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
     // Rows are written in time order: read by id (the database has no index on the time and
     // would sort a copy of every row), sorted here only when a clock set back between runs put
     // them out of order.
@@ -126,53 +89,51 @@ bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<Recorded
     sqlite3_bind_int64(q.get(), 2, to_ms);
     // Room for the rows by their ids, not by counting them: a count would read the whole table
     // once more.
+    std::vector<RecordedCheck>& rows = checks.rows;
     Statement span(db, "SELECT max(id) - min(id) + 1 FROM price_checks");
     if (span.ok() && sqlite3_step(span.get()) == SQLITE_ROW)
-        checks.reserve(std::size_t(qMax<qint64>(0, sqlite3_column_int64(span.get(), 0))));
-    RepeatedText currency, sell, buy, orders, threshold, decision;
+        rows.reserve(std::size_t(qMax<qint64>(0, sqlite3_column_int64(span.get(), 0))));
+    RecordedTexts& texts = checks.texts;
+    std::array<RecordedTexts::Id, 10> last{};  // each column's text of the row before
+    const auto text = [&texts, &last](sqlite3_stmt* st, int column) {
+        const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return last[std::size_t(column)] =
+                   texts.intern(utf8, std::size_t(sqlite3_column_bytes(st, column)), last[std::size_t(column)]);
+    };
     int rc;
-    const double expected = double(qMax<std::size_t>(1, checks.capacity()));
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        if ((checks.size() & 0x3FFF) == 0x3FFF) {
+    const double expected = double(qMax<std::size_t>(1, rows.capacity()));
+    sqlite3_stmt* st = q.get();
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if ((rows.size() & 0x3FFF) == 0x3FFF) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
             if (progress)
-                progress(qMin(1.0, double(checks.size()) / expected));
+                progress(qMin(1.0, double(rows.size()) / expected));
         }
-        sqlite3_stmt* st = q.get();
-        RecordedCheck& c = checks.emplace_back();
+        RecordedCheck& c = rows.emplace_back();
         c.run = sqlite3_column_int64(st, 0);
         c.at_ms = sqlite3_column_int64(st, 1);
-        c.currency = currency.of(st, 2).text;
-        const RepeatedText::Entry& s = sell.read(st, 3);
-        c.sell_text = s.text;
-        c.sell = s.number;
-        const RepeatedText::Entry& b = buy.read(st, 4);
-        c.buy_text = b.text;
-        c.buy = b.number;
-        c.buy_orders_read = sqlite3_column_type(st, 5) != SQLITE_NULL;
-        const RepeatedText::Entry& o = orders.read(st, 5);
-        c.buy_orders = o.text;
-        c.buy_count = o.count;
-        const RepeatedText::Entry& t = threshold.read(st, 6);
-        c.threshold = t.text;
-        c.own_threshold = t.number;
+        c.currency = text(st, 2);
+        c.sell_text = text(st, 3);
+        c.buy_text = text(st, 4);
+        c.buy_orders = text(st, 5);
+        c.threshold = text(st, 6);
         c.fake_low = sqlite3_column_int(st, 7);
         c.fake_high = sqlite3_column_int(st, 8);
-        c.decision = decision.of(st, 9).text;
+        c.decision = text(st, 9);
     }
     if (rc != SQLITE_DONE) {
         *error = error_of(db);
         return false;
     }
-    if (!std::is_sorted(checks.begin(), checks.end(), by_time))
-        std::stable_sort(checks.begin(), checks.end(), by_time);
+    if (!std::is_sorted(rows.begin(), rows.end(), by_time))
+        std::stable_sort(rows.begin(), rows.end(), by_time);
     return true;
 }
 
 // Marks each live buy with the confirming step that followed it in its run before the run's next
 // check.
-bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>& checks, QString* error)
+bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QString* error)
 {
     std::map<qint64, std::vector<qint64>> steps;  // run -> times of confirm / would_buy, ascending
     Statement q(db, "SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') AND at_ms >= ?1 "
@@ -190,7 +151,8 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>&
         return false;
     }
 
-    const QString buy = decision_text(PurchaseRuling::Outcome::buy);
+    std::vector<RecordedCheck>& checks = read.rows;
+    const RecordedTexts::Id buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
     const auto settle = [&](std::size_t i, qint64 until_ms) {
         const std::vector<qint64>& times = steps[checks[i].run];
@@ -204,7 +166,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>&
             settle(open->second, checks[i].at_ms + 1);
             last_buy.erase(open);
         }
-        if (checks[i].decision == buy)
+        if (buy != RecordedTexts::kNull && checks[i].decision == buy)
             last_buy[checks[i].run] = i;
     }
     for (const auto& [run, i] : last_buy)
@@ -245,6 +207,75 @@ qint64 scaled(std::pair<qint64, int> value, int scale)
 
 }  // namespace
 
+RecordedTexts::RecordedTexts() : entries_(1), slots_(1024, kNull) {}
+
+RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id likely)
+{
+    if (!utf8)
+        return kNull;
+    if (likely != kNull && entries_[likely].length == size
+        && std::memcmp(bytes_.data() + entries_[likely].offset, utf8, size) == 0)
+        return likely;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(utf8, size) & mask;; at = (at + 1) & mask) {
+        const Id id = slots_[at];
+        if (id == kNull) {
+            Entry& e = entries_.emplace_back();
+            e.offset = bytes_.size();
+            e.length = size;
+            bytes_.append(utf8, size);
+            e.text = QString::fromUtf8(utf8, qsizetype(size));
+            e.number = read_checked_number(e.text);
+            e.count = order_count_of(e.text);
+            const Id added = Id(entries_.size() - 1);
+            slots_[at] = added;
+            if (entries_.size() * 2 > slots_.size())
+                grow();
+            return added;
+        }
+        const Entry& e = entries_[id];
+        if (e.length == size && std::memcmp(bytes_.data() + e.offset, utf8, size) == 0)
+            return id;
+    }
+}
+
+RecordedTexts::Id RecordedTexts::find(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(utf8.constData(), std::size_t(utf8.size())) & mask;; at = (at + 1) & mask) {
+        const Id id = slots_[at];
+        if (id == kNull)
+            return kNull;
+        const Entry& e = entries_[id];
+        if (e.length == std::size_t(utf8.size()) && std::memcmp(bytes_.data() + e.offset, utf8.constData(), e.length) == 0)
+            return id;
+    }
+}
+
+void RecordedTexts::grow()
+{
+    std::vector<Id> table(slots_.size() * 2, kNull);
+    const std::size_t mask = table.size() - 1;
+    for (Id id = 1; id < entries_.size(); ++id) {
+        std::size_t at = hash_of(bytes_.data() + entries_[id].offset, entries_[id].length) & mask;
+        while (table[at] != kNull)
+            at = (at + 1) & mask;
+        table[at] = id;
+    }
+    slots_ = std::move(table);
+}
+
+std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringList& currencies)
+{
+    std::vector<char> chosen(texts.size(), currencies.isEmpty() ? 1 : 0);
+    if (!currencies.isEmpty()) {
+        for (RecordedTexts::Id id = 0; id < texts.size(); ++id)
+            chosen[id] = currencies.contains(texts.text(id));
+    }
+    return chosen;
+}
+
 QString decision_text(PurchaseRuling::Outcome outcome)
 {
     using Outcome = PurchaseRuling::Outcome;
@@ -267,9 +298,9 @@ QString decision_text(PurchaseRuling::Outcome outcome)
     return {};
 }
 
-std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
-                                                               QString* error, const std::atomic_bool* cancel,
-                                                               const std::function<void(double)>& progress)
+std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
+                                                   const std::atomic_bool* cancel,
+                                                   const std::function<void(double)>& progress)
 {
     QString why;
     const QFileInfo info(path);
@@ -283,7 +314,7 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
     }
     // Read-only, through SQLite itself: the file is never written, and a million rows are read
     // without a QVariant for each value.
-    std::vector<RecordedCheck> checks;
+    RecordedChecks checks;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
     if (!ok)
@@ -301,13 +332,14 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
     return checks;
 }
 
-ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                            std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
                            const std::function<void(std::size_t)>& progress)
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
     std::array<int, 7> counts{};
+    const RecordedTexts& texts = checks.texts;
 
     ReplayClock clock;
     std::vector<qint64> purchase_times;  // every run's, ascending
@@ -325,10 +357,10 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         }
         return n;
     };
-    const bool filter = !settings.currencies.isEmpty();
+    const std::vector<char> chosen = chosen_currencies(texts, settings.currencies);
     const std::optional<CheckedNumber> threshold =
         settings.threshold ? std::optional(read_checked_number(*settings.threshold)) : std::nullopt;
-    const QString live_buy_text = decision_text(Outcome::buy);
+    const RecordedTexts::Id live_buy = texts.find(decision_text(Outcome::buy));
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (cancel && (i & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
@@ -338,7 +370,7 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         if (progress && (i & 0xFFFF) == 0)
             progress(i);
         const RecordedCheck& c = checks[i];
-        if (filter && !settings.currencies.contains(c.currency))
+        if (!chosen[c.currency])
             continue;
         ++result.checks;
         if (c.run != run || !counter) {
@@ -352,23 +384,24 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         const int low = settings.fake_low.value_or(c.fake_low);
         const int high = settings.fake_high.value_or(c.fake_high);
         // No order count read before the price: the offer is not trusted.
-        const bool fake = !c.buy_orders_read || in_fake_band(c.buy_count, low, high);
-        const SpreadVerdict verdict = spread_verdict(c.sell, c.buy, threshold ? *threshold : c.own_threshold, fake);
+        const bool fake = !c.buy_orders_read() || in_fake_band(texts.order_count(c.buy_orders), low, high);
+        const CheckedNumber& sell = texts.number(c.sell_text);
+        const CheckedNumber& buy = texts.number(c.buy_text);
+        const SpreadVerdict verdict = spread_verdict(sell, buy, threshold ? *threshold : texts.number(c.threshold), fake);
         const PurchaseRuling ruling =
-            rule_on_purchase(verdict, verdict == SpreadVerdict::buy ? trim_blanks(c.buy_text) : QString(),
-                             settings.limits, *counter, c.currency);
+            rule_on_purchase(verdict, verdict == SpreadVerdict::buy ? trim_blanks(texts.text(c.buy_text)) : QString(),
+                             settings.limits, *counter, texts.text(c.currency));
 
         ReplayedCheck decided;
         decided.index = i;
         decided.outcome = ruling.outcome;
-        decided.reason = ruling.reason;
         if (ruling.count_limit)
             run_stopped = true;
         if (ruling.outcome == Outcome::buy && !run_stopped) {
-            const bool live_buy = c.decision == live_buy_text;
-            if (!live_buy || c.confirmed_at_ms >= 0) {
+            const bool live = live_buy != RecordedTexts::kNull && c.decision == live_buy;
+            if (!live || c.confirmed_at_ms >= 0) {
                 decided.purchase = true;
-                const qint64 at = live_buy ? c.confirmed_at_ms : c.at_ms;
+                const qint64 at = live ? c.confirmed_at_ms : c.at_ms;
                 clock.set(at);
                 counter->count_one();
                 purchase_times.push_back(at);
@@ -378,8 +411,8 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
                 clock.set(c.at_ms);
                 // A buy compared digit strings of one layout: their difference is the spread in
                 // units of the last digit.
-                double spread = double(qint64(*c.sell.value) - qint64(*c.buy.value));
-                for (int d = c.sell.decimals; d > 0; --d)
+                double spread = double(qint64(*sell.value) - qint64(*buy.value));
+                for (int d = sell.decimals; d > 0; --d)
                     spread /= 10;
                 result.spread_sum += spread;
                 ++result.spread_count;
@@ -399,7 +432,7 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
     return result;
 }
 
-std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                                        const QStringList& thresholds, const std::atomic_bool* cancel,
                                        const std::function<void(double)>& progress)
 {
@@ -408,7 +441,7 @@ std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks,
     std::atomic<std::size_t> decided{0};  // checks decided, over every threshold
     const double total = double(qMax<std::size_t>(1, checks.size() * std::size_t(thresholds.size())));
     const std::thread::id caller = std::this_thread::get_id();
-    // The checks are only read: their texts are shared between the threads by atomic counts.
+    // The checks and their texts are only read.
     const auto work = [&]() {
         for (qsizetype i = next++; i < thresholds.size(); i = next++) {
             ReplaySettings s = settings;

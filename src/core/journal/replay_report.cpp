@@ -8,31 +8,50 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace rx42 {
 
 namespace {
 
-QString price_text(const QString& text)
-{
-    const std::optional<DecimalPrice> price = read_page_price(text);
-    return price ? price->text() : text;
-}
+// The purchases as shown, their texts made once per pair of prices: a long replay buys at the
+// same few prices again and again.
+class PurchaseTexts {
+public:
+    explicit PurchaseTexts(const RecordedChecks& checks) : checks_(checks) {}
 
-ReplayPurchase purchase_of(const RecordedCheck& c)
-{
-    ReplayPurchase p;
-    p.at_ms = c.at_ms;
-    p.run = c.run;
-    p.currency = c.currency;
-    p.price = price_text(c.buy_text);
-    p.sell = price_text(c.sell_text);
-    const std::optional<DecimalPrice> sell = read_page_price(c.sell_text);
-    const std::optional<DecimalPrice> buy = read_page_price(c.buy_text);
-    if (sell && buy)
-        p.spread = sell->minus(*buy).text();
-    return p;
-}
+    ReplayPurchase of(const RecordedCheck& c)
+    {
+        ReplayPurchase p;
+        p.at_ms = c.at_ms;
+        p.run = c.run;
+        p.currency = checks_.text(c.currency);
+        const auto [it, added] = prices_.try_emplace((quint64(c.sell_text) << 32) | c.buy_text);
+        if (added) {
+            const QString& sell_text = checks_.text(c.sell_text);
+            const QString& buy_text = checks_.text(c.buy_text);
+            const std::optional<DecimalPrice> sell = read_page_price(sell_text);
+            const std::optional<DecimalPrice> buy = read_page_price(buy_text);
+            it->second.price = buy ? buy->text() : buy_text;
+            it->second.sell = sell ? sell->text() : sell_text;
+            if (sell && buy)
+                it->second.spread = sell->minus(*buy).text();
+        }
+        p.price = it->second.price;
+        p.sell = it->second.sell;
+        p.spread = it->second.spread;
+        return p;
+    }
+
+private:
+    struct Texts {
+        QString price;
+        QString sell;
+        QString spread;
+    };
+    const RecordedChecks& checks_;
+    std::unordered_map<quint64, Texts> prices_;  // by the ids of the sell and the buy text
+};
 
 QString spread_figure(double mean)
 {
@@ -58,7 +77,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
         if (progress)
             progress(share / 2);
     };
-    const std::optional<std::vector<RecordedCheck>> checks =
+    const std::optional<RecordedChecks> checks =
         read_recorded_checks(request.journal, request.from_ms, request.to_ms, error, cancel, reading);
     ReplayReport report;
     report.sweep = request.sweep;
@@ -71,24 +90,30 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     }
 
     ReplaySettings settings = request.settings;
-    const bool filter = !settings.currencies.isEmpty();
-    std::array<int, 7> live_counts{};
-    std::vector<std::pair<QString, int>> recorded;  // decisions as written, in order of appearance
+    PurchaseTexts shown(*checks);
+    // Counted by the ids of the texts, made into names once at the end.
+    std::vector<int> seen(checks->texts.size(), 0);          // currency ids: 1 once seen
+    std::vector<int> recorded_counts(checks->texts.size(), 0);  // decision ids: checks so decided
+    std::vector<RecordedTexts::Id> recorded_order;           // decisions as written, in order of appearance
+    const std::vector<char> chosen = chosen_currencies(checks->texts, settings.currencies);
     for (const RecordedCheck& c : *checks) {
-        if (!report.currencies.contains(c.currency))
-            report.currencies << c.currency;
-        if (filter && !settings.currencies.contains(c.currency))
+        if (!seen[c.currency]) {
+            seen[c.currency] = 1;
+            if (!report.currencies.contains(checks->text(c.currency)))
+                report.currencies << checks->text(c.currency);
+        }
+        if (!chosen[c.currency])
             continue;
         if (c.confirmed_at_ms >= 0)
-            report.live.push_back(purchase_of(c));
-        auto it = std::find_if(recorded.begin(), recorded.end(), [&](const auto& d) { return d.first == c.decision; });
-        if (it == recorded.end())
-            recorded.emplace_back(c.decision, 1);
-        else
-            ++it->second;
+            report.live.push_back(shown.of(c));
+        if (recorded_counts[c.decision]++ == 0)
+            recorded_order.push_back(c.decision);
     }
+    std::vector<std::pair<QString, int>> recorded;  // decisions as written, in order of appearance
+    for (const RecordedTexts::Id id : recorded_order)
+        recorded.emplace_back(checks->text(id), recorded_counts[id]);
     // The recorded decisions in the order of the replay's (the outcomes' order), others after.
-    for (int o = 0; o < int(live_counts.size()); ++o) {
+    for (int o = 0; o <= int(PurchaseRuling::Outcome::buy); ++o) {
         const QString text = decision_text(PurchaseRuling::Outcome(o));
         auto it = std::find_if(recorded.begin(), recorded.end(), [&](const auto& d) { return d.first == text; });
         if (it != recorded.end()) {
@@ -116,8 +141,9 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
         report.checks = r.checks;
         report.decisions = r.by_decision;
         report.mean_spread = r.mean_spread();
+        report.purchases.reserve(r.purchases.size());
         for (const ReplayedCheck& p : r.purchases)
-            report.purchases.push_back(purchase_of((*checks)[p.index]));
+            report.purchases.push_back(shown.of((*checks)[p.index]));
         return report;
     }
     const std::vector<ReplayResult> results = sweep_checks(*checks, settings, request.thresholds, cancel, deciding);
@@ -130,7 +156,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     }
     if (results.empty()) {
         for (const RecordedCheck& c : *checks)
-            report.checks += !filter || settings.currencies.contains(c.currency);
+            report.checks += chosen[c.currency];
     }
     return report;
 }
