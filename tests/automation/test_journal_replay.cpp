@@ -234,10 +234,10 @@ void JournalReplayTest::other_settings_change_the_decisions()
         ReplaySettings one;
         one.threshold = thresholds[i];
         const ReplayResult alone = replay_checks(checks, one);
-        QCOMPARE(swept[std::size_t(i)].purchases.size(), alone.purchases.size());
+        QCOMPARE(std::size_t(swept[std::size_t(i)].bought), alone.purchases.size());
         QCOMPARE(swept[std::size_t(i)].by_decision, alone.by_decision);
     }
-    QVERIFY(swept.front().purchases.size() > swept.back().purchases.size());
+    QVERIFY(swept.front().bought > swept.back().bought);
 
     // A band of 26..40 lets the offers of 25 orders through; one of 0..40 takes in every count
     // of the run (the empty count text is 0) and leaves no buy.

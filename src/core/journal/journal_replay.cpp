@@ -225,6 +225,7 @@ RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id l
             e.length = size;
             bytes_.append(utf8, size);
             e.text = QString::fromUtf8(utf8, qsizetype(size));
+            e.trimmed = trim_blanks(e.text);
             e.number = read_checked_number(e.text);
             e.count = order_count_of(e.text);
             const Id added = Id(entries_.size() - 1);
@@ -332,9 +333,11 @@ std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 f
     return checks;
 }
 
-ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
-                           std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
-                           const std::function<void(std::size_t)>& progress)
+namespace {
+
+ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings, std::vector<ReplayedCheck>* each,
+                    const std::atomic_bool* cancel, const std::function<void(std::size_t)>& progress,
+                    bool list_purchases)
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
@@ -347,6 +350,8 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
     qint64 run = std::numeric_limits<qint64>::min();
     std::unique_ptr<PurchaseCounter> counter;
     bool run_stopped = false;
+    // Other runs' purchases are asked for only by the hourly limit.
+    const bool hourly = settings.limits.max_per_hour > 0;
     const auto other_runs_in_last_hour = [&]() {
         int n = 0;
         for (std::size_t i = purchase_times.size(); i-- > 0;) {
@@ -389,7 +394,7 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
         const CheckedNumber& buy = texts.number(c.buy_text);
         const SpreadVerdict verdict = spread_verdict(sell, buy, threshold ? *threshold : texts.number(c.threshold), fake);
         const PurchaseRuling ruling =
-            rule_on_purchase(verdict, verdict == SpreadVerdict::buy ? trim_blanks(texts.text(c.buy_text)) : QString(),
+            rule_on_purchase(verdict, texts.trimmed(c.buy_text),
                              settings.limits, *counter, texts.text(c.currency));
 
         ReplayedCheck decided;
@@ -404,8 +409,10 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
                 const qint64 at = live ? c.confirmed_at_ms : c.at_ms;
                 clock.set(at);
                 counter->count_one();
-                purchase_times.push_back(at);
-                purchase_runs.push_back(run);
+                if (hourly) {
+                    purchase_times.push_back(at);
+                    purchase_runs.push_back(run);
+                }
                 if (count_limit_reached(settings.limits, *counter))
                     run_stopped = true;
                 clock.set(c.at_ms);
@@ -416,7 +423,9 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
                     spread /= 10;
                 result.spread_sum += spread;
                 ++result.spread_count;
-                result.purchases.push_back(decided);
+                ++result.bought;
+                if (list_purchases)
+                    result.purchases.push_back(decided);
             }
         }
         ++counts[std::size_t(ruling.outcome)];
@@ -430,6 +439,15 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
     if (progress)
         progress(checks.size());
     return result;
+}
+
+}  // namespace
+
+ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
+                           std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
+                           const std::function<void(std::size_t)>& progress)
+{
+    return replay(checks, settings, each, cancel, progress, true);
 }
 
 std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
@@ -453,7 +471,7 @@ std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const Repla
                 if (progress && std::this_thread::get_id() == caller)
                     progress(double(all) / total);
             };
-            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel, count);
+            results[std::size_t(i)] = replay(checks, s, nullptr, cancel, count, false);
         }
     };
     const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);

@@ -47,6 +47,7 @@ public:
     Id find(const QString& text) const;
 
     const QString& text(Id id) const { return entries_[id].text; }
+    const QString& trimmed(Id id) const { return entries_[id].trimmed; }  // trim_blanks of the text
     // The text as the check reads a price or the threshold (read_checked_number).
     const CheckedNumber& number(Id id) const { return entries_[id].number; }
     // The text as an order count (order_count_of).
@@ -56,6 +57,7 @@ public:
 private:
     struct Entry {
         QString text;
+        QString trimmed;
         CheckedNumber number;
         int count = 0;
         std::size_t offset = 0;  // of its UTF-8 bytes in bytes_
@@ -130,7 +132,8 @@ struct ReplayedCheck {
 
 struct ReplayResult {
     int checks = 0;             // checks of the chosen currencies
-    std::vector<ReplayedCheck> purchases;
+    int bought = 0;             // purchases
+    std::vector<ReplayedCheck> purchases;  // each of them; none listed by a sweep
     // Checks per decision text ("покупка", "спред мал", ...); buys include those not bought.
     std::vector<std::pair<QString, int>> by_decision;
     double spread_sum = 0;      // of the purchases, in price units, where readable
@@ -153,7 +156,7 @@ ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& s
 
 // replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
 // once, the thresholds shared out among the machine's cores; results in the order of the
-// thresholds. `progress` (when given) gets the share decided in [0, 1] now and then, on the
+// thresholds, their purchases counted (`bought`), not listed. `progress` (when given) gets the share decided in [0, 1] now and then, on the
 // calling thread.
 std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                                        const QStringList& thresholds, const std::atomic_bool* cancel = nullptr,

@@ -152,7 +152,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
         report.cancelled = report.cancelled || r.cancelled;
         report.checks = r.checks;
         report.rows.push_back(
-            {request.thresholds[qsizetype(i)], int(r.purchases.size()), r.mean_spread(), r.by_decision});
+            {request.thresholds[qsizetype(i)], r.bought, r.mean_spread(), r.by_decision});
     }
     if (results.empty()) {
         for (const RecordedCheck& c : *checks)
