@@ -289,6 +289,34 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
     QVERIFY(later && !later->empty() && later->size() < checks->size());
     QVERIFY(later->front().at_ms >= middle);
 
+    // Read in parts of a few ids each, on threads of their own: the same rows with the same
+    // texts, in the same order, each text once in the joined table, and the same purchases.
+    for (const qint64 from : {qint64(0), middle}) {
+        const auto whole = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error);
+        const auto parts = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
+        QVERIFY2(whole && parts, qPrintable(error));
+        QCOMPARE(parts->size(), whole->size());
+        QCOMPARE(parts->texts.size(), whole->texts.size());
+        for (std::size_t i = 0; i < whole->size(); ++i) {
+            const RecordedCheck& a = (*whole)[i];
+            const RecordedCheck& b = (*parts)[i];
+            QCOMPARE(b.at_ms, a.at_ms);
+            QCOMPARE(b.run, a.run);
+            QCOMPARE(b.confirmed_at_ms, a.confirmed_at_ms);
+            QCOMPARE(b.buy_orders_read(), a.buy_orders_read());
+            for (const auto text : {&RecordedCheck::currency, &RecordedCheck::sell_text, &RecordedCheck::buy_text,
+                                    &RecordedCheck::buy_orders, &RecordedCheck::threshold, &RecordedCheck::decision})
+                QCOMPARE(parts->text(b.*text), whole->text(a.*text));
+        }
+        std::vector<std::size_t> bought_whole, bought_parts;
+        for (const ReplayedCheck& p : replay_checks(*whole, ReplaySettings{}).purchases)
+            bought_whole.push_back(p.index);
+        for (const ReplayedCheck& p : replay_checks(*parts, ReplaySettings{}).purchases)
+            bought_parts.push_back(p.index);
+        QVERIFY(!bought_whole.empty());
+        QCOMPARE(bought_parts, bought_whole);
+    }
+
     // Missing, not a database, a database without the journal's tables.
     QVERIFY(!read_recorded_checks(dir.filePath("none.sqlite"), 0, 1, &error));
     QVERIFY2(error.contains(QStringLiteral("не найден")), qPrintable(error));

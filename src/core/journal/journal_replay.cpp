@@ -69,50 +69,89 @@ QString error_of(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, RecordedChecks& checks, QString* error,
-                 const std::atomic_bool* cancel, const std::function<void(double)>& progress)
+// One connection, read-only; closed when it goes.
+class Connection {
+public:
+    explicit Connection(const QByteArray& file)
+    {
+        ok_ = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+        if (ok_) {
+            // The journal is read once from start to end: its pages mapped rather than copied
+            // into the connection's cache. Neither changes anything in the file.
+            sqlite3_exec(db_, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+        }
+    }
+    ~Connection() { sqlite3_close(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return ok_; }
+    sqlite3* get() const { return db_; }
+    QString error() const { return db_ ? error_of(db_) : QStringLiteral("out of memory"); }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
+// The checks of the ids first_id <= id < end_id, written from `out` on, with texts of their own.
+struct Part {
+    qint64 first_id = 0;
+    qint64 end_id = 0;
+    RecordedCheck* out = nullptr;
+    std::size_t room = 0;  // rows `out` has room for
+    std::size_t count = 0;
+    RecordedTexts texts;
+    QString error;
+};
+
+bool read_part(const QByteArray& file, qint64 from_ms, qint64 to_ms, Part& part, const std::atomic_bool* cancel,
+               const std::function<void(double)>& progress)
 {
-    // The journal is read once from start to end: its pages mapped rather than copied into the
-    // connection's cache. A read-only connection changes nothing in the file with these.
-    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
-    // Rows are written in time order: read by id (the database has no index on the time and
-    // would sort a copy of every row), sorted here only when a clock set back between runs put
-    // them out of order.
-    Statement q(db, "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, fake_high, "
-                    "decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 ORDER BY id");
-    if (!q.ok()) {
-        *error = error_of(db);
+    Connection db(file);
+    if (!db.ok()) {
+        part.error = db.error();
         return false;
     }
-    sqlite3_bind_int64(q.get(), 1, from_ms);
-    sqlite3_bind_int64(q.get(), 2, to_ms);
-    // Room for the rows by their ids, not by counting them: a count would read the whole table
-    // once more.
-    std::vector<RecordedCheck>& rows = checks.rows;
-    Statement span(db, "SELECT max(id) - min(id) + 1 FROM price_checks");
-    if (span.ok() && sqlite3_step(span.get()) == SQLITE_ROW)
-        rows.reserve(std::size_t(qMax<qint64>(0, sqlite3_column_int64(span.get(), 0))));
-    RecordedTexts& texts = checks.texts;
+    // Rows are written in time order: read by id (the database has no index on the time and
+    // would sort a copy of every row), sorted afterwards only when a clock set back between runs
+    // put them out of order.
+    Statement q(db.get(), "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, "
+                          "fake_high, decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 AND id >= ?3 "
+                          "AND id < ?4 ORDER BY id");
+    if (!q.ok()) {
+        part.error = db.error();
+        return false;
+    }
+    sqlite3_stmt* st = q.get();
+    sqlite3_bind_int64(st, 1, from_ms);
+    sqlite3_bind_int64(st, 2, to_ms);
+    sqlite3_bind_int64(st, 3, part.first_id);
+    sqlite3_bind_int64(st, 4, part.end_id);
+    RecordedTexts& texts = part.texts;
     std::array<RecordedTexts::Id, 10> last{};  // each column's text of the row before
     const auto text = [&texts, &last](sqlite3_stmt* st, int column) {
         const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         return last[std::size_t(column)] =
                    texts.intern(utf8, std::size_t(sqlite3_column_bytes(st, column)), last[std::size_t(column)]);
     };
+    const double expected = double(qMax<std::size_t>(1, part.room));
     int rc;
-    const double expected = double(qMax<std::size_t>(1, rows.capacity()));
-    sqlite3_stmt* st = q.get();
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if ((rows.size() & 0x3FFF) == 0x3FFF) {
+        if ((part.count & 0x3FFF) == 0x3FFF) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
             if (progress)
-                progress(qMin(1.0, double(rows.size()) / expected));
+                progress(qMin(1.0, double(part.count) / expected));
         }
-        RecordedCheck& c = rows.emplace_back();
+        if (part.count == part.room) {  // one row per id: never
+            part.error = QStringLiteral("more checks than ids");
+            return false;
+        }
+        RecordedCheck& c = part.out[part.count++];
         c.run = sqlite3_column_int64(st, 0);
         c.at_ms = sqlite3_column_int64(st, 1);
+        c.confirmed_at_ms = -1;
         c.currency = text(st, 2);
         c.sell_text = text(st, 3);
         c.buy_text = text(st, 4);
@@ -123,11 +162,94 @@ bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, RecordedChecks& chec
         c.decision = text(st, 9);
     }
     if (rc != SQLITE_DONE) {
+        part.error = db.error();
+        return false;
+    }
+    return true;
+}
+
+// Reads the checks in parts of the ids, one per core for a long journal, into one block; the
+// parts' texts taken into the first's.
+bool read_checks(sqlite3* db, const QByteArray& file, qint64 from_ms, qint64 to_ms, RecordedChecks& checks,
+                 QString* error, const std::atomic_bool* cancel, const std::function<void(double)>& progress,
+                 std::size_t rows_per_reader)
+{
+    // The ids the rows have now; rows written while the journal is read are left to the next
+    // replay.
+    Statement span(db, "SELECT min(id), max(id) FROM price_checks");
+    if (!span.ok() || sqlite3_step(span.get()) != SQLITE_ROW) {
         *error = error_of(db);
         return false;
     }
-    if (!std::is_sorted(rows.begin(), rows.end(), by_time))
-        std::stable_sort(rows.begin(), rows.end(), by_time);
+    if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
+        return true;  // no checks at all
+    const qint64 first_id = sqlite3_column_int64(span.get(), 0);
+    const qint64 last_id = sqlite3_column_int64(span.get(), 1);
+    if (first_id < 0 || last_id < first_id || last_id == std::numeric_limits<qint64>::max()) {
+        *error = QStringLiteral("ids of the checks out of range");
+        return false;
+    }
+    const qint64 ids = last_id - first_id + 1;
+    // Room for one check per id: the block is taken, not filled (plain data), so that only the
+    // rows read are ever touched, each reader's first by itself. Ids far apart (rows deleted by
+    // hand) would ask for room beyond reason: then the rows are counted and read by one reader.
+    constexpr qint64 kMostIds = 16 << 20;
+    qint64 room = ids;
+    std::size_t readers = 1;
+    if (ids > kMostIds) {
+        Statement count(db, "SELECT count(*) FROM price_checks");
+        if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
+            *error = error_of(db);
+            return false;
+        }
+        room = sqlite3_column_int64(count.get(), 0);
+    } else {
+        const unsigned cores = qBound(2u, std::thread::hardware_concurrency(), 4u);
+        readers = std::size_t(qBound<qint64>(1, ids / qint64(qMax<std::size_t>(1, rows_per_reader)), cores));
+    }
+    checks.rows.reset(new RecordedCheck[std::size_t(qMax<qint64>(1, room))]);
+    std::vector<Part> parts(readers);
+    for (std::size_t i = 0; i < readers; ++i) {
+        Part& part = parts[i];
+        part.first_id = first_id + ids * qint64(i) / qint64(readers);
+        part.end_id = first_id + ids * qint64(i + 1) / qint64(readers);
+        part.out = checks.rows.get() + (part.first_id - first_id);
+        part.room = std::size_t(part.end_id - part.first_id);
+    }
+    if (readers == 1)
+        parts[0].room = std::size_t(room);
+    std::vector<char> done(readers, 0);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < readers; ++i)
+        helpers.emplace_back([&, i] { done[i] = read_part(file, from_ms, to_ms, parts[i], cancel, {}); });
+    done[0] = read_part(file, from_ms, to_ms, parts[0], cancel, progress);
+    for (std::thread& t : helpers)
+        t.join();
+    for (std::size_t i = 0; i < readers; ++i) {
+        if (!done[i]) {
+            *error = parts[i].error;
+            return false;
+        }
+    }
+
+    // One table of texts, the parts' rows one after the other.
+    checks.texts = std::move(parts[0].texts);
+    RecordedCheck* next = checks.rows.get() + parts[0].count;
+    for (std::size_t i = 1; i < readers; ++i) {
+        Part& part = parts[i];
+        const std::vector<RecordedTexts::Id> id = checks.texts.take_in(part.texts);
+        for (std::size_t r = 0; r < part.count; ++r) {
+            RecordedCheck& c = part.out[r];
+            for (RecordedTexts::Id* t : {&c.currency, &c.sell_text, &c.buy_text, &c.buy_orders, &c.threshold, &c.decision})
+                *t = id[*t];
+        }
+        if (next != part.out && part.count)
+            std::memmove(static_cast<void*>(next), part.out, part.count * sizeof(RecordedCheck));
+        next += part.count;
+    }
+    checks.count = std::size_t(next - checks.rows.get());
+    if (!std::is_sorted(checks.rows.get(), next, by_time))
+        std::stable_sort(checks.rows.get(), next, by_time);
     return true;
 }
 
@@ -151,7 +273,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
         return false;
     }
 
-    std::vector<RecordedCheck>& checks = read.rows;
+    RecordedCheck* checks = read.rows.get();
     const RecordedTexts::Id buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
     const auto settle = [&](std::size_t i, qint64 until_ms) {
@@ -160,7 +282,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
         if (it != times.end() && *it < until_ms)
             checks[i].confirmed_at_ms = *it;
     };
-    for (std::size_t i = 0; i < checks.size(); ++i) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
         const auto open = last_buy.find(checks[i].run);
         if (open != last_buy.end()) {
             settle(open->second, checks[i].at_ms + 1);
@@ -240,6 +362,14 @@ RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id l
     }
 }
 
+std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other)
+{
+    std::vector<Id> ids(other.entries_.size(), kNull);
+    for (Id id = 1; id < other.entries_.size(); ++id)
+        ids[id] = intern(other.bytes_.data() + other.entries_[id].offset, other.entries_[id].length);
+    return ids;
+}
+
 RecordedTexts::Id RecordedTexts::find(const QString& text) const
 {
     const QByteArray utf8 = text.toUtf8();
@@ -301,7 +431,8 @@ QString decision_text(PurchaseRuling::Outcome outcome)
 
 std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
                                                    const std::atomic_bool* cancel,
-                                                   const std::function<void(double)>& progress)
+                                                   const std::function<void(double)>& progress,
+                                                   std::size_t rows_per_reader)
 {
     QString why;
     const QFileInfo info(path);
@@ -316,14 +447,17 @@ std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 f
     // Read-only, through SQLite itself: the file is never written, and a million rows are read
     // without a QVariant for each value.
     RecordedChecks checks;
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    if (!ok)
-        why = db ? error_of(db) : QStringLiteral("out of memory");
-    else
-        ok = read_checks(db, from_ms, to_ms, checks, &why, cancel, progress)
-             && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
-    sqlite3_close(db);
+    const QByteArray file = QFile::encodeName(path);
+    bool ok;
+    {
+        const Connection db(file);
+        ok = db.ok();
+        if (!ok)
+            why = db.error();
+        else
+            ok = read_checks(db.get(), file, from_ms, to_ms, checks, &why, cancel, progress, rows_per_reader)
+                 && link_confirmations(db.get(), checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
+    }
     if (!ok && cancel && cancel->load())
         return std::nullopt;
     if (!ok) {

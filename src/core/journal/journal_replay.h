@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // The id of the UTF-8 text (nullptr: kNull), added when it is new. `likely` is tried first
     // (a column's text of the row before, as a column repeats itself often).
     Id intern(const char* utf8, std::size_t size, Id likely = kNull);
+    // The ids here of the texts of `other` (by its ids), added when they are new.
+    std::vector<Id> take_in(const RecordedTexts& other);
     // The id of a text already held, kNull when there is none.
     Id find(const QString& text) const;
 
@@ -71,34 +74,36 @@ private:
 };
 
 // One buy-side check as the journal recorded it; its texts are ids into the RecordedTexts it
-// was read with.
+// was read with. Plain data without initializers: room for a million of them is taken at once
+// and filled by several readers, each in its own part.
 struct RecordedCheck {
-    qint64 run = 0;
-    qint64 at_ms = 0;
-    qint64 confirmed_at_ms = -1;  // a live buy's confirming step, -1 when none followed
-    RecordedTexts::Id currency = RecordedTexts::kNull;
-    RecordedTexts::Id sell_text = RecordedTexts::kNull;
-    RecordedTexts::Id buy_text = RecordedTexts::kNull;
-    RecordedTexts::Id buy_orders = RecordedTexts::kNull;  // kNull: no order count was read before the price
-    RecordedTexts::Id threshold = RecordedTexts::kNull;
-    RecordedTexts::Id decision = RecordedTexts::kNull;    // as decided live
-    int fake_low = 0;
-    int fake_high = 0;
+    qint64 run;
+    qint64 at_ms;
+    qint64 confirmed_at_ms;  // a live buy's confirming step, -1 when none followed
+    RecordedTexts::Id currency;
+    RecordedTexts::Id sell_text;
+    RecordedTexts::Id buy_text;
+    RecordedTexts::Id buy_orders;  // kNull: no order count was read before the price
+    RecordedTexts::Id threshold;
+    RecordedTexts::Id decision;    // as decided live
+    int fake_low;
+    int fake_high;
 
     bool buy_orders_read() const { return buy_orders != RecordedTexts::kNull; }
 };
 
 // The checks read from the journal, oldest first, and their texts.
 struct RecordedChecks {
-    std::vector<RecordedCheck> rows;
+    std::unique_ptr<RecordedCheck[]> rows;
+    std::size_t count = 0;
     RecordedTexts texts;
 
-    std::size_t size() const { return rows.size(); }
-    bool empty() const { return rows.empty(); }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
     const RecordedCheck& operator[](std::size_t i) const { return rows[i]; }
-    const RecordedCheck& front() const { return rows.front(); }
-    std::vector<RecordedCheck>::const_iterator begin() const { return rows.begin(); }
-    std::vector<RecordedCheck>::const_iterator end() const { return rows.end(); }
+    const RecordedCheck& front() const { return rows[0]; }
+    const RecordedCheck* begin() const { return rows.get(); }
+    const RecordedCheck* end() const { return rows.get() + count; }
     const QString& text(RecordedTexts::Id id) const { return texts.text(id); }
 };
 
@@ -109,10 +114,12 @@ std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringLis
 // The checks with from_ms <= at_ms < to_ms, oldest first. The file is opened read-only and never
 // written; nullopt with `error` set when it is missing or cannot be read as a journal.
 // `cancel` turning true ends the reading with nullopt and no error; `progress` (when given) gets
-// the share read in [0, 1] now and then.
+// the share read in [0, 1] now and then. A long journal is read in parts of about
+// `rows_per_reader` ids, one thread each (at most 4); their texts and rows are joined in order.
 std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
                                                    const std::atomic_bool* cancel = nullptr,
-                                                   const std::function<void(double)>& progress = {});
+                                                   const std::function<void(double)>& progress = {},
+                                                   std::size_t rows_per_reader = 200000);
 
 struct ReplaySettings {
     std::optional<QString> threshold;  // nullopt: each check's own
