@@ -115,7 +115,8 @@ std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringLis
 // written; nullopt with `error` set when it is missing or cannot be read as a journal.
 // `cancel` turning true ends the reading with nullopt and no error; `progress` (when given) gets
 // the share read in [0, 1] now and then. A long journal is read in parts of about
-// `rows_per_reader` ids, one thread each (at most 4); their texts and rows are joined in order.
+// `rows_per_reader` ids, one thread each (two to four, by the cores); their texts and rows are
+// joined in order.
 std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
                                                    const std::atomic_bool* cancel = nullptr,
                                                    const std::function<void(double)>& progress = {},
@@ -129,8 +130,8 @@ struct ReplaySettings {
     QStringList currencies;            // empty: every currency
 };
 
-// How one check was decided by the replay.
-// Small: a replay of the recorded settings may buy at a third of a million checks.
+// How one check was decided by the replay; small, as a replay may list hundreds of thousands
+// of purchases.
 struct ReplayedCheck {
     std::size_t index = 0;  // into the checks replayed
     PurchaseRuling::Outcome outcome = PurchaseRuling::Outcome::no_check;
