@@ -317,6 +317,44 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
         QCOMPARE(bought_parts, bought_whole);
     }
 
+    // Ids far apart (rows deleted by hand, then more written): the same checks. A journal without
+    // checks is read as none, not as an error.
+    const auto copy_with = [&](const QString& name, const QString& change) {
+        const QString copy = dir.filePath(name);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("VACUUM INTO '%1'").arg(copy)))
+                return QString();
+            db.close();
+            db.setDatabaseName(copy);
+            db.setConnectOptions();
+            QSqlQuery c(db);
+            if (!db.open() || !c.exec(change))
+                return QString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+        return copy;
+    };
+    const QString sparse = copy_with(QStringLiteral("sparse.sqlite"),
+                                     QStringLiteral("UPDATE price_checks SET id = id + 100000000 WHERE id > "
+                                                    "(SELECT min(id) + 3 FROM price_checks)"));
+    QVERIFY(!sparse.isEmpty());
+    const auto far = read_recorded_checks(sparse, 0, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
+    QVERIFY2(far, qPrintable(error));
+    QCOMPARE(far->size(), checks->size());
+    for (std::size_t i = 0; i < checks->size(); ++i) {
+        QCOMPARE((*far)[i].at_ms, (*checks)[i].at_ms);
+        QCOMPARE(far->text((*far)[i].buy_text), checks->text((*checks)[i].buy_text));
+        QCOMPARE((*far)[i].confirmed_at_ms, (*checks)[i].confirmed_at_ms);
+    }
+    const QString empty = copy_with(QStringLiteral("empty.sqlite"), QStringLiteral("DELETE FROM price_checks"));
+    QVERIFY(!empty.isEmpty());
+    const auto none = read_recorded_checks(empty, 0, std::numeric_limits<qint64>::max(), &error);
+    QVERIFY2(none && none->empty(), qPrintable(error));
+
     // Missing, not a database, a database without the journal's tables.
     QVERIFY(!read_recorded_checks(dir.filePath("none.sqlite"), 0, 1, &error));
     QVERIFY2(error.contains(QStringLiteral("не найден")), qPrintable(error));
