@@ -151,8 +151,7 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     const QString path = record_session(dir, session);
 
     QString error;
-    const std::optional<std::vector<RecordedCheck>> checks =
-        read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
+    const std::optional<RecordedChecks> checks = read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
     QVERIFY2(checks, qPrintable(error));
     QVERIFY(checks->size() > 200);
     ReplaySettings settings;
@@ -165,12 +164,14 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     QSet<QString> seen;
     for (std::size_t i = 0; i < each.size(); ++i) {
         const RecordedCheck& c = (*checks)[i];
+        const QString& decision = checks->text(c.decision);
         const QString replayed = decision_text(each[i].outcome);
-        QVERIFY2(replayed == c.decision, qPrintable(QStringLiteral("check %1 (%2 %3/%4 orders %5): live %6, replay %7")
-                                                        .arg(i)
-                                                        .arg(c.currency, c.sell_text, c.buy_text, c.buy_orders,
-                                                             c.decision, replayed)));
-        seen.insert(c.decision);
+        QVERIFY2(replayed == decision, qPrintable(QStringLiteral("check %1 (%2 %3/%4 orders %5): live %6, replay %7")
+                                                      .arg(i)
+                                                      .arg(checks->text(c.currency), checks->text(c.sell_text),
+                                                           checks->text(c.buy_text), checks->text(c.buy_orders),
+                                                           decision, replayed)));
+        seen.insert(decision);
     }
     for (const char* decision : {"покупка", "спред мал", "фейк", "не число", "цена не выше нуля", "разная запись цен"})
         QVERIFY2(seen.contains(QString::fromUtf8(decision)), decision);
@@ -183,8 +184,8 @@ void JournalReplayTest::replay_with_recorded_settings_reproduces_live_decisions(
     QCOMPARE(result.purchases.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const RecordedCheck& c = (*checks)[result.purchases[i].index];
-        QCOMPARE(c.currency, steps[i].currency);
-        QCOMPARE(normal_price(c.buy_text), steps[i].price);
+        QCOMPARE(checks->text(c.currency), steps[i].currency);
+        QCOMPARE(normal_price(checks->text(c.buy_text)), steps[i].price);
         QCOMPARE(c.confirmed_at_ms, steps[i].at_ms);
     }
 }
@@ -194,11 +195,11 @@ void JournalReplayTest::other_settings_change_the_decisions()
     QTemporaryDir dir;
     const QString path = record_session(dir, Session{});
     QString error;
-    const std::vector<RecordedCheck> checks = *read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
+    const RecordedChecks checks = *read_recorded_checks(path, 0, std::numeric_limits<qint64>::max(), &error);
     const auto purchases = [&](const ReplaySettings& s) {
         QStringList out;
         for (const ReplayedCheck& p : replay_checks(checks, s).purchases)
-            out << checks[p.index].currency + u' ' + normal_price(checks[p.index].buy_text);
+            out << checks.text(checks[p.index].currency) + u' ' + normal_price(checks.text(checks[p.index].buy_text));
         return out;
     };
     const QStringList live = purchases(ReplaySettings{});
@@ -213,8 +214,10 @@ void JournalReplayTest::other_settings_change_the_decisions()
     double spread_sum = 0;
     for (const ReplayedCheck& p : wide_result.purchases) {
         const RecordedCheck& c = checks[p.index];
-        const double spread = read_page_price(c.sell_text)->minus(*read_page_price(c.buy_text)).to_double();
-        QVERIFY2(spread >= 1.2, qPrintable(c.sell_text + u'/' + c.buy_text));
+        const QString& sell = checks.text(c.sell_text);
+        const QString& buy = checks.text(c.buy_text);
+        const double spread = read_page_price(sell)->minus(*read_page_price(buy)).to_double();
+        QVERIFY2(spread >= 1.2, qPrintable(sell + u'/' + buy));
         spread_sum += spread;
     }
     QVERIFY(qAbs(wide_result.mean_spread() - spread_sum / double(wide_result.purchases.size())) < 1e-9);
@@ -229,10 +232,10 @@ void JournalReplayTest::other_settings_change_the_decisions()
         ReplaySettings one;
         one.threshold = thresholds[i];
         const ReplayResult alone = replay_checks(checks, one);
-        QCOMPARE(swept[std::size_t(i)].purchases.size(), alone.purchases.size());
+        QCOMPARE(std::size_t(swept[std::size_t(i)].bought), alone.purchases.size());
         QCOMPARE(swept[std::size_t(i)].by_decision, alone.by_decision);
     }
-    QVERIFY(swept.front().purchases.size() > swept.back().purchases.size());
+    QVERIFY(swept.front().bought > swept.back().bought);
 
     // A band of 26..40 lets the offers of 25 orders through; one of 0..40 takes in every count
     // of the run (the empty count text is 0) and leaves no buy.
@@ -283,6 +286,72 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
     const auto later = read_recorded_checks(path, middle, std::numeric_limits<qint64>::max(), &error);
     QVERIFY(later && !later->empty() && later->size() < checks->size());
     QVERIFY(later->front().at_ms >= middle);
+
+    // Read in parts of a few ids each, on threads of their own: the same rows with the same
+    // texts, in the same order, each text once in the joined table, and the same purchases.
+    for (const qint64 from : {qint64(0), middle}) {
+        const auto whole = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error);
+        const auto parts = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
+        QVERIFY2(whole && parts, qPrintable(error));
+        QCOMPARE(parts->size(), whole->size());
+        QCOMPARE(parts->texts.size(), whole->texts.size());
+        for (std::size_t i = 0; i < whole->size(); ++i) {
+            const RecordedCheck& a = (*whole)[i];
+            const RecordedCheck& b = (*parts)[i];
+            QCOMPARE(b.at_ms, a.at_ms);
+            QCOMPARE(b.run, a.run);
+            QCOMPARE(b.confirmed_at_ms, a.confirmed_at_ms);
+            QCOMPARE(b.buy_orders_read(), a.buy_orders_read());
+            for (const auto text : {&RecordedCheck::currency, &RecordedCheck::sell_text, &RecordedCheck::buy_text,
+                                    &RecordedCheck::buy_orders, &RecordedCheck::threshold, &RecordedCheck::decision})
+                QCOMPARE(parts->text(b.*text), whole->text(a.*text));
+        }
+        std::vector<std::size_t> bought_whole, bought_parts;
+        for (const ReplayedCheck& p : replay_checks(*whole, ReplaySettings{}).purchases)
+            bought_whole.push_back(p.index);
+        for (const ReplayedCheck& p : replay_checks(*parts, ReplaySettings{}).purchases)
+            bought_parts.push_back(p.index);
+        QVERIFY(!bought_whole.empty());
+        QCOMPARE(bought_parts, bought_whole);
+    }
+
+    // Ids far apart (rows deleted by hand, then more written): the same checks. A journal without
+    // checks is read as none, not as an error.
+    const auto copy_with = [&](const QString& name, const QString& change) {
+        const QString copy = dir.filePath(name);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("VACUUM INTO '%1'").arg(copy)))
+                return QString();
+            db.close();
+            db.setDatabaseName(copy);
+            db.setConnectOptions();
+            QSqlQuery c(db);
+            if (!db.open() || !c.exec(change))
+                return QString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+        return copy;
+    };
+    const QString sparse = copy_with(QStringLiteral("sparse.sqlite"),
+                                     QStringLiteral("UPDATE price_checks SET id = id + 100000000 WHERE id > "
+                                                    "(SELECT min(id) + 3 FROM price_checks)"));
+    QVERIFY(!sparse.isEmpty());
+    const auto far = read_recorded_checks(sparse, 0, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
+    QVERIFY2(far, qPrintable(error));
+    QCOMPARE(far->size(), checks->size());
+    for (std::size_t i = 0; i < checks->size(); ++i) {
+        QCOMPARE((*far)[i].at_ms, (*checks)[i].at_ms);
+        QCOMPARE(far->text((*far)[i].buy_text), checks->text((*checks)[i].buy_text));
+        QCOMPARE((*far)[i].confirmed_at_ms, (*checks)[i].confirmed_at_ms);
+    }
+    const QString empty = copy_with(QStringLiteral("empty.sqlite"), QStringLiteral("DELETE FROM price_checks"));
+    QVERIFY(!empty.isEmpty());
+    const auto none = read_recorded_checks(empty, 0, std::numeric_limits<qint64>::max(), &error);
+    QVERIFY2(none && none->empty(), qPrintable(error));
 
     // Missing, not a database, a database without the journal's tables.
     QVERIFY(!read_recorded_checks(dir.filePath("none.sqlite"), 0, 1, &error));

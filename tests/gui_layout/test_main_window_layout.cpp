@@ -62,10 +62,11 @@ void MainWindowLayoutTest::form_as_designed()
     QCOMPARE(w.form.pos(), QPoint(192, 123));
     QCOMPARE(w.form.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(w.form.font().pointSize(), 8);
-    QCOMPARE(w.ui.PageControl1->count(), 3);
+    QCOMPARE(w.ui.PageControl1->count(), 4);
     QCOMPARE(w.ui.PageControl1->tabText(0), QStringLiteral(" Работа"));
     QCOMPARE(w.ui.PageControl1->tabText(1), QStringLiteral("Опции"));
     QCOMPARE(w.ui.PageControl1->tabText(2), QStringLiteral("График"));
+    QCOMPARE(w.ui.PageControl1->tabText(3), QStringLiteral("Что если"));
     QCOMPARE(w.ui.PageControl1->currentWidget(), w.ui.TabSheet1);
 }
 

@@ -1,12 +1,20 @@
 // The replay as a new user asks it: a practice run of the built program on the practice page
-// whose spread widens, then "rx42 --replay" on the journal that run wrote beside it.
+// whose spread widens, then "rx42 --replay" on the journal that run wrote beside it, then the
+// window's tab "Что если" on it.
 
 #include "program_run.h"
+#include "test_dialogs.h"
 
 #include "core/journal/journal_replay.h"
 #include "core/trading_limits/decimal_price.h"
+#include "gui/replay/replay_tab.h"
 
 #include <QCryptographicHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -49,6 +57,18 @@ QStringList confirmations(const QString& path)
     return out;
 }
 
+QStringList table_rows(const QTableWidget* table)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        rows << cells.join(u'\t');
+    }
+    return rows;
+}
+
 }  // namespace
 
 class ReplayRunTest : public QObject {
@@ -83,11 +103,11 @@ void ReplayRunTest::practice_run_replayed()
     const rx42::ReplayResult result = rx42::replay_checks(*checks, rx42::ReplaySettings{}, &each);
     QCOMPARE(each.size(), checks->size());
     for (std::size_t i = 0; i < each.size(); ++i)
-        QCOMPARE(rx42::decision_text(each[i].outcome), (*checks)[i].decision);
+        QCOMPARE(rx42::decision_text(each[i].outcome), checks->text((*checks)[i].decision));
     QCOMPARE(result.purchases.size(), std::size_t(1));
     const rx42::RecordedCheck& bought = (*checks)[result.purchases[0].index];
-    const QString price = rx42::read_page_price(bought.buy_text)->text();
-    QCOMPARE(bought.currency + u'|' + price, confirmed[0]);
+    const QString price = rx42::read_page_price(checks->text(bought.buy_text))->text();
+    QCOMPARE(checks->text(bought.currency) + u'|' + price, confirmed[0]);
 
     // The command line, as a script asks it: the default journal, beside the program.
     const auto run_replay = [&](const QStringList& arguments) {
@@ -131,6 +151,36 @@ void ReplayRunTest::practice_run_replayed()
     }
     QCOMPARE(sweep[11].split(u'\t')[1], QStringLiteral("0"));
     QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1").arg(checks->size()));
+
+    // The window's tab on the same journal and settings shows the same figures: the sweep's rows,
+    // then the purchase at the run's own threshold, with the summaries the command line printed.
+    {
+        rx42::testing::TestDialogs dialogs;
+        rx42::ReplayTab tab;
+        tab.bind(dialogs, [&]() {
+            rx42::ReplayDefaults d;
+            d.journal = journal;
+            d.threshold = QStringLiteral("50,00");
+            d.fake_low = checks->front().fake_low;
+            d.fake_high = checks->front().fake_high;
+            return d;
+        });
+        tab.show();
+        const auto run_tab = [&](QPushButton* button) {
+            QSignalSpy finished(&tab, &rx42::ReplayTab::finished);
+            button->click();
+            return finished.wait(120000);
+        };
+        tab.e_replay_sweep->setText(QStringLiteral("0,00:100,00:10,00"));
+        QVERIFY(run_tab(tab.btn_replay_sweep));
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(u'\n')));
+        QCOMPARE(table_rows(tab.tbl_replay_sweep), sweep.mid(1, 11));
+        QCOMPARE(tab.lbl_replay_summary->text(), sweep[12]);
+        QVERIFY(run_tab(tab.btn_replay_run));
+        QCOMPARE(table_rows(tab.tbl_replay_would), lines.mid(1, 1));
+        QCOMPARE(table_rows(tab.tbl_replay_live).size(), 1);
+        QCOMPARE(tab.lbl_replay_summary->text(), lines[2]);
+    }
 
     // A cap below the price refuses the purchase.
     const auto [cap_code, capped, cap_errors] =
@@ -189,5 +239,5 @@ void ReplayRunTest::missing_journal_ends_with_1()
     QCOMPARE(QDir(run.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(ReplayRunTest)
+QTEST_MAIN(ReplayRunTest)
 #include "test_replay_run.moc"

@@ -44,51 +44,67 @@ int digits_after_last_separator(const QString& text)
     return last < 0 ? 0 : int(text.size() - last - 1);
 }
 
+CheckedNumber read_checked_number(const QString& text)
+{
+    CheckedNumber number;
+    const QString trimmed = trim_blanks(text);
+    number.empty = trimmed.isEmpty();
+    if (number.empty)
+        return number;
+    number.value = parse_int(tomycurr(trimmed));
+    number.decimals = digits_after_last_separator(trimmed);
+    return number;
+}
+
+SpreadVerdict spread_verdict(const CheckedNumber& sell, const CheckedNumber& buy, const CheckedNumber& threshold,
+                             bool fake, SpreadCheck::Text* unreadable)
+{
+    const auto not_a_number = [unreadable](SpreadCheck::Text which) {
+        if (unreadable)
+            *unreadable = which;
+        return SpreadVerdict::not_a_number;
+    };
+    if (threshold.empty)
+        return SpreadVerdict::incomplete;
+    if (buy.empty)
+        return not_a_number(SpreadCheck::Text::buy);
+    if (sell.empty)
+        return SpreadVerdict::incomplete;
+    if (!buy.value)
+        return not_a_number(SpreadCheck::Text::buy);
+    if (!sell.value)
+        return not_a_number(SpreadCheck::Text::sell);
+    if (!threshold.value)
+        return not_a_number(SpreadCheck::Text::threshold);
+    if (*sell.value <= 0 || *buy.value <= 0)
+        return SpreadVerdict::not_a_price;
+    if (sell.decimals != buy.decimals)
+        return SpreadVerdict::layouts_differ;
+    if (!spread_exceeds(*sell.value, *buy.value, *threshold.value))
+        return SpreadVerdict::spread_too_small;
+    return fake ? SpreadVerdict::fake : SpreadVerdict::buy;
+}
+
 SpreadCheck check_spread(const QString& sell_text, const QString& buy_text, const QString& threshold_text, bool fake)
 {
     SpreadCheck check;
     check.threshold_text = trim_blanks(threshold_text);
     check.buy_text = trim_blanks(buy_text);
     check.sell_text = trim_blanks(sell_text);
-    const auto unreadable = [&check](SpreadCheck::Text which) {
-        check.verdict = SpreadVerdict::not_a_number;
-        check.unreadable = which;
-        return check;
-    };
-
-    if (check.threshold_text.isEmpty())
-        return check;
-    if (check.buy_text.isEmpty())
-        return unreadable(SpreadCheck::Text::buy);
-    if (check.sell_text.isEmpty())
-        return check;
-
-    check.buy_digits = tomycurr(check.buy_text);
-    check.sell_digits = tomycurr(check.sell_text);
-    check.threshold_digits = tomycurr(check.threshold_text);
-    const std::optional<int> buy = parse_int(check.buy_digits);
-    if (!buy)
-        return unreadable(SpreadCheck::Text::buy);
-    const std::optional<int> sell = parse_int(check.sell_digits);
-    if (!sell)
-        return unreadable(SpreadCheck::Text::sell);
-    const std::optional<int> threshold = parse_int(check.threshold_digits);
-    if (!threshold)
-        return unreadable(SpreadCheck::Text::threshold);
-    check.buy = *buy;
-    check.sell = *sell;
-    check.threshold = *threshold;
-
-    if (check.sell <= 0 || check.buy <= 0)
-        check.verdict = SpreadVerdict::not_a_price;
-    else if (digits_after_last_separator(check.sell_text) != digits_after_last_separator(check.buy_text))
-        check.verdict = SpreadVerdict::layouts_differ;
-    else if (!spread_exceeds(check.sell, check.buy, check.threshold))
-        check.verdict = SpreadVerdict::spread_too_small;
-    else if (fake)
-        check.verdict = SpreadVerdict::fake;
-    else
-        check.verdict = SpreadVerdict::buy;
+    if (!check.threshold_text.isEmpty() && !check.buy_text.isEmpty() && !check.sell_text.isEmpty()) {
+        check.buy_digits = tomycurr(check.buy_text);
+        check.sell_digits = tomycurr(check.sell_text);
+        check.threshold_digits = tomycurr(check.threshold_text);
+    }
+    const CheckedNumber sell = read_checked_number(check.sell_text);
+    const CheckedNumber buy = read_checked_number(check.buy_text);
+    const CheckedNumber threshold = read_checked_number(check.threshold_text);
+    check.verdict = spread_verdict(sell, buy, threshold, fake, &check.unreadable);
+    if (check.compared()) {
+        check.buy = *buy.value;
+        check.sell = *sell.value;
+        check.threshold = *threshold.value;
+    }
     return check;
 }
 

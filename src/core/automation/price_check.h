@@ -76,6 +76,22 @@ struct SpreadCheck {
     bool compared() const { return verdict != SpreadVerdict::incomplete && verdict != SpreadVerdict::not_a_number; }
 };
 
+// One text of the check (a price or the threshold) as the check reads it: trimmed, then made
+// into digits (tomycurr) and converted. Reading a text once serves every check that shows it, as
+// a replay of the journal does for prices that repeat and thresholds it tries.
+struct CheckedNumber {
+    bool empty = true;           // nothing but blanks
+    std::optional<int> value;    // the digits converted, nullopt when they do not
+    int decimals = 0;            // digits_after_last_separator of the trimmed text
+};
+
+CheckedNumber read_checked_number(const QString& text);
+
+// The verdict of the rules below on texts already read; `unreadable` (when given) says which
+// text did not convert for not_a_number.
+SpreadVerdict spread_verdict(const CheckedNumber& sell, const CheckedNumber& buy, const CheckedNumber& threshold,
+                             bool fake, SpreadCheck::Text* unreadable = nullptr);
+
 // The rules of the buy-side check, on the texts as the price boxes and the threshold box hold
 // them (untrimmed) and the result of the last fake control. The rules, in their order:
 //  1. an empty threshold ends the check (incomplete); an empty buy-side price is no number; an

@@ -5,9 +5,15 @@ namespace rx42 {
 PurchaseRuling rule_on_purchase(const SpreadCheck& check, const PurchaseLimits& limits,
                                 const PurchaseCounter& purchases, const QString& currency)
 {
+    return rule_on_purchase(check.verdict, check.buy_text, limits, purchases, currency);
+}
+
+PurchaseRuling rule_on_purchase(SpreadVerdict verdict, const QString& buy_text, const PurchaseLimits& limits,
+                                const PurchaseCounter& purchases, const QString& currency)
+{
     using Outcome = PurchaseRuling::Outcome;
     PurchaseRuling ruling;
-    switch (check.verdict) {
+    switch (verdict) {
     case SpreadVerdict::incomplete:
     case SpreadVerdict::not_a_number:
         return ruling;
@@ -34,7 +40,7 @@ PurchaseRuling rule_on_purchase(const SpreadCheck& check, const PurchaseLimits& 
         ruling.count_limit = true;
         return ruling;
     }
-    if (const std::optional<QString> refusal = price_cap_refusal(limits, currency, check.buy_text)) {
+    if (const std::optional<QString> refusal = price_cap_refusal(limits, currency, buy_text)) {
         ruling.outcome = Outcome::limit;
         ruling.reason = *refusal;
         return ruling;

@@ -28,5 +28,8 @@ struct PurchaseRuling {
 
 PurchaseRuling rule_on_purchase(const SpreadCheck& check, const PurchaseLimits& limits,
                                 const PurchaseCounter& purchases, const QString& currency);
+// The same on the check's verdict and its buy-side price text (for the price cap).
+PurchaseRuling rule_on_purchase(SpreadVerdict verdict, const QString& buy_text, const PurchaseLimits& limits,
+                                const PurchaseCounter& purchases, const QString& currency);
 
 }  // namespace rx42

@@ -7,12 +7,12 @@
 
 #include <QFileInfo>
 #include <QFile>
-#include <QHashFunctions>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -55,91 +55,207 @@ private:
     bool ok_ = false;
 };
 
-// The texts of a column are made into QStrings once each and shared: a currency, a threshold or
-// a decision repeats on every row, and prices come back often. A small cache of recent texts,
-// placed by their hash; a text that is not there replaces the one in its place.
-class RepeatedText {
-public:
-    const QString& of(sqlite3_stmt* st, int column)
-    {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        const int size = sqlite3_column_bytes(st, column);
-        if (!text)
-            return null_;
-        Entry& e = entries_[qHashBits(text, std::size_t(size)) % kEntries];
-        if (!e.used || size != e.bytes.size() || std::memcmp(text, e.bytes.constData(), std::size_t(size)) != 0) {
-            e.bytes = QByteArray(text, size);
-            e.text = QString::fromUtf8(e.bytes);
-            e.used = true;
-        }
-        return e.text;
-    }
-
-private:
-    static constexpr std::size_t kEntries = 256;
-    struct Entry {
-        QByteArray bytes;
-        QString text;
-        bool used = false;
-    };
-    std::array<Entry, kEntries> entries_;
-    const QString null_;
-};
+// FNV-1a: the texts are a few bytes long, and a table of them is made for every reading.
+std::size_t hash_of(const char* bytes, std::size_t size)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ std::uint8_t(bytes[i])) * 1099511628211ull;
+    return std::size_t(h ^ (h >> 29));
+}
 
 QString error_of(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-bool read_checks(sqlite3* db, qint64 from_ms, qint64 to_ms, std::vector<RecordedCheck>& checks, QString* error)
+// One connection, read-only; closed when it goes.
+class Connection {
+public:
+    explicit Connection(const QByteArray& file)
+    {
+        ok_ = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+        if (ok_) {
+            // The journal is read once from start to end: its pages mapped rather than copied
+            // into the connection's cache. Neither changes anything in the file.
+            sqlite3_exec(db_, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+        }
+    }
+    ~Connection() { sqlite3_close(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return ok_; }
+    sqlite3* get() const { return db_; }
+    QString error() const { return db_ ? error_of(db_) : QStringLiteral("out of memory"); }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
+// The checks of the ids first_id <= id < end_id, written from `out` on, with texts of their own.
+struct Part {
+    qint64 first_id = 0;
+    qint64 end_id = 0;
+    RecordedCheck* out = nullptr;
+    std::size_t room = 0;  // rows `out` has room for
+    std::size_t count = 0;
+    RecordedTexts texts;
+    QString error;
+};
+
+bool read_part(const QByteArray& file, qint64 from_ms, qint64 to_ms, Part& part, const std::atomic_bool* cancel,
+               const std::function<void(double)>& progress)
 {
-    // Rows are written in time order: read by id (the database has no index on the time and
-    // would sort a copy of every row), sorted here only when a clock set back between runs put
-    // them out of order.
-    Statement q(db, "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, fake_high, "
-                    "decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 ORDER BY id");
-    if (!q.ok()) {
-        *error = error_of(db);
+    Connection db(file);
+    if (!db.ok()) {
+        part.error = db.error();
         return false;
     }
-    sqlite3_bind_int64(q.get(), 1, from_ms);
-    sqlite3_bind_int64(q.get(), 2, to_ms);
-    Statement count(db, "SELECT count(*) FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2");
-    if (count.ok()) {
-        sqlite3_bind_int64(count.get(), 1, from_ms);
-        sqlite3_bind_int64(count.get(), 2, to_ms);
-        if (sqlite3_step(count.get()) == SQLITE_ROW)
-            checks.reserve(std::size_t(sqlite3_column_int64(count.get(), 0)));
+    // Rows are written in time order: read by id (the database has no index on the time and
+    // would sort a copy of every row), sorted afterwards only when a clock set back between runs
+    // put them out of order.
+    Statement q(db.get(), "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, "
+                          "fake_high, decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 AND id >= ?3 "
+                          "AND id < ?4 ORDER BY id");
+    if (!q.ok()) {
+        part.error = db.error();
+        return false;
     }
-    RepeatedText currency, sell, buy, orders, threshold, decision;
+    sqlite3_stmt* st = q.get();
+    sqlite3_bind_int64(st, 1, from_ms);
+    sqlite3_bind_int64(st, 2, to_ms);
+    sqlite3_bind_int64(st, 3, part.first_id);
+    sqlite3_bind_int64(st, 4, part.end_id);
+    RecordedTexts& texts = part.texts;
+    std::array<RecordedTexts::Id, 10> last{};  // each column's text of the row before
+    const auto text = [&texts, &last](sqlite3_stmt* st, int column) {
+        const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return last[std::size_t(column)] =
+                   texts.intern(utf8, std::size_t(sqlite3_column_bytes(st, column)), last[std::size_t(column)]);
+    };
+    const double expected = double(qMax<std::size_t>(1, part.room));
     int rc;
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        sqlite3_stmt* st = q.get();
-        RecordedCheck& c = checks.emplace_back();
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if ((part.count & 0x3FFF) == 0x3FFF) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
+            if (progress)
+                progress(qMin(1.0, double(part.count) / expected));
+        }
+        if (part.count == part.room) {  // one row per id: never
+            part.error = QStringLiteral("more checks than ids");
+            return false;
+        }
+        RecordedCheck& c = part.out[part.count++];
         c.run = sqlite3_column_int64(st, 0);
         c.at_ms = sqlite3_column_int64(st, 1);
-        c.currency = currency.of(st, 2);
-        c.sell_text = sell.of(st, 3);
-        c.buy_text = buy.of(st, 4);
-        c.buy_orders_read = sqlite3_column_type(st, 5) != SQLITE_NULL;
-        c.buy_orders = orders.of(st, 5);
-        c.threshold = threshold.of(st, 6);
+        c.confirmed_at_ms = -1;
+        c.currency = text(st, 2);
+        c.sell_text = text(st, 3);
+        c.buy_text = text(st, 4);
+        c.buy_orders = text(st, 5);
+        c.threshold = text(st, 6);
         c.fake_low = sqlite3_column_int(st, 7);
         c.fake_high = sqlite3_column_int(st, 8);
-        c.decision = decision.of(st, 9);
+        c.decision = text(st, 9);
     }
     if (rc != SQLITE_DONE) {
+        part.error = db.error();
+        return false;
+    }
+    return true;
+}
+
+// Reads the checks in parts of the ids, one per core for a long journal, into one block; the
+// parts' texts taken into the first's.
+bool read_checks(sqlite3* db, const QByteArray& file, qint64 from_ms, qint64 to_ms, RecordedChecks& checks,
+                 QString* error, const std::atomic_bool* cancel, const std::function<void(double)>& progress,
+                 std::size_t rows_per_reader)
+{
+    // The ids the rows have now; rows written while the journal is read are left to the next
+    // replay.
+    Statement span(db, "SELECT min(id), max(id) FROM price_checks");
+    if (!span.ok() || sqlite3_step(span.get()) != SQLITE_ROW) {
         *error = error_of(db);
         return false;
     }
-    if (!std::is_sorted(checks.begin(), checks.end(), by_time))
-        std::stable_sort(checks.begin(), checks.end(), by_time);
+    if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
+        return true;  // no checks at all
+    const qint64 first_id = sqlite3_column_int64(span.get(), 0);
+    const qint64 last_id = sqlite3_column_int64(span.get(), 1);
+    if (first_id < 0 || last_id < first_id || last_id == std::numeric_limits<qint64>::max()) {
+        *error = QStringLiteral("ids of the checks out of range");
+        return false;
+    }
+    const qint64 ids = last_id - first_id + 1;
+    // Room for one check per id: the block is taken, not filled (plain data), so that only the
+    // rows read are ever touched, each reader's first by itself. Ids far apart (rows deleted by
+    // hand) would ask for room beyond reason: then the rows are counted and read by one reader.
+    constexpr qint64 kMostIds = 16 << 20;
+    qint64 room = ids;
+    std::size_t readers = 1;
+    if (ids > kMostIds) {
+        Statement count(db, "SELECT count(*) FROM price_checks");
+        if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
+            *error = error_of(db);
+            return false;
+        }
+        room = sqlite3_column_int64(count.get(), 0);
+    } else {
+        const unsigned cores = qBound(2u, std::thread::hardware_concurrency(), 4u);
+        readers = std::size_t(qBound<qint64>(1, ids / qint64(qMax<std::size_t>(1, rows_per_reader)), cores));
+    }
+    checks.rows.reset(new RecordedCheck[std::size_t(qMax<qint64>(1, room))]);
+    std::vector<Part> parts(readers);
+    for (std::size_t i = 0; i < readers; ++i) {
+        Part& part = parts[i];
+        part.first_id = first_id + ids * qint64(i) / qint64(readers);
+        part.end_id = first_id + ids * qint64(i + 1) / qint64(readers);
+        part.out = checks.rows.get() + (part.first_id - first_id);
+        part.room = std::size_t(part.end_id - part.first_id);
+    }
+    if (readers == 1)
+        parts[0].room = std::size_t(room);
+    std::vector<char> done(readers, 0);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < readers; ++i)
+        helpers.emplace_back([&, i] { done[i] = read_part(file, from_ms, to_ms, parts[i], cancel, {}); });
+    done[0] = read_part(file, from_ms, to_ms, parts[0], cancel, progress);
+    for (std::thread& t : helpers)
+        t.join();
+    for (std::size_t i = 0; i < readers; ++i) {
+        if (!done[i]) {
+            *error = parts[i].error;
+            return false;
+        }
+    }
+
+    // One table of texts, the parts' rows one after the other.
+    checks.texts = std::move(parts[0].texts);
+    RecordedCheck* next = checks.rows.get() + parts[0].count;
+    for (std::size_t i = 1; i < readers; ++i) {
+        Part& part = parts[i];
+        const std::vector<RecordedTexts::Id> id = checks.texts.take_in(part.texts);
+        for (std::size_t r = 0; r < part.count; ++r) {
+            RecordedCheck& c = part.out[r];
+            for (RecordedTexts::Id* t : {&c.currency, &c.sell_text, &c.buy_text, &c.buy_orders, &c.threshold, &c.decision})
+                *t = id[*t];
+        }
+        if (next != part.out && part.count)
+            std::memmove(static_cast<void*>(next), part.out, part.count * sizeof(RecordedCheck));
+        next += part.count;
+    }
+    checks.count = std::size_t(next - checks.rows.get());
+    if (!std::is_sorted(checks.rows.get(), next, by_time))
+        std::stable_sort(checks.rows.get(), next, by_time);
     return true;
 }
 
 // Marks each live buy with the confirming step that followed it in its run before the run's next
 // check.
-bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>& checks, QString* error)
+bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QString* error)
 {
     std::map<qint64, std::vector<qint64>> steps;  // run -> times of confirm / would_buy, ascending
     Statement q(db, "SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') AND at_ms >= ?1 "
@@ -157,7 +273,8 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>&
         return false;
     }
 
-    const QString buy = decision_text(PurchaseRuling::Outcome::buy);
+    RecordedCheck* checks = read.rows.get();
+    const RecordedTexts::Id buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
     const auto settle = [&](std::size_t i, qint64 until_ms) {
         const std::vector<qint64>& times = steps[checks[i].run];
@@ -165,13 +282,13 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, std::vector<RecordedCheck>&
         if (it != times.end() && *it < until_ms)
             checks[i].confirmed_at_ms = *it;
     };
-    for (std::size_t i = 0; i < checks.size(); ++i) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
         const auto open = last_buy.find(checks[i].run);
         if (open != last_buy.end()) {
             settle(open->second, checks[i].at_ms + 1);
             last_buy.erase(open);
         }
-        if (checks[i].decision == buy)
+        if (buy != RecordedTexts::kNull && checks[i].decision == buy)
             last_buy[checks[i].run] = i;
     }
     for (const auto& [run, i] : last_buy)
@@ -212,6 +329,84 @@ qint64 scaled(std::pair<qint64, int> value, int scale)
 
 }  // namespace
 
+RecordedTexts::RecordedTexts() : entries_(1), slots_(1024, kNull) {}
+
+RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id likely)
+{
+    if (!utf8)
+        return kNull;
+    if (likely != kNull && entries_[likely].length == size
+        && std::memcmp(bytes_.data() + entries_[likely].offset, utf8, size) == 0)
+        return likely;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(utf8, size) & mask;; at = (at + 1) & mask) {
+        const Id id = slots_[at];
+        if (id == kNull) {
+            Entry& e = entries_.emplace_back();
+            e.offset = bytes_.size();
+            e.length = size;
+            bytes_.append(utf8, size);
+            e.text = QString::fromUtf8(utf8, qsizetype(size));
+            e.trimmed = trim_blanks(e.text);
+            e.number = read_checked_number(e.text);
+            e.count = order_count_of(e.text);
+            const Id added = Id(entries_.size() - 1);
+            slots_[at] = added;
+            if (entries_.size() * 2 > slots_.size())
+                grow();
+            return added;
+        }
+        const Entry& e = entries_[id];
+        if (e.length == size && std::memcmp(bytes_.data() + e.offset, utf8, size) == 0)
+            return id;
+    }
+}
+
+std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other)
+{
+    std::vector<Id> ids(other.entries_.size(), kNull);
+    for (Id id = 1; id < other.entries_.size(); ++id)
+        ids[id] = intern(other.bytes_.data() + other.entries_[id].offset, other.entries_[id].length);
+    return ids;
+}
+
+RecordedTexts::Id RecordedTexts::find(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(utf8.constData(), std::size_t(utf8.size())) & mask;; at = (at + 1) & mask) {
+        const Id id = slots_[at];
+        if (id == kNull)
+            return kNull;
+        const Entry& e = entries_[id];
+        if (e.length == std::size_t(utf8.size()) && std::memcmp(bytes_.data() + e.offset, utf8.constData(), e.length) == 0)
+            return id;
+    }
+}
+
+void RecordedTexts::grow()
+{
+    std::vector<Id> table(slots_.size() * 2, kNull);
+    const std::size_t mask = table.size() - 1;
+    for (Id id = 1; id < entries_.size(); ++id) {
+        std::size_t at = hash_of(bytes_.data() + entries_[id].offset, entries_[id].length) & mask;
+        while (table[at] != kNull)
+            at = (at + 1) & mask;
+        table[at] = id;
+    }
+    slots_ = std::move(table);
+}
+
+std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringList& currencies)
+{
+    std::vector<char> chosen(texts.size(), currencies.isEmpty() ? 1 : 0);
+    if (!currencies.isEmpty()) {
+        for (RecordedTexts::Id id = 0; id < texts.size(); ++id)
+            chosen[id] = currencies.contains(texts.text(id));
+    }
+    return chosen;
+}
+
 QString decision_text(PurchaseRuling::Outcome outcome)
 {
     using Outcome = PurchaseRuling::Outcome;
@@ -234,8 +429,10 @@ QString decision_text(PurchaseRuling::Outcome outcome)
     return {};
 }
 
-std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
-                                                               QString* error)
+std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
+                                                   const std::atomic_bool* cancel,
+                                                   const std::function<void(double)>& progress,
+                                                   std::size_t rows_per_reader)
 {
     QString why;
     const QFileInfo info(path);
@@ -249,15 +446,20 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
     }
     // Read-only, through SQLite itself: the file is never written, and a million rows are read
     // without a QVariant for each value.
-    std::vector<RecordedCheck> checks;
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    if (!ok)
-        why = db ? error_of(db) : QStringLiteral("out of memory");
-    else
-        ok = read_checks(db, from_ms, to_ms, checks, &why)
-             && link_confirmations(db, checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
-    sqlite3_close(db);
+    RecordedChecks checks;
+    const QByteArray file = QFile::encodeName(path);
+    bool ok;
+    {
+        const Connection db(file);
+        ok = db.ok();
+        if (!ok)
+            why = db.error();
+        else
+            ok = read_checks(db.get(), file, from_ms, to_ms, checks, &why, cancel, progress, rows_per_reader)
+                 && link_confirmations(db.get(), checks.empty() ? from_ms : checks.front().at_ms, checks, &why);
+    }
+    if (!ok && cancel && cancel->load())
+        return std::nullopt;
     if (!ok) {
         *error = QStringLiteral("журнал сделок %1 не читается: %2").arg(path, why);
         return std::nullopt;
@@ -265,13 +467,16 @@ std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& pa
     return checks;
 }
 
-ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
-                           std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
-                           const std::function<void(std::size_t)>& progress)
+namespace {
+
+ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings, std::vector<ReplayedCheck>* each,
+                    const std::atomic_bool* cancel, const std::function<void(std::size_t)>& progress,
+                    bool list_purchases)
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
     std::array<int, 7> counts{};
+    const RecordedTexts& texts = checks.texts;
 
     ReplayClock clock;
     std::vector<qint64> purchase_times;  // every run's, ascending
@@ -279,6 +484,8 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
     qint64 run = std::numeric_limits<qint64>::min();
     std::unique_ptr<PurchaseCounter> counter;
     bool run_stopped = false;
+    // Other runs' purchases are asked for only by the hourly limit.
+    const bool hourly = settings.limits.max_per_hour > 0;
     const auto other_runs_in_last_hour = [&]() {
         int n = 0;
         for (std::size_t i = purchase_times.size(); i-- > 0;) {
@@ -289,8 +496,10 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         }
         return n;
     };
-    const bool filter = !settings.currencies.isEmpty();
-    const QString live_buy_text = decision_text(Outcome::buy);
+    const std::vector<char> chosen = chosen_currencies(texts, settings.currencies);
+    const std::optional<CheckedNumber> threshold =
+        settings.threshold ? std::optional(read_checked_number(*settings.threshold)) : std::nullopt;
+    const RecordedTexts::Id live_buy = texts.find(decision_text(Outcome::buy));
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (cancel && (i & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
@@ -300,7 +509,7 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         if (progress && (i & 0xFFFF) == 0)
             progress(i);
         const RecordedCheck& c = checks[i];
-        if (filter && !settings.currencies.contains(c.currency))
+        if (!chosen[c.currency])
             continue;
         ++result.checks;
         if (c.run != run || !counter) {
@@ -314,36 +523,43 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
         const int low = settings.fake_low.value_or(c.fake_low);
         const int high = settings.fake_high.value_or(c.fake_high);
         // No order count read before the price: the offer is not trusted.
-        const bool fake = !c.buy_orders_read || in_fake_band(order_count_of(c.buy_orders), low, high);
-        const SpreadCheck check = check_spread(c.sell_text, c.buy_text, settings.threshold.value_or(c.threshold), fake);
-        const PurchaseRuling ruling = rule_on_purchase(check, settings.limits, *counter, c.currency);
+        const bool fake = !c.buy_orders_read() || in_fake_band(texts.order_count(c.buy_orders), low, high);
+        const CheckedNumber& sell = texts.number(c.sell_text);
+        const CheckedNumber& buy = texts.number(c.buy_text);
+        const SpreadVerdict verdict = spread_verdict(sell, buy, threshold ? *threshold : texts.number(c.threshold), fake);
+        const PurchaseRuling ruling =
+            rule_on_purchase(verdict, texts.trimmed(c.buy_text),
+                             settings.limits, *counter, texts.text(c.currency));
 
         ReplayedCheck decided;
         decided.index = i;
         decided.outcome = ruling.outcome;
-        decided.reason = ruling.reason;
         if (ruling.count_limit)
             run_stopped = true;
         if (ruling.outcome == Outcome::buy && !run_stopped) {
-            const bool live_buy = c.decision == live_buy_text;
-            if (!live_buy || c.confirmed_at_ms >= 0) {
+            const bool live = live_buy != RecordedTexts::kNull && c.decision == live_buy;
+            if (!live || c.confirmed_at_ms >= 0) {
                 decided.purchase = true;
-                const qint64 at = live_buy ? c.confirmed_at_ms : c.at_ms;
+                const qint64 at = live ? c.confirmed_at_ms : c.at_ms;
                 clock.set(at);
                 counter->count_one();
-                purchase_times.push_back(at);
-                purchase_runs.push_back(run);
+                if (hourly) {
+                    purchase_times.push_back(at);
+                    purchase_runs.push_back(run);
+                }
                 if (count_limit_reached(settings.limits, *counter))
                     run_stopped = true;
                 clock.set(c.at_ms);
                 // A buy compared digit strings of one layout: their difference is the spread in
                 // units of the last digit.
-                double spread = double(qint64(check.sell) - qint64(check.buy));
-                for (int d = digits_after_last_separator(check.sell_text); d > 0; --d)
+                double spread = double(qint64(*sell.value) - qint64(*buy.value));
+                for (int d = sell.decimals; d > 0; --d)
                     spread /= 10;
                 result.spread_sum += spread;
                 ++result.spread_count;
-                result.purchases.push_back(decided);
+                ++result.bought;
+                if (list_purchases)
+                    result.purchases.push_back(decided);
             }
         }
         ++counts[std::size_t(ruling.outcome)];
@@ -359,17 +575,37 @@ ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const Repla
     return result;
 }
 
-std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
-                                       const QStringList& thresholds, const std::atomic_bool* cancel)
+}  // namespace
+
+ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
+                           std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
+                           const std::function<void(std::size_t)>& progress)
+{
+    return replay(checks, settings, each, cancel, progress, true);
+}
+
+std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel,
+                                       const std::function<void(double)>& progress)
 {
     std::vector<ReplayResult> results(std::size_t(thresholds.size()));
     std::atomic<qsizetype> next{0};
-    // The checks are only read: their texts are shared between the threads by atomic counts.
+    std::atomic<std::size_t> decided{0};  // checks decided, over every threshold
+    const double total = double(qMax<std::size_t>(1, checks.size() * std::size_t(thresholds.size())));
+    const std::thread::id caller = std::this_thread::get_id();
+    // The checks and their texts are only read.
     const auto work = [&]() {
         for (qsizetype i = next++; i < thresholds.size(); i = next++) {
             ReplaySettings s = settings;
             s.threshold = thresholds[i];
-            results[std::size_t(i)] = replay_checks(checks, s, nullptr, cancel);
+            std::size_t counted = 0;
+            const auto count = [&](std::size_t done) {
+                const std::size_t all = decided += done - counted;
+                counted = done;
+                if (progress && std::this_thread::get_id() == caller)
+                    progress(double(all) / total);
+            };
+            results[std::size_t(i)] = replay(checks, s, nullptr, cancel, count, false);
         }
     };
     const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);
@@ -379,6 +615,8 @@ std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks,
     work();
     for (std::thread& t : helpers)
         t.join();
+    if (progress)
+        progress(1.0);
     return results;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/automation/price_check.h"
 #include "core/automation/purchase_rules.h"
 #include "core/trading_limits/purchase_limits.h"
 
@@ -7,7 +8,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rx42 {
@@ -27,26 +31,96 @@ namespace rx42 {
 //  - the hourly limit counts the replay's own purchases of every run, as live it counts the
 //    confirming clicks of the other runs in the journal.
 
-// One buy-side check as the journal recorded it.
-struct RecordedCheck {
-    qint64 run = 0;
-    qint64 at_ms = 0;
-    QString currency;
-    QString sell_text;
-    QString buy_text;
-    QString buy_orders;
-    bool buy_orders_read = false;  // an order count was read before the buy-side price (NULL: none)
-    QString threshold;
-    int fake_low = 0;
-    int fake_high = 0;
-    QString decision;        // as decided live
-    qint64 confirmed_at_ms = -1;  // a live buy's confirming step, -1 when none followed
+// The texts of the checks read from the journal, each distinct text once (a currency, a
+// threshold or a decision repeats on every row, prices come back often), with the check's
+// reading of it made once: the rows hold only small ids into this table.
+class RecordedTexts {
+public:
+    using Id = quint32;
+    static constexpr Id kNull = 0;  // an SQL NULL: the null text, read as empty
+
+    RecordedTexts();
+
+    // The id of the UTF-8 text (nullptr: kNull), added when it is new. `likely` is tried first
+    // (a column's text of the row before, as a column repeats itself often).
+    Id intern(const char* utf8, std::size_t size, Id likely = kNull);
+    // The ids here of the texts of `other` (by its ids), added when they are new.
+    std::vector<Id> take_in(const RecordedTexts& other);
+    // The id of a text already held, kNull when there is none.
+    Id find(const QString& text) const;
+
+    const QString& text(Id id) const { return entries_[id].text; }
+    const QString& trimmed(Id id) const { return entries_[id].trimmed; }  // trim_blanks of the text
+    // The text as the check reads a price or the threshold (read_checked_number).
+    const CheckedNumber& number(Id id) const { return entries_[id].number; }
+    // The text as an order count (order_count_of).
+    int order_count(Id id) const { return entries_[id].count; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        QString text;
+        QString trimmed;
+        CheckedNumber number;
+        int count = 0;
+        std::size_t offset = 0;  // of its UTF-8 bytes in bytes_
+        std::size_t length = 0;
+    };
+    void grow();
+
+    std::vector<Entry> entries_;
+    std::string bytes_;           // every text's UTF-8 bytes, one after another
+    std::vector<Id> slots_;       // open addressing by the hash of the bytes; kNull: free
 };
+
+// One buy-side check as the journal recorded it; its texts are ids into the RecordedTexts it
+// was read with. Plain data without initializers: room for a million of them is taken at once
+// and filled by several readers, each in its own part.
+struct RecordedCheck {
+    qint64 run;
+    qint64 at_ms;
+    qint64 confirmed_at_ms;  // a live buy's confirming step, -1 when none followed
+    RecordedTexts::Id currency;
+    RecordedTexts::Id sell_text;
+    RecordedTexts::Id buy_text;
+    RecordedTexts::Id buy_orders;  // kNull: no order count was read before the price
+    RecordedTexts::Id threshold;
+    RecordedTexts::Id decision;    // as decided live
+    int fake_low;
+    int fake_high;
+
+    bool buy_orders_read() const { return buy_orders != RecordedTexts::kNull; }
+};
+
+// The checks read from the journal, oldest first, and their texts.
+struct RecordedChecks {
+    std::unique_ptr<RecordedCheck[]> rows;
+    std::size_t count = 0;
+    RecordedTexts texts;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const RecordedCheck& operator[](std::size_t i) const { return rows[i]; }
+    const RecordedCheck& front() const { return rows[0]; }
+    const RecordedCheck* begin() const { return rows.get(); }
+    const RecordedCheck* end() const { return rows.get() + count; }
+    const QString& text(RecordedTexts::Id id) const { return texts.text(id); }
+};
+
+// For each text id of `texts`, whether the text is one of `currencies` (every one when it is
+// empty): the filter of ReplaySettings::currencies by id.
+std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringList& currencies);
 
 // The checks with from_ms <= at_ms < to_ms, oldest first. The file is opened read-only and never
 // written; nullopt with `error` set when it is missing or cannot be read as a journal.
-std::optional<std::vector<RecordedCheck>> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms,
-                                                               QString* error);
+// `cancel` turning true ends the reading with nullopt and no error; `progress` (when given) gets
+// the share read in [0, 1] now and then. A long journal is read in parts of about
+// `rows_per_reader` ids, one thread each (two to four, by the cores); their texts and rows are
+// joined in order.
+std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 from_ms, qint64 to_ms, QString* error,
+                                                   const std::atomic_bool* cancel = nullptr,
+                                                   const std::function<void(double)>& progress = {},
+                                                   std::size_t rows_per_reader = 200000);
 
 struct ReplaySettings {
     std::optional<QString> threshold;  // nullopt: each check's own
@@ -56,17 +130,18 @@ struct ReplaySettings {
     QStringList currencies;            // empty: every currency
 };
 
-// How one check was decided by the replay.
+// How one check was decided by the replay; small, as a replay may list hundreds of thousands
+// of purchases.
 struct ReplayedCheck {
     std::size_t index = 0;  // into the checks replayed
     PurchaseRuling::Outcome outcome = PurchaseRuling::Outcome::no_check;
-    QString reason;
     bool purchase = false;  // a buy that counted as a purchase
 };
 
 struct ReplayResult {
     int checks = 0;             // checks of the chosen currencies
-    std::vector<ReplayedCheck> purchases;
+    int bought = 0;             // purchases
+    std::vector<ReplayedCheck> purchases;  // each of them; none listed by a sweep
     // Checks per decision text ("покупка", "спред мал", ...); buys include those not bought.
     std::vector<std::pair<QString, int>> by_decision;
     double spread_sum = 0;      // of the purchases, in price units, where readable
@@ -83,15 +158,17 @@ QString decision_text(PurchaseRuling::Outcome outcome);
 // Decides every check; `each` (when given) receives every check's decision. `cancel` is read now
 // and then; when it turns true the result so far is returned with `cancelled` set. `progress`
 // (when given) receives the number of checks done now and then.
-ReplayResult replay_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
+ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                            std::vector<ReplayedCheck>* each = nullptr, const std::atomic_bool* cancel = nullptr,
                            const std::function<void(std::size_t)>& progress = {});
 
 // replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
 // once, the thresholds shared out among the machine's cores; results in the order of the
-// thresholds.
-std::vector<ReplayResult> sweep_checks(const std::vector<RecordedCheck>& checks, const ReplaySettings& settings,
-                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr);
+// thresholds, their purchases counted (`bought`), not listed. `progress` (when given) gets the share decided in [0, 1] now and then, on the
+// calling thread.
+std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
+                                       const QStringList& thresholds, const std::atomic_bool* cancel = nullptr,
+                                       const std::function<void(double)>& progress = {});
 
 // The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
 // most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no

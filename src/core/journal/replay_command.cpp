@@ -2,6 +2,7 @@
 
 #include "core/common/int_text.h"
 #include "core/journal/journal_replay.h"
+#include "core/journal/replay_report.h"
 #include "core/settings/settings_file.h"
 #include "core/trading_limits/decimal_price.h"
 
@@ -26,17 +27,10 @@ void print(std::FILE* to, const QString& line)
     std::fputc('\n', to);
 }
 
-// Local time; `end` takes a day alone as its end (the next midnight).
 qint64 read_date(const QString& option, const QString& text, bool end)
 {
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime at = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (at.isValid())
-            return at.toMSecsSinceEpoch();
-    }
-    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return QDateTime(end ? day.addDays(1) : day, QTime(0, 0)).toMSecsSinceEpoch();
+    if (const std::optional<qint64> at = replay_date(text, end))
+        return *at;
     throw BadArgument{QStringLiteral("%1: not a date (yyyy-MM-dd or yyyy-MM-dd hh:mm[:ss]): %2").arg(option, text)};
 }
 
@@ -48,13 +42,11 @@ int read_count(const QString& option, const QString& text)
     return *n;
 }
 
-// A threshold as the threshold box would hold it: it must convert as the check converts it.
 QString read_threshold(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !parse_int(tomycurr(trimmed)))
-        throw BadArgument{QStringLiteral("--threshold: not a number: %1").arg(text)};
-    return trimmed;
+    if (const std::optional<QString> threshold = replay_threshold(text))
+        return *threshold;
+    throw BadArgument{QStringLiteral("--threshold: not a number: %1").arg(text)};
 }
 
 struct Options {
@@ -177,27 +169,6 @@ Options read_options(const QStringList& arguments, const QString& default_journa
     return o;
 }
 
-QString decisions_text(const ReplayResult& r)
-{
-    QStringList parts;
-    for (const auto& [decision, count] : r.by_decision)
-        parts << decision + u'=' + QString::number(count);
-    return parts.join(QStringLiteral(", "));
-}
-
-QString price_text(const QString& text)
-{
-    const std::optional<DecimalPrice> price = read_page_price(text);
-    return price ? price->text() : text;
-}
-
-QString spread_text(const RecordedCheck& c)
-{
-    const std::optional<DecimalPrice> sell = read_page_price(c.sell_text);
-    const std::optional<DecimalPrice> buy = read_page_price(c.buy_text);
-    return sell && buy ? sell->minus(*buy).text() : QString();
-}
-
 }  // namespace
 
 bool replay_requested(int argc, char** argv)
@@ -219,64 +190,31 @@ int run_replay_command(const QStringList& arguments, const QString& default_jour
         print(err, QStringLiteral("rx42 --replay: ") + bad.why);
         return 2;
     }
+    ReplayRequest request;
+    request.journal = o.journal;
+    request.from_ms = o.from_ms;
+    request.to_ms = o.to_ms;
+    request.thresholds = o.thresholds;
+    request.sweep = o.sweep;
+    request.settings = o.settings;
+    // The settings file's limits where the command line gives none (-1 above).
+    request.complete_limits = [&](const QStringList& codes, PurchaseLimits& limits) {
+        const PurchaseLimits from_file = limits_of_settings(settings_path, codes, err);
+        if (limits.max_per_hour < 0)
+            limits.max_per_hour = from_file.max_per_hour;
+        if (limits.max_per_session < 0)
+            limits.max_per_session = from_file.max_per_session;
+        if (limits.max_price.isEmpty())
+            limits.max_price = from_file.max_price;
+    };
     QString error;
-    const std::optional<std::vector<RecordedCheck>> checks = read_recorded_checks(o.journal, o.from_ms, o.to_ms, &error);
-    if (!checks) {
+    const std::optional<ReplayReport> report = replay_journal(request, &error);
+    if (!report) {
         print(err, QStringLiteral("rx42 --replay: ") + error);
         return 1;
     }
-
-    // The settings file's limits where the command line gives none (-1 above).
-    QStringList codes;
-    for (const RecordedCheck& c : *checks) {
-        if (!codes.contains(c.currency))
-            codes << c.currency;
-    }
-    const PurchaseLimits from_file = limits_of_settings(settings_path, codes, err);
-    PurchaseLimits& limits = o.settings.limits;
-    if (limits.max_per_hour < 0)
-        limits.max_per_hour = from_file.max_per_hour;
-    if (limits.max_per_session < 0)
-        limits.max_per_session = from_file.max_per_session;
-    if (limits.max_price.isEmpty())
-        limits.max_price = from_file.max_price;
-
-    int live = 0;
-    for (const RecordedCheck& c : *checks) {
-        if (c.confirmed_at_ms >= 0 && (o.settings.currencies.isEmpty() || o.settings.currencies.contains(c.currency)))
-            ++live;
-    }
-
-    if (!o.sweep) {
-        if (!o.thresholds.isEmpty())
-            o.settings.threshold = o.thresholds.constFirst();
-        const ReplayResult r = replay_checks(*checks, o.settings);
-        print(out, QStringLiteral("time\trun\tcurrency\tprice\tsell\tspread"));
-        for (const ReplayedCheck& p : r.purchases) {
-            const RecordedCheck& c = (*checks)[p.index];
-            print(out, QDateTime::fromMSecsSinceEpoch(c.at_ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\t'
-                           + QString::number(c.run) + u'\t' + c.currency + u'\t' + price_text(c.buy_text) + u'\t'
-                           + price_text(c.sell_text) + u'\t' + spread_text(c));
-        }
-        print(out, QStringLiteral("checks %1, purchases %2 (live %3), mean spread %4; %5")
-                       .arg(r.checks)
-                       .arg(r.purchases.size())
-                       .arg(live)
-                       .arg(QString::number(r.mean_spread(), 'f', 2), decisions_text(r)));
-        return 0;
-    }
-    print(out, QStringLiteral("threshold\tpurchases\tmean spread\tdecisions"));
-    const std::vector<ReplayResult> results = sweep_checks(*checks, o.settings, o.thresholds);
-    const int checks_chosen = results.empty() ? 0 : results.front().checks;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const ReplayResult& r = results[i];
-        print(out, o.thresholds[qsizetype(i)] + u'\t' + QString::number(r.purchases.size()) + u'\t'
-                       + QString::number(r.mean_spread(), 'f', 2) + u'\t' + decisions_text(r));
-    }
-    print(out, QStringLiteral("checks %1, thresholds %2, live purchases %3")
-                   .arg(checks_chosen)
-                   .arg(o.thresholds.size())
-                   .arg(live));
+    for (const QString& line : report_lines(*report))
+        print(out, line);
     return 0;
 }
 

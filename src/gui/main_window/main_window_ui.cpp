@@ -130,10 +130,14 @@ void MainWindowUi::setup(QMainWindow* form)
     TabSheet3 = new QWidget;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     PageControl1->addTab(TabSheet3, QStringLiteral("График"));
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Что если"));
 
     setup_work_tab();
     setup_options_tab();
     setup_chart_tab();
+    setup_replay_tab();
     setup_tools_menu(form);
 
     PageControl1->setCurrentWidget(TabSheet1);

@@ -22,6 +22,7 @@ class CheckListBox;
 class DockSplitter;
 class LogMemo;
 class PanelStatusBar;
+class ReplayTab;
 class SpinEdit;
 class SpreadChart;
 class TextBufferMemo;
@@ -138,6 +139,10 @@ struct MainWindowUi {
     QPushButton* btn_save_chart = nullptr;    // "Сохранить график (PNG)"
     QTableWidget* tbl_rejected = nullptr;     // rejected offers per currency and reason
 
+    // Tab "Что если": the journal decided again with other settings.
+    QWidget* TabSheet4 = nullptr;
+    ReplayTab* ReplayTab1 = nullptr;
+
     // Tools menu, opened by ConfigBtn.
     QMenu* PopupMenu1 = nullptr;
     QAction* DevTools1 = nullptr;
@@ -165,6 +170,7 @@ private:
     void setup_options_tab();
     void setup_limits_group();
     void setup_chart_tab();
+    void setup_replay_tab();
     void setup_tools_menu(QWidget* form);
 };
 

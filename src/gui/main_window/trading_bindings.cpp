@@ -9,6 +9,7 @@
 #include "core/settings/limits_section.h"
 #include "core/settings/settings_file.h"
 #include "gui/trader/trader_tools.h"
+#include "gui/replay/replay_tab_binding.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,6 +81,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     on_click(ui.btn5, &form, [&form]() { form.close(); });
 
     bind_trader_tools(form);
+    bind_replay_tab(form);
     bind_page_watch(form, controls);
 
     // The safety limits first and on their own: an error in the other settings must not leave

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace rx42 {
+
+class TVelkoBrowserFrm;
+
+// Binds the tab "Что если" to the window: its dialogs, the journal the program uses, and the
+// window's current threshold, fake band, currencies and safety limits to start from.
+void bind_replay_tab(TVelkoBrowserFrm& form);
+
+}  // namespace rx42
