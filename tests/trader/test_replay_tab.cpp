@@ -334,6 +334,17 @@ void ReplayTabTest::long_replay_runs_aside_and_can_be_cancelled()
              qPrintable(QString::number(values.size())));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
     QVERIFY(t.lbl_replay_summary->text().startsWith(QStringLiteral("checks 120000,")));
+
+    // A threshold that buys at most checks: the table shows the first purchases and how many more
+    // there are, not every one of them.
+    t.e_replay_threshold->setText(QStringLiteral("0,01"));
+    t.se_replay_fake1->setValue(0);
+    t.se_replay_fake2->setValue(0);
+    QVERIFY(rig.run(t.btn_replay_run));
+    const int rows = t.tbl_replay_would->rowCount();
+    QCOMPARE(rows, ReplayTab::kMostPurchasesShown + 1);
+    QVERIFY2(t.tbl_replay_would->item(rows - 1, 0)->text().startsWith(QStringLiteral("... и еще ")),
+             qPrintable(t.tbl_replay_would->item(rows - 1, 0)->text()));
 }
 
 void ReplayTabTest::results_saved_as_csv()

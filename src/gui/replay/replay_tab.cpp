@@ -90,10 +90,17 @@ void fill_row(QTableWidget* t, int row, const QStringList& cells)
 
 void fill_purchases(QTableWidget* t, const std::vector<ReplayPurchase>& purchases)
 {
-    t->setRowCount(int(purchases.size()));
-    for (int row = 0; row < int(purchases.size()); ++row) {
+    const int shown = int(std::min<std::size_t>(purchases.size(), ReplayTab::kMostPurchasesShown));
+    const int more = int(purchases.size()) - shown;
+    t->clearSpans();
+    t->setRowCount(shown + (more > 0 ? 1 : 0));
+    for (int row = 0; row < shown; ++row) {
         const ReplayPurchase& p = purchases[std::size_t(row)];
         fill_row(t, row, {purchase_time_text(p.at_ms), QString::number(p.run), p.currency, p.price, p.sell, p.spread});
+    }
+    if (more > 0) {
+        t->setItem(shown, 0, new QTableWidgetItem(QStringLiteral("... и еще %1 (все - в CSV)").arg(more)));
+        t->setSpan(shown, 0, 1, t->columnCount());
     }
 }
 

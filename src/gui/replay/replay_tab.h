@@ -48,6 +48,10 @@ public:
     explicit ReplayTab(QWidget* parent = nullptr);
     ~ReplayTab() override;
 
+    // A permissive replay may list hundreds of thousands of purchases: a table shows the first
+    // ones and says how many more there are; the saved CSV has them all.
+    static constexpr int kMostPurchasesShown = 2000;
+
     // The window's seams: its dialogs, and the settings to start from (asked on the tab's first
     // sight and again by "Из настроек").
     void bind(Dialogs& dialogs, std::function<ReplayDefaults()> defaults);
