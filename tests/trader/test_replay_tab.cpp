@@ -160,6 +160,7 @@ private slots:
     void bad_input_is_refused_and_changes_nothing_data();
     void bad_input_is_refused_and_changes_nothing();
     void long_replay_runs_aside_and_can_be_cancelled();
+    void many_purchases_are_counted_not_all_listed();
     void results_saved_as_csv();
 };
 
@@ -334,17 +335,27 @@ void ReplayTabTest::long_replay_runs_aside_and_can_be_cancelled()
              qPrintable(QString::number(values.size())));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
     QVERIFY(t.lbl_replay_summary->text().startsWith(QStringLiteral("checks 120000,")));
+}
 
-    // A threshold that buys at most checks: the table shows the first purchases and how many more
-    // there are, not every one of them.
+void ReplayTabTest::many_purchases_are_counted_not_all_listed()
+{
+    // A threshold that buys at most checks: the table shows the first purchases and a last row
+    // with how many more there are; the summary counts them all.
+    QTemporaryDir dir;
+    const QString journal = write_journal(dir, 1500);
+    TabRig rig(journal);
+    ReplayTab& t = rig.tab;
     t.e_replay_threshold->setText(QStringLiteral("0,01"));
     t.se_replay_fake1->setValue(0);
     t.se_replay_fake2->setValue(0);
     QVERIFY(rig.run(t.btn_replay_run));
     const int rows = t.tbl_replay_would->rowCount();
     QCOMPARE(rows, ReplayTab::kMostPurchasesShown + 1);
-    QVERIFY2(t.tbl_replay_would->item(rows - 1, 0)->text().startsWith(QStringLiteral("... и еще ")),
-             qPrintable(t.tbl_replay_would->item(rows - 1, 0)->text()));
+    const QString last = t.tbl_replay_would->item(rows - 1, 0)->text();
+    const QString summary = t.lbl_replay_summary->text();
+    const int purchases = summary.section(QStringLiteral("purchases "), 1).section(u' ', 0, 0).toInt();
+    QVERIFY2(purchases > ReplayTab::kMostPurchasesShown, qPrintable(summary));
+    QCOMPARE(last, QStringLiteral("... и еще %1 (все - в CSV)").arg(purchases - ReplayTab::kMostPurchasesShown));
 }
 
 void ReplayTabTest::results_saved_as_csv()
