@@ -2,6 +2,7 @@
 // whose spread widens, then "rx42 --replay" on the journal that run wrote beside it, then the
 // window's tab "Что если" on it.
 
+#include "table_text.h"
 #include "program_run.h"
 #include "test_dialogs.h"
 
@@ -55,18 +56,6 @@ QStringList confirmations(const QString& path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("confirms"));
     return out;
-}
-
-QStringList table_rows(const QTableWidget* table)
-{
-    QStringList rows;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
-        rows << cells.join(u'\t');
-    }
-    return rows;
 }
 
 }  // namespace
@@ -174,11 +163,11 @@ void ReplayRunTest::practice_run_replayed()
         tab.e_replay_sweep->setText(QStringLiteral("0,00:100,00:10,00"));
         QVERIFY(run_tab(tab.btn_replay_sweep));
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(u'\n')));
-        QCOMPARE(table_rows(tab.tbl_replay_sweep), sweep.mid(1, 11));
+        QCOMPARE(rows_of(tab.tbl_replay_sweep), sweep.mid(1, 11));
         QCOMPARE(tab.lbl_replay_summary->text(), sweep[12]);
         QVERIFY(run_tab(tab.btn_replay_run));
-        QCOMPARE(table_rows(tab.tbl_replay_would), lines.mid(1, 1));
-        QCOMPARE(table_rows(tab.tbl_replay_live).size(), 1);
+        QCOMPARE(rows_of(tab.tbl_replay_would), lines.mid(1, 1));
+        QCOMPARE(rows_of(tab.tbl_replay_live).size(), 1);
         QCOMPARE(tab.lbl_replay_summary->text(), lines[2]);
     }
 

@@ -3,6 +3,7 @@
 // touching what it shows, runs a long replay off the window thread with progress and cancel, and
 // saves its results as CSV.
 
+#include "table_text.h"
 #include "test_dialogs.h"
 
 #include "core/journal/journal_store.h"
@@ -86,18 +87,6 @@ QStringList command_lines(const QStringList& arguments, const QString& journal)
     std::fclose(out);
     std::fclose(err);
     return code == 0 ? QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
-}
-
-QStringList rows_of(const QTableWidget* table)
-{
-    QStringList rows;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
-        rows << cells.join(u'\t');
-    }
-    return rows;
 }
 
 // What the tables show, all together, to tell that they did not change.
