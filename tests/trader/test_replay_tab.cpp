@@ -218,6 +218,8 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
         QVERIFY(body.size() == 9 && body.first().split(u'\t')[1] != body.last().split(u'\t')[1]);
         // The chart, made by the first sweep: purchases against the threshold, point for row.
         QVERIFY(t.chart_replay_sweep);
+        // Made after the tab was laid out, the chart still gets room for its axes' figures.
+        QTRY_VERIFY2(t.chart_replay_sweep->width() >= 400, qPrintable(QString::number(t.chart_replay_sweep->width())));
         const QList<QAbstractSeries*> series = t.chart_replay_sweep->chart()->series();
         QCOMPARE(series.size(), 2);
         const auto* purchases = qobject_cast<QLineSeries*>(series[0]);

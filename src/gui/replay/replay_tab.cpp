@@ -192,6 +192,8 @@ void ReplayTab::build()
     // The chart is made by the first sweep: a window that never sweeps keeps no chart scene.
     chart_box_ = new QWidget(this);
     chart_box_->setMinimumHeight(160);
+    // Room for the axes' figures beside the table: an empty box would get next to none.
+    chart_box_->setMinimumWidth(400);
     new QVBoxLayout(chart_box_);
     chart_box_->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -249,6 +251,8 @@ void ReplayTab::build()
     auto* sweep = new QSplitter(Qt::Horizontal, this);
     sweep->addWidget(titled(QStringLiteral("Перебор порогов"), tbl_replay_sweep));
     sweep->addWidget(chart_box_);
+    sweep->setStretchFactor(0, 3);
+    sweep->setStretchFactor(1, 2);
     auto* results = new QSplitter(Qt::Vertical, this);
     results->addWidget(side_by_side);
     results->addWidget(sweep);
