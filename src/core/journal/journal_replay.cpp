@@ -556,7 +556,6 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
                 for (int d = sell.decimals; d > 0; --d)
                     spread /= 10;
                 result.spread_sum += spread;
-                ++result.spread_count;
                 ++result.bought;
                 if (list_purchases)
                     result.purchases.push_back(decided);

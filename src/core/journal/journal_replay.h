@@ -144,11 +144,10 @@ struct ReplayResult {
     std::vector<ReplayedCheck> purchases;  // each of them; none listed by a sweep
     // Checks per decision text ("покупка", "спред мал", ...); buys include those not bought.
     std::vector<std::pair<QString, int>> by_decision;
-    double spread_sum = 0;      // of the purchases, in price units, where readable
-    int spread_count = 0;
+    double spread_sum = 0;      // of the purchases, in price units
     bool cancelled = false;
 
-    double mean_spread() const { return spread_count ? spread_sum / spread_count : 0; }
+    double mean_spread() const { return bought ? spread_sum / bought : 0; }
 };
 
 // The decision text the journal records for an outcome ("покупка", "спред мал", "фейк",
