@@ -274,7 +274,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
     }
 
     RecordedCheck* checks = read.rows.get();
-    const RecordedTexts::Id buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
+    const std::optional<RecordedTexts::Id> buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
     const auto settle = [&](std::size_t i, qint64 until_ms) {
         const std::vector<qint64>& times = steps[checks[i].run];
@@ -288,7 +288,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
             settle(open->second, checks[i].at_ms + 1);
             last_buy.erase(open);
         }
-        if (buy != RecordedTexts::kNull && checks[i].decision == buy)
+        if (checks[i].decision == buy)
             last_buy[checks[i].run] = i;
     }
     for (const auto& [run, i] : last_buy)
@@ -370,14 +370,14 @@ std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other
     return ids;
 }
 
-RecordedTexts::Id RecordedTexts::find(const QString& text) const
+std::optional<RecordedTexts::Id> RecordedTexts::find(const QString& text) const
 {
     const QByteArray utf8 = text.toUtf8();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash_of(utf8.constData(), std::size_t(utf8.size())) & mask;; at = (at + 1) & mask) {
         const Id id = slots_[at];
         if (id == kNull)
-            return kNull;
+            return std::nullopt;
         const Entry& e = entries_[id];
         if (e.length == std::size_t(utf8.size()) && std::memcmp(bytes_.data() + e.offset, utf8.constData(), e.length) == 0)
             return id;
@@ -499,7 +499,7 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
     const std::vector<char> chosen = chosen_currencies(texts, settings.currencies);
     const std::optional<CheckedNumber> threshold =
         settings.threshold ? std::optional(read_checked_number(*settings.threshold)) : std::nullopt;
-    const RecordedTexts::Id live_buy = texts.find(decision_text(Outcome::buy));
+    const std::optional<RecordedTexts::Id> live_buy = texts.find(decision_text(Outcome::buy));
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (cancel && (i & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed)) {
@@ -537,7 +537,7 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
         if (ruling.count_limit)
             run_stopped = true;
         if (ruling.outcome == Outcome::buy && !run_stopped) {
-            const bool live = live_buy != RecordedTexts::kNull && c.decision == live_buy;
+            const bool live = c.decision == live_buy;
             if (!live || c.confirmed_at_ms >= 0) {
                 decided.purchase = true;
                 const qint64 at = live ? c.confirmed_at_ms : c.at_ms;

@@ -46,8 +46,8 @@ public:
     Id intern(const char* utf8, std::size_t size, Id likely = kNull);
     // The ids here of the texts of `other` (by its ids), added when they are new.
     std::vector<Id> take_in(const RecordedTexts& other);
-    // The id of a text already held, kNull when there is none.
-    Id find(const QString& text) const;
+    // The id of a text held (never kNull, the SQL NULL), nullopt when there is none.
+    std::optional<Id> find(const QString& text) const;
 
     const QString& text(Id id) const { return entries_[id].text; }
     const QString& trimmed(Id id) const { return entries_[id].trimmed; }  // trim_blanks of the text
