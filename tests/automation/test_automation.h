@@ -124,6 +124,7 @@ private slots:
     void replay_with_recorded_settings_reproduces_live_decisions_data();
     void other_settings_change_the_decisions();
     void journal_is_read_only_and_errors_are_clear();
+    void texts_are_held_once_and_joined_by_text();
     void sweep_thresholds_data();
     void sweep_thresholds();
 };

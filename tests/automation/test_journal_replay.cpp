@@ -366,6 +366,65 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
     QCOMPARE(QFile(junk.fileName()).size(), 4096);
 }
 
+void JournalReplayTest::texts_are_held_once_and_joined_by_text()
+{
+    // Prices, counts after a blank, words: enough for the table to grow a few times.
+    const auto text = [](int i) {
+        return (i % 3 == 0   ? QStringLiteral("%1,%2").arg(i / 100).arg(i % 100, 2, 10, QLatin1Char('0'))
+                : i % 3 == 1 ? QStringLiteral(" %1").arg(i)
+                             : QStringLiteral("решение %1").arg(i))
+            .toUtf8();
+    };
+    const auto intern = [](RecordedTexts& t, const QByteArray& bytes) {
+        return t.intern(bytes.constData(), std::size_t(bytes.size()));
+    };
+    RecordedTexts a;
+    QCOMPARE(a.intern(nullptr, 0), RecordedTexts::kNull);
+    const RecordedTexts::Id empty = intern(a, QByteArray(""));
+    QVERIFY(empty != RecordedTexts::kNull);
+    std::vector<RecordedTexts::Id> ids;
+    for (int i = 0; i < 3000; ++i)
+        ids.push_back(intern(a, text(i)));
+    QCOMPARE(a.size(), std::size_t(3002));  // the null text, the empty one and each of them once
+    for (int i = 0; i < 3000; ++i) {
+        QCOMPARE(intern(a, text(i)), ids[std::size_t(i)]);
+        QCOMPARE(a.find(QString::fromUtf8(text(i))), std::optional(ids[std::size_t(i)]));
+        QCOMPARE(a.text(ids[std::size_t(i)]), QString::fromUtf8(text(i)));
+    }
+    QCOMPARE(a.find(QString()), std::optional(empty));
+    QVERIFY(!a.find(QStringLiteral("покупка")));
+
+    // Another table sharing half of them, joined: the same texts keep their ids, the new ones
+    // come with the readings their own table made, and each is found by its text afterwards.
+    RecordedTexts b;
+    for (int i = 1500; i < 4500; ++i)
+        intern(b, text(i));
+    const std::vector<RecordedTexts::Id> joined = a.take_in(b);
+    QCOMPARE(a.size(), std::size_t(4502));
+    for (int i = 1500; i < 4500; ++i) {
+        const RecordedTexts::Id from = *b.find(QString::fromUtf8(text(i)));
+        const RecordedTexts::Id to = joined[from];
+        if (i < 3000)
+            QCOMPARE(to, ids[std::size_t(i)]);
+        QCOMPARE(a.text(to), b.text(from));
+        QCOMPARE(a.trimmed(to), b.trimmed(from));
+        QCOMPARE(a.order_count(to), b.order_count(from));
+        QCOMPARE(a.number(to).empty, b.number(from).empty);
+        QCOMPARE(a.number(to).value, b.number(from).value);
+        QCOMPARE(a.number(to).decimals, b.number(from).decimals);
+        QCOMPARE(intern(a, text(i)), to);
+    }
+    QCOMPARE(a.size(), std::size_t(4502));
+    // The readings are the check's, here of texts the join added: a count after a blank, a
+    // price with its decimals.
+    const RecordedTexts::Id count = *a.find(QStringLiteral(" 4000"));
+    QCOMPARE(a.trimmed(count), QStringLiteral("4000"));
+    QCOMPARE(a.order_count(count), 4000);
+    const RecordedTexts::Id price = *a.find(QStringLiteral("42,00"));
+    QCOMPARE(a.number(price).value, std::optional(4200));
+    QCOMPARE(a.number(price).decimals, 2);
+}
+
 void JournalReplayTest::sweep_thresholds_data()
 {
     QTest::addColumn<QString>("from");

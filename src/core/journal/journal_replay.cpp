@@ -331,35 +331,43 @@ qint64 scaled(std::pair<qint64, int> value, int scale)
 
 RecordedTexts::RecordedTexts() : entries_(1), slots_(1024, kNull) {}
 
+bool RecordedTexts::holds(Id id, const char* utf8, std::size_t size) const
+{
+    const Entry& e = entries_[id];
+    return e.length == size && std::memcmp(bytes_.data() + e.offset, utf8, size) == 0;
+}
+
+std::size_t RecordedTexts::slot_of(const char* utf8, std::size_t size) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash_of(utf8, size) & mask;
+    while (slots_[at] != kNull && !holds(slots_[at], utf8, size))
+        at = (at + 1) & mask;
+    return at;
+}
+
 RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id likely)
 {
     if (!utf8)
         return kNull;
-    if (likely != kNull && entries_[likely].length == size
-        && std::memcmp(bytes_.data() + entries_[likely].offset, utf8, size) == 0)
+    if (likely != kNull && holds(likely, utf8, size))
         return likely;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash_of(utf8, size) & mask;; at = (at + 1) & mask) {
-        const Id id = slots_[at];
-        if (id == kNull) {
-            Entry& e = entries_.emplace_back();
-            e.offset = bytes_.size();
-            e.length = size;
-            bytes_.append(utf8, size);
-            e.text = QString::fromUtf8(utf8, qsizetype(size));
-            e.trimmed = trim_blanks(e.text);
-            e.number = read_checked_number(e.text);
-            e.count = order_count_of(e.text);
-            const Id added = Id(entries_.size() - 1);
-            slots_[at] = added;
-            if (entries_.size() * 2 > slots_.size())
-                grow();
-            return added;
-        }
-        const Entry& e = entries_[id];
-        if (e.length == size && std::memcmp(bytes_.data() + e.offset, utf8, size) == 0)
-            return id;
-    }
+    const std::size_t at = slot_of(utf8, size);
+    if (slots_[at] != kNull)
+        return slots_[at];
+    Entry& e = entries_.emplace_back();
+    e.offset = bytes_.size();
+    e.length = size;
+    bytes_.append(utf8, size);
+    e.text = QString::fromUtf8(utf8, qsizetype(size));
+    e.trimmed = trim_blanks(e.text);
+    e.number = read_checked_number(e.text);
+    e.count = order_count_of(e.text);
+    const Id added = Id(entries_.size() - 1);
+    slots_[at] = added;
+    if (entries_.size() * 2 > slots_.size())
+        grow();
+    return added;
 }
 
 std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other)
@@ -373,28 +381,16 @@ std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other
 std::optional<RecordedTexts::Id> RecordedTexts::find(const QString& text) const
 {
     const QByteArray utf8 = text.toUtf8();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash_of(utf8.constData(), std::size_t(utf8.size())) & mask;; at = (at + 1) & mask) {
-        const Id id = slots_[at];
-        if (id == kNull)
-            return std::nullopt;
-        const Entry& e = entries_[id];
-        if (e.length == std::size_t(utf8.size()) && std::memcmp(bytes_.data() + e.offset, utf8.constData(), e.length) == 0)
-            return id;
-    }
+    const Id id = slots_[slot_of(utf8.constData(), std::size_t(utf8.size()))];
+    return id == kNull ? std::nullopt : std::optional(id);
 }
 
 void RecordedTexts::grow()
 {
-    std::vector<Id> table(slots_.size() * 2, kNull);
-    const std::size_t mask = table.size() - 1;
-    for (Id id = 1; id < entries_.size(); ++id) {
-        std::size_t at = hash_of(bytes_.data() + entries_[id].offset, entries_[id].length) & mask;
-        while (table[at] != kNull)
-            at = (at + 1) & mask;
-        table[at] = id;
-    }
-    slots_ = std::move(table);
+    // Every text is held once: each finds a free slot of the larger table.
+    slots_.assign(slots_.size() * 2, kNull);
+    for (Id id = 1; id < entries_.size(); ++id)
+        slots_[slot_of(bytes_.data() + entries_[id].offset, entries_[id].length)] = id;
 }
 
 std::vector<char> chosen_currencies(const RecordedTexts& texts, const QStringList& currencies)

@@ -66,6 +66,12 @@ private:
         std::size_t offset = 0;  // of its UTF-8 bytes in bytes_
         std::size_t length = 0;
     };
+    // Declared inline so that intern, which asks them for about every column of every row read,
+    // has them inlined: built position-independent, the library's other functions stay calls.
+    // Whether the text `id` is these UTF-8 bytes.
+    inline bool holds(Id id, const char* utf8, std::size_t size) const;
+    // The slot of these bytes: the one holding their id, else the free one where it would go.
+    inline std::size_t slot_of(const char* utf8, std::size_t size) const;
     void grow();
 
     std::vector<Entry> entries_;
