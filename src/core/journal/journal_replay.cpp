@@ -355,27 +355,37 @@ RecordedTexts::Id RecordedTexts::intern(const char* utf8, std::size_t size, Id l
     const std::size_t at = slot_of(utf8, size);
     if (slots_[at] != kNull)
         return slots_[at];
-    Entry& e = entries_.emplace_back();
-    e.offset = bytes_.size();
-    e.length = size;
-    bytes_.append(utf8, size);
+    Entry e;
     e.text = QString::fromUtf8(utf8, qsizetype(size));
     e.trimmed = trim_blanks(e.text);
     e.number = read_checked_number(e.text);
     e.count = order_count_of(e.text);
-    const Id added = Id(entries_.size() - 1);
-    slots_[at] = added;
-    if (entries_.size() * 2 > slots_.size())
-        grow();
-    return added;
+    return add(at, utf8, size, std::move(e));
 }
 
 std::vector<RecordedTexts::Id> RecordedTexts::take_in(const RecordedTexts& other)
 {
     std::vector<Id> ids(other.entries_.size(), kNull);
-    for (Id id = 1; id < other.entries_.size(); ++id)
-        ids[id] = intern(other.bytes_.data() + other.entries_[id].offset, other.entries_[id].length);
+    for (Id id = 1; id < other.entries_.size(); ++id) {
+        const Entry& e = other.entries_[id];
+        const char* utf8 = other.bytes_.data() + e.offset;
+        const std::size_t at = slot_of(utf8, e.length);
+        ids[id] = slots_[at] != kNull ? slots_[at] : add(at, utf8, e.length, e);
+    }
     return ids;
+}
+
+RecordedTexts::Id RecordedTexts::add(std::size_t slot, const char* utf8, std::size_t size, Entry entry)
+{
+    entry.offset = bytes_.size();
+    entry.length = size;
+    bytes_.append(utf8, size);
+    entries_.push_back(std::move(entry));
+    const Id added = Id(entries_.size() - 1);
+    slots_[slot] = added;
+    if (entries_.size() * 2 > slots_.size())
+        grow();
+    return added;
 }
 
 std::optional<RecordedTexts::Id> RecordedTexts::find(const QString& text) const

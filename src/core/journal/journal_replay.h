@@ -44,7 +44,8 @@ public:
     // The id of the UTF-8 text (nullptr: kNull), added when it is new. `likely` is tried first
     // (a column's text of the row before, as a column repeats itself often).
     Id intern(const char* utf8, std::size_t size, Id likely = kNull);
-    // The ids here of the texts of `other` (by its ids), added when they are new.
+    // The ids here of the texts of `other` (by its ids), added with the readings `other` made
+    // when they are new.
     std::vector<Id> take_in(const RecordedTexts& other);
     // The id of a text held (never kNull, the SQL NULL), nullopt when there is none.
     std::optional<Id> find(const QString& text) const;
@@ -72,6 +73,8 @@ private:
     inline bool holds(Id id, const char* utf8, std::size_t size) const;
     // The slot of these bytes: the one holding their id, else the free one where it would go.
     inline std::size_t slot_of(const char* utf8, std::size_t size) const;
+    // Adds the text of these bytes with its readings `entry` in the free slot `slot`.
+    Id add(std::size_t slot, const char* utf8, std::size_t size, Entry entry);
     void grow();
 
     std::vector<Entry> entries_;
