@@ -105,22 +105,17 @@ struct Part {
     QString error;
 };
 
-bool read_part(const QByteArray& file, qint64 from_ms, qint64 to_ms, Part& part, const std::atomic_bool* cancel,
+bool read_part(sqlite3* db, qint64 from_ms, qint64 to_ms, Part& part, const std::atomic_bool* cancel,
                const std::function<void(double)>& progress)
 {
-    Connection db(file);
-    if (!db.ok()) {
-        part.error = db.error();
-        return false;
-    }
     // Rows are written in time order: read by id (the database has no index on the time and
     // would sort a copy of every row), sorted afterwards only when a clock set back between runs
     // put them out of order.
-    Statement q(db.get(), "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, "
-                          "fake_high, decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 AND id >= ?3 "
-                          "AND id < ?4 ORDER BY id");
+    Statement q(db, "SELECT run, at_ms, currency, sell_text, buy_text, buy_orders, threshold, fake_low, "
+                    "fake_high, decision FROM price_checks WHERE at_ms >= ?1 AND at_ms < ?2 AND id >= ?3 "
+                    "AND id < ?4 ORDER BY id");
     if (!q.ok()) {
-        part.error = db.error();
+        part.error = error_of(db);
         return false;
     }
     sqlite3_stmt* st = q.get();
@@ -162,14 +157,26 @@ bool read_part(const QByteArray& file, qint64 from_ms, qint64 to_ms, Part& part,
         c.decision = text(st, 9);
     }
     if (rc != SQLITE_DONE) {
-        part.error = db.error();
+        part.error = error_of(db);
         return false;
     }
     return true;
 }
 
+// A part read on a thread of its own, with a connection of its own.
+bool read_part_alone(const QByteArray& file, qint64 from_ms, qint64 to_ms, Part& part, const std::atomic_bool* cancel)
+{
+    const Connection db(file);
+    if (!db.ok()) {
+        part.error = db.error();
+        return false;
+    }
+    return read_part(db.get(), from_ms, to_ms, part, cancel, {});
+}
+
 // Reads the checks in parts of the ids, one per core for a long journal, into one block; the
-// parts' texts taken into the first's.
+// parts' texts taken into the first's. The first part is read on `db`, the others each on a
+// thread and a connection of its own.
 bool read_checks(sqlite3* db, const QByteArray& file, qint64 from_ms, qint64 to_ms, RecordedChecks& checks,
                  QString* error, const std::atomic_bool* cancel, const std::function<void(double)>& progress,
                  std::size_t rows_per_reader)
@@ -221,8 +228,8 @@ bool read_checks(sqlite3* db, const QByteArray& file, qint64 from_ms, qint64 to_
     std::vector<char> done(readers, 0);
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < readers; ++i)
-        helpers.emplace_back([&, i] { done[i] = read_part(file, from_ms, to_ms, parts[i], cancel, {}); });
-    done[0] = read_part(file, from_ms, to_ms, parts[0], cancel, progress);
+        helpers.emplace_back([&, i] { done[i] = read_part_alone(file, from_ms, to_ms, parts[i], cancel); });
+    done[0] = read_part(db, from_ms, to_ms, parts[0], cancel, progress);
     for (std::thread& t : helpers)
         t.join();
     for (std::size_t i = 0; i < readers; ++i) {
