@@ -482,9 +482,10 @@ std::optional<RecordedChecks> read_recorded_checks(const QString& path, qint64 f
 
 namespace {
 
-ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings, std::vector<ReplayedCheck>* each,
-                    const std::atomic_bool* cancel, const std::function<void(std::size_t)>& progress,
-                    bool list_purchases)
+// `chosen`: the filter of settings.currencies by text id (chosen_currencies).
+ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings, const std::vector<char>& chosen,
+                    std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
+                    const std::function<void(std::size_t)>& progress, bool list_purchases)
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
@@ -509,7 +510,6 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
         }
         return n;
     };
-    const std::vector<char> chosen = chosen_currencies(texts, settings.currencies);
     const std::optional<CheckedNumber> threshold =
         settings.threshold ? std::optional(read_checked_number(*settings.threshold)) : std::nullopt;
     const std::optional<RecordedTexts::Id> live_buy = texts.find(decision_text(Outcome::buy));
@@ -591,15 +591,18 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
 
 ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                            std::vector<ReplayedCheck>* each, const std::atomic_bool* cancel,
-                           const std::function<void(std::size_t)>& progress)
+                           const std::function<void(std::size_t)>& progress, const std::vector<char>* chosen)
 {
-    return replay(checks, settings, each, cancel, progress, true);
+    const std::vector<char> made = chosen ? std::vector<char>() : chosen_currencies(checks.texts, settings.currencies);
+    return replay(checks, settings, chosen ? *chosen : made, each, cancel, progress, true);
 }
 
 std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                                        const QStringList& thresholds, const std::atomic_bool* cancel,
-                                       const std::function<void(double)>& progress)
+                                       const std::function<void(double)>& progress, const std::vector<char>* chosen)
 {
+    const std::vector<char> made = chosen ? std::vector<char>() : chosen_currencies(checks.texts, settings.currencies);
+    const std::vector<char>& currencies = chosen ? *chosen : made;
     std::vector<ReplayResult> results(std::size_t(thresholds.size()));
     std::atomic<qsizetype> next{0};
     std::atomic<std::size_t> decided{0};  // checks decided, over every threshold
@@ -617,7 +620,7 @@ std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const Repla
                 if (progress && std::this_thread::get_id() == caller)
                     progress(double(all) / total);
             };
-            results[std::size_t(i)] = replay(checks, s, nullptr, cancel, count, false);
+            results[std::size_t(i)] = replay(checks, s, currencies, nullptr, cancel, count, false);
         }
     };
     const unsigned cores = qBound(1u, std::thread::hardware_concurrency(), 8u);

@@ -165,18 +165,21 @@ QString decision_text(PurchaseRuling::Outcome outcome);
 
 // Decides every check; `each` (when given) receives every check's decision. `cancel` is read now
 // and then; when it turns true the result so far is returned with `cancelled` set. `progress`
-// (when given) receives the number of checks done now and then.
+// (when given) receives the number of checks done now and then. `chosen` (when given) is
+// chosen_currencies(checks.texts, settings.currencies), made by a caller that needs it too.
 ReplayResult replay_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                            std::vector<ReplayedCheck>* each = nullptr, const std::atomic_bool* cancel = nullptr,
-                           const std::function<void(std::size_t)>& progress = {});
+                           const std::function<void(std::size_t)>& progress = {},
+                           const std::vector<char>* chosen = nullptr);
 
 // replay_checks once per threshold (each in place of `settings.threshold`), on the checks read
 // once, the thresholds shared out among the machine's cores; results in the order of the
 // thresholds, their purchases counted (`bought`), not listed. `progress` (when given) gets the share decided in [0, 1] now and then, on the
-// calling thread.
+// calling thread. `chosen` as for replay_checks.
 std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const ReplaySettings& settings,
                                        const QStringList& thresholds, const std::atomic_bool* cancel = nullptr,
-                                       const std::function<void(double)>& progress = {});
+                                       const std::function<void(double)>& progress = {},
+                                       const std::vector<char>* chosen = nullptr);
 
 // The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
 // most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no

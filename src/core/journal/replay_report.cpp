@@ -134,9 +134,10 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     if (!request.sweep) {
         if (!request.thresholds.isEmpty())
             settings.threshold = request.thresholds.constFirst();
-        const ReplayResult r = replay_checks(*checks, settings, nullptr, cancel, [&](std::size_t done) {
+        const auto counted = [&](std::size_t done) {
             deciding(checks->empty() ? 1.0 : double(done) / double(checks->size()));
-        });
+        };
+        const ReplayResult r = replay_checks(*checks, settings, nullptr, cancel, counted, &chosen);
         report.cancelled = r.cancelled;
         report.checks = r.checks;
         report.decisions = r.by_decision;
@@ -146,7 +147,8 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
             report.purchases.push_back(shown.of((*checks)[p.index]));
         return report;
     }
-    const std::vector<ReplayResult> results = sweep_checks(*checks, settings, request.thresholds, cancel, deciding);
+    const std::vector<ReplayResult> results =
+        sweep_checks(*checks, settings, request.thresholds, cancel, deciding, &chosen);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ReplayResult& r = results[i];
         report.cancelled = report.cancelled || r.cancelled;
