@@ -99,6 +99,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     for (const RecordedCheck& c : *checks) {
         if (!seen[c.currency]) {
             seen[c.currency] = 1;
+            // Two ids can read as one name: NULL and the empty text, or bytes that are not UTF-8.
             if (!report.currencies.contains(checks->text(c.currency)))
                 report.currencies << checks->text(c.currency);
         }
