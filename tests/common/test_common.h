@@ -29,4 +29,6 @@ private slots:
     void parse_int_data();
     void parse_int();
     void str_to_int_error_names_the_text();
+    void trim_blanks_data();
+    void trim_blanks();
 };

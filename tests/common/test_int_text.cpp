@@ -1,5 +1,6 @@
 #include "test_common.h"
 
+#include "core/common/blank_text.h"
 #include "core/common/handler_guard.h"
 #include "core/common/int_text.h"
 
@@ -50,4 +51,26 @@ void IntTextTest::str_to_int_error_names_the_text()
     } catch (const HandlerError& e) {
         QCOMPARE(e.text(), QString("'2500x' is not a valid integer value"));
     }
+}
+
+void IntTextTest::trim_blanks_data()
+{
+    // The blanks are the space and every control character below it, at both ends or at the end
+    // alone; inner ones stay.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("both");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("spaces and tabs") << " \t a b \t " << "a b" << " \t a b";
+    QTest::newRow("control characters") << "\x01\x1f" "a\x1f\x01" << "a" << "\x01\x1f" "a";
+    QTest::newRow("line breaks only") << " \r\n" << "" << "";
+    QTest::newRow("no-break space and DEL are no blanks") << "\u00a0a\x7f" << "\u00a0a\x7f" << "\u00a0a\x7f";
+}
+
+void IntTextTest::trim_blanks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, both);
+    QFETCH(QString, end);
+    QCOMPARE(rx42::trim_blanks(text), both);
+    QCOMPARE(trim_text(text, is_blank, TrimEnds::end), end);
 }

@@ -43,6 +43,10 @@ void IniFileTest::read_data()
     QTest::newRow("value without its surrounding blanks") << QByteArray("[s]\r\nk=  v 1 \t\r\n") << "s" << "k" << " " << "v 1";
     QTest::newRow("absent key: default without trailing blanks") << QByteArray("[s]\r\nk=1\r\n") << "s" << "x" << " 0 " << " 0";
     QTest::newRow("no file: default without trailing blanks") << QByteArray() << "s" << "k" << " d  " << " d";
+    // Of the control characters, only the tab, CR, VT and FF are blanks here.
+    QTest::newRow("other control characters stay in a value") << QByteArray("[s]\r\nk=\x01v\x01\r\n") << "s" << "k" << "d" << "\x01v\x01";
+    QTest::newRow("other control characters stay in a default") << QByteArray() << "s" << "k" << "d\x01\t\v\f" << "d\x01";
+    QTest::newRow("other control characters stay in a name") << QByteArray("[s]\r\nk=1\r\n") << "s\x01" << "k" << "d" << "d";
     QTest::newRow("empty value is not the default") << QByteArray("[s]\r\nk=\r\n") << "s" << "k" << "d" << "";
     QTest::newRow("names compared without regard to case") << QByteArray("[CoNtRoL]\r\nSE_BUY=7\r\n") << "control" << "se_buy" << "d" << "7";
     QTest::newRow("Cyrillic names without regard to case")

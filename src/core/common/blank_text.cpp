@@ -2,13 +2,13 @@
 
 namespace rx42 {
 
-QString trim_blanks(const QString& text)
+QString trim_text(const QString& text, bool (*blank)(QChar), TrimEnds ends)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && is_blank(text.at(first)))
+    while (ends == TrimEnds::both && first < last && blank(text.at(first)))
         ++first;
-    while (last > first && is_blank(text.at(last - 1)))
+    while (last > first && blank(text.at(last - 1)))
         --last;
     return text.mid(first, last - first);
 }

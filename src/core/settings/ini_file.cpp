@@ -1,6 +1,7 @@
 #include "core/settings/ini_file.h"
 
 #include "core/common/atomic_file.h"
+#include "core/common/blank_text.h"
 #include "core/common/cp1251.h"
 #include "core/common/handler_guard.h"
 
@@ -19,34 +20,25 @@ constexpr qsizetype utf8_bom_size = 3;
 
 // The blanks the settings file trims around section names, keys and values: the space and the tab,
 // CR, VT and FF, as the program's earlier settings files were read (not every control character,
-// as a typed box is trimmed: core/common/blank_text.h).
-bool is_blank(char c)
+// as a typed box is trimmed: is_blank in core/common/blank_text.h).
+bool is_ini_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_blank(QChar c)
+bool is_ini_blank(QChar c)
 {
-    return c.unicode() < 0x80 && is_blank(char(c.unicode()));
+    return c.unicode() < 0x80 && is_ini_blank(char(c.unicode()));
 }
 
 QString trimmed_blanks(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && is_blank(text.at(begin)))
-        ++begin;
-    while (end > begin && is_blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return trim_text(text, is_ini_blank);
 }
 
 QString without_trailing_blanks(const QString& text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && is_blank(text.at(end - 1)))
-        --end;
-    return text.left(end);
+    return trim_text(text, is_ini_blank, TrimEnds::end);
 }
 
 // The file's text form, fixed by its first bytes.
@@ -156,7 +148,7 @@ public:
         Line line;
         while (reader.next(line)) {
             qsizetype p = line.begin;
-            while (p < line.end && is_blank(data_[p]))
+            while (p < line.end && is_ini_blank(data_[p]))
                 ++p;
             if (p == line.end)
                 continue;  // a blank line
@@ -194,9 +186,9 @@ public:
     // The stored text of [begin, end) without its surrounding blanks.
     QString text(qsizetype begin, qsizetype end) const
     {
-        while (begin < end && is_blank(data_[begin]))
+        while (begin < end && is_ini_blank(data_[begin]))
             ++begin;
-        while (end > begin && is_blank(data_[end - 1]))
+        while (end > begin && is_ini_blank(data_[end - 1]))
             --end;
         return encoding_.decode(data_ + begin, end - begin);
     }
