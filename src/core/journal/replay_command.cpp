@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cstring>
-#include <limits>
 
 namespace rx42 {
 
@@ -49,15 +48,6 @@ QString read_threshold(const QString& text)
     throw BadArgument{QStringLiteral("--threshold: not a number: %1").arg(text)};
 }
 
-struct Options {
-    QString journal;
-    qint64 from_ms = std::numeric_limits<qint64>::min();
-    qint64 to_ms = std::numeric_limits<qint64>::max();
-    QStringList thresholds;  // empty: each check's own
-    bool sweep = false;
-    ReplaySettings settings;
-};
-
 // The caps and count limits of the settings file; a value that cannot be read is said on `err`
 // and, like the window does, sets no count limit (a cap keeps its text: it refuses every purchase
 // of its currency).
@@ -87,9 +77,10 @@ PurchaseLimits limits_of_settings(const QString& path, const QStringList& curren
     return limits;
 }
 
-Options read_options(const QStringList& arguments, const QString& default_journal)
+// The question the arguments ask; the limits they leave out are filled in once the journal is read.
+ReplayRequest read_options(const QStringList& arguments, const QString& default_journal)
 {
-    Options o;
+    ReplayRequest o;
     o.journal = default_journal;
     bool threshold_given = false;
     QMap<QString, QString> caps;
@@ -183,20 +174,13 @@ bool replay_requested(int argc, char** argv)
 int run_replay_command(const QStringList& arguments, const QString& default_journal, const QString& settings_path,
                        std::FILE* out, std::FILE* err)
 {
-    Options o;
+    ReplayRequest request;
     try {
-        o = read_options(arguments, default_journal);
+        request = read_options(arguments, default_journal);
     } catch (const BadArgument& bad) {
         print(err, QStringLiteral("rx42 --replay: ") + bad.why);
         return 2;
     }
-    ReplayRequest request;
-    request.journal = o.journal;
-    request.from_ms = o.from_ms;
-    request.to_ms = o.to_ms;
-    request.thresholds = o.thresholds;
-    request.sweep = o.sweep;
-    request.settings = o.settings;
     // The settings file's limits where the command line gives none (-1 above).
     request.complete_limits = [&](const QStringList& codes, PurchaseLimits& limits) {
         const PurchaseLimits from_file = limits_of_settings(settings_path, codes, err);
