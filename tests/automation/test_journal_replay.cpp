@@ -287,25 +287,34 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
     QVERIFY(later && !later->empty() && later->size() < checks->size());
     QVERIFY(later->front().at_ms >= middle);
 
-    // Read in parts of a few ids each, on threads of their own: the same rows with the same
-    // texts, in the same order, each text once in the joined table, and the same purchases.
+    // The same rows with the same texts, in the same order, each text once in the table.
+    const auto same_checks = [](const RecordedChecks& got, const RecordedChecks& want) {
+        QCOMPARE(got.size(), want.size());
+        QCOMPARE(got.texts.size(), want.texts.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const RecordedCheck& a = want[i];
+            const RecordedCheck& b = got[i];
+            QCOMPARE(b.at_ms, a.at_ms);
+            QCOMPARE(b.run, a.run);
+            QCOMPARE(b.confirmed_at_ms, a.confirmed_at_ms);
+            QCOMPARE(b.fake_low, a.fake_low);
+            QCOMPARE(b.fake_high, a.fake_high);
+            QCOMPARE(b.buy_orders_read(), a.buy_orders_read());
+            for (const auto text : {&RecordedCheck::currency, &RecordedCheck::sell_text, &RecordedCheck::buy_text,
+                                    &RecordedCheck::buy_orders, &RecordedCheck::threshold, &RecordedCheck::decision})
+                QCOMPARE(got.text(b.*text), want.text(a.*text));
+        }
+    };
+
+    // Read in parts of a few ids each, on threads of their own: the same checks, and the same
+    // purchases.
     for (const qint64 from : {qint64(0), middle}) {
         const auto whole = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error);
         const auto parts = read_recorded_checks(path, from, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
         QVERIFY2(whole && parts, qPrintable(error));
-        QCOMPARE(parts->size(), whole->size());
-        QCOMPARE(parts->texts.size(), whole->texts.size());
-        for (std::size_t i = 0; i < whole->size(); ++i) {
-            const RecordedCheck& a = (*whole)[i];
-            const RecordedCheck& b = (*parts)[i];
-            QCOMPARE(b.at_ms, a.at_ms);
-            QCOMPARE(b.run, a.run);
-            QCOMPARE(b.confirmed_at_ms, a.confirmed_at_ms);
-            QCOMPARE(b.buy_orders_read(), a.buy_orders_read());
-            for (const auto text : {&RecordedCheck::currency, &RecordedCheck::sell_text, &RecordedCheck::buy_text,
-                                    &RecordedCheck::buy_orders, &RecordedCheck::threshold, &RecordedCheck::decision})
-                QCOMPARE(parts->text(b.*text), whole->text(a.*text));
-        }
+        same_checks(*parts, *whole);
+        if (QTest::currentTestFailed())
+            return;
         std::vector<std::size_t> bought_whole, bought_parts;
         for (const ReplayedCheck& p : replay_checks(*whole, ReplaySettings{}).purchases)
             bought_whole.push_back(p.index);
@@ -342,12 +351,9 @@ void JournalReplayTest::journal_is_read_only_and_errors_are_clear()
     QVERIFY(!sparse.isEmpty());
     const auto far = read_recorded_checks(sparse, 0, std::numeric_limits<qint64>::max(), &error, nullptr, {}, 7);
     QVERIFY2(far, qPrintable(error));
-    QCOMPARE(far->size(), checks->size());
-    for (std::size_t i = 0; i < checks->size(); ++i) {
-        QCOMPARE((*far)[i].at_ms, (*checks)[i].at_ms);
-        QCOMPARE(far->text((*far)[i].buy_text), checks->text((*checks)[i].buy_text));
-        QCOMPARE((*far)[i].confirmed_at_ms, (*checks)[i].confirmed_at_ms);
-    }
+    same_checks(*far, *checks);
+    if (QTest::currentTestFailed())
+        return;
     const QString empty = copy_with(QStringLiteral("empty.sqlite"), QStringLiteral("DELETE FROM price_checks"));
     QVERIFY(!empty.isEmpty());
     const auto none = read_recorded_checks(empty, 0, std::numeric_limits<qint64>::max(), &error);
