@@ -331,7 +331,7 @@ void ReplayTabTest::long_replay_runs_aside_and_can_be_cancelled()
 void ReplayTabTest::many_purchases_are_counted_not_all_listed()
 {
     // A threshold that buys at most checks: the table shows the first purchases and a last row
-    // with how many more there are; the summary counts them all.
+    // with how many more there are; the summary counts them all, and so does the CSV.
     QTemporaryDir dir;
     const QString journal = write_journal(dir, 1500);
     TabRig rig(journal);
@@ -347,6 +347,16 @@ void ReplayTabTest::many_purchases_are_counted_not_all_listed()
     const int purchases = summary.section(QStringLiteral("purchases "), 1).section(u' ', 0, 0).toInt();
     QVERIFY2(purchases > ReplayTab::kMostPurchasesShown, qPrintable(summary));
     QCOMPARE(last, QStringLiteral("... и еще %1 (все - в CSV)").arg(purchases - ReplayTab::kMostPurchasesShown));
+
+    const QString path = dir.filePath(QStringLiteral("все.csv"));
+    rig.dialogs.answer_save = [&](const Dialogs::SaveRequest&) { return path; };
+    t.btn_replay_save->click();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    const auto saved = std::count_if(lines.begin(), lines.end(),
+                                     [](const QString& line) { return line.startsWith(QStringLiteral("эти настройки;")); });
+    QCOMPARE(int(saved), purchases);
 }
 
 void ReplayTabTest::results_saved_as_csv()
