@@ -212,14 +212,18 @@ void DownloadWatch::progressed(int browser, QWebEngineDownloadRequest* request)
         item.interrupted = true;
         item.interrupt_reason = download->stopped;
     }
-    if (download->reported == item)
-        return;
+    // The runtime tells that a download has finished after its last state: nothing new to
+    // report then, but the download has settled.
+    const bool news = !(download->reported == item);
     const bool done = settled(*request);
+    if (!news && !done)
+        return;
     if (done)
         running_.erase(download);
     else
         download->reported = item;
-    changed_(browser, item);
+    if (news)
+        changed_(browser, item);
     if (done) {
         request->disconnect(this);
         // A download that failed leaves no partial file behind.
