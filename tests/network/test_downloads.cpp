@@ -245,6 +245,13 @@ QStringList DownloadsTest::watch_status(const std::function<bool(const QString&)
 
 void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
 {
+    QPointer<QWebEngineDownloadRequest> record;
+    int records = 0;
+    const QMetaObject::Connection watch = connect(rx42::testing::test_runtime()->profile(), &QWebEngineProfile::downloadRequested,
+                                                  this, [&](QWebEngineDownloadRequest* request) {
+                                                      record = request;
+                                                      ++records;
+                                                  });
     QVERIFY(load(QStringLiteral("/page")));
     QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page"))
                                    && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished"); }));
@@ -270,6 +277,11 @@ void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
     // The last text stays: nothing the component still held comes after it.
     QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" completed"));
+    // A robot runs for days: the finished download's record goes (its file stays).
+    disconnect(watch);
+    QCOMPARE(records, 1);
+    QVERIFY(wait_until([&]() { return record.isNull(); }));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 void DownloadsTest::download_without_size_counts_bytes_and_keeps_existing_files()
@@ -325,6 +337,8 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
     QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
     QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" canceled"));
+    // The canceled download's record goes too.
+    QVERIFY(wait_until([&]() { return endless.isNull(); }));
 }
 
 void DownloadsTest::popup_downloads_are_not_carried_out()
@@ -368,6 +382,9 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
         most_written = qMax(most_written, written);
         return DownloadWatch::DiskSpace{16 * kMiB - written, 20 * kMiB};
     };
+    QPointer<QWebEngineDownloadRequest> record;
+    const QMetaObject::Connection watch = connect(rx42::testing::test_runtime()->profile(), &QWebEngineProfile::downloadRequested,
+                                                  this, [&](QWebEngineDownloadRequest* request) { record = request; });
     QVERIFY(load(QStringLiteral("/flood.bin")));
     const QString path = documents(QStringLiteral("flood.bin"));
     const QStringList seen = watch_status([&](const QString& text) { return text.contains(QLatin1String(" failed: ")); });
@@ -380,6 +397,9 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
     QVERIFY(settle_page(form_->Chromium1));
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
+    // Its record goes once the runtime has let it go.
+    disconnect(watch);
+    QVERIFY(wait_until([&]() { return record.isNull(); }));
 }
 
 // The program ends while a download is under way: its partial file goes with it.

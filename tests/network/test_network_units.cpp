@@ -371,6 +371,13 @@ void NetworkUnitsTest::proxy_values_mark_the_preferences_changed_only_when_they_
     QVERIFY(preferences.changed());  // no browser: it waits for the next navigation
     QVERIFY(preferences.apply(true));
     QVERIFY(!preferences.changed());
+
+    // Every proxy value is taken, not only those that differed above; the rest stays.
+    const ConnectionSettings other = sample_settings();
+    preferences.set_proxy(other);
+    QVERIFY(preferences.settings().same_proxy(other));
+    QCOMPARE(preferences.settings().custom_header_name, QStringLiteral("X-Kept"));
+    QCOMPARE(preferences.settings().max_connections_per_proxy, 40);
 }
 
 void NetworkUnitsTest::proxy_credentials_are_answered_once_per_request()

@@ -977,6 +977,26 @@ void BrowserComponentTest::developer_tools_in_a_panel()
     h.component.close_dev_tools(&tools);
     QVERIFY(!h.component.dev_tools_shown());
     QVERIFY(!tools.child_window());
+
+    // Shown again, then in another panel: they move there, and a close of the first panel leaves
+    // them.
+    BrowserPanel other(&h.window);
+    other.setGeometry(500, 0, 300, 600);
+    other.show();
+    h.component.show_dev_tools(NO_POINT, &tools);
+    QVERIFY(tools.child_window());
+    h.component.show_dev_tools(NO_POINT, &other);
+    QVERIFY(!tools.child_window());
+    auto* moved = qobject_cast<QWebEngineView*>(other.child_window());
+    QVERIFY(moved);
+    h.component.show_dev_tools(NO_POINT, &other);
+    QCOMPARE(other.child_window(), moved);
+    h.component.close_dev_tools(&tools);
+    QVERIFY(h.component.dev_tools_shown());
+    QTRY_VERIFY_WITH_TIMEOUT(moved->url().scheme() == QLatin1String("devtools"), 15000);
+    h.component.close_dev_tools(&other);
+    QVERIFY(!h.component.dev_tools_shown());
+    QVERIFY(!other.child_window());
 }
 
 void BrowserComponentTest::scripts_and_texts_of_frames()

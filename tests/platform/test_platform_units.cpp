@@ -2,6 +2,7 @@
 // panel, runtime settings and roles, the runtime's log, the process count, the window thread's
 // event queue.
 
+#include "barrier.h"
 #include "platform/browser/browser_panel.h"
 #include "platform/browser/window_thread_queue.h"
 #include "core/common/handler_guard.h"
@@ -42,6 +43,7 @@
 #include <unistd.h>
 
 using namespace rx42;
+using rx42::testing::settle_events;
 
 Q_DECLARE_METATYPE(QVector<int>)
 
@@ -708,15 +710,6 @@ private slots:
     void a_handler_that_destroys_the_queue_drops_the_rest();
 };
 
-// Runs the event loop until everything posted so far has been delivered: posted events arrive in
-// the order posted.
-static void deliver_posted()
-{
-    bool reached = false;
-    QMetaObject::invokeMethod(qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(reached);
-}
-
 void WindowThreadQueueTest::a_handler_in_a_modal_loop_holds_back_the_later_items()
 {
     WindowThreadQueue queue;
@@ -731,7 +724,7 @@ void WindowThreadQueueTest::a_handler_in_a_modal_loop_holds_back_the_later_items
         log << "A ends";
     });
     queue.post([&]() { log << "B"; });
-    deliver_posted();
+    settle_events();
     QCOMPARE(log, (QStringList{"A begins", "A ends", "B", "C"}));
 }
 
@@ -743,7 +736,7 @@ void WindowThreadQueueTest::an_error_skips_only_its_own_item()
     QStringList log;
     queue.post([]() { throw HandlerError(QStringLiteral("'x' is not a valid integer value")); });
     queue.post([&]() { log << "B"; });
-    deliver_posted();
+    settle_events();
     set_error_presenter({});
     QCOMPARE(errors, QStringList{"'x' is not a valid integer value"});
     QCOMPARE(log, QStringList{"B"});
@@ -759,7 +752,7 @@ void WindowThreadQueueTest::a_handler_that_destroys_the_queue_drops_the_rest()
         delete queue;
     });
     queue->post([&]() { log << "B"; });
-    deliver_posted();
+    settle_events();
     QVERIFY(!alive);
     QCOMPARE(log, QStringList{"A"});
 }

@@ -389,6 +389,8 @@ void MainWindowTest::creation_retry_goes_on_until_a_close_in_simulated_time()
     QWidget window;
     window.show();
     BrowserLifecycle lifecycle(browser, new BrowserPanel(&window), window, scheduler);
+    // Bound as the window binds it (Timer1Timer).
+    lifecycle.Timer1().set_on_timer([&lifecycle]() { lifecycle.retry_creation(); });
     lifecycle.create_browser();
     QVERIFY(lifecycle.Timer1().enabled());
     QCOMPARE(lifecycle.Timer1().remaining_ms(), qint64(1000));

@@ -16,8 +16,6 @@ BrowserLifecycle::BrowserLifecycle(BrowserComponent& browser, BrowserPanel* pane
     , CEFSentinel1_(scheduler)
     , Timer1_(scheduler, QStringLiteral("Timer1"), 1000, false)
 {
-    Timer1_.set_on_timer([this]() { retry_creation(); });
-    CEFSentinel1_.on_close = [this]() { sentinel_closed(); };
 }
 
 BrowserPanel* BrowserLifecycle::panel() const

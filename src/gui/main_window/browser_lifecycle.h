@@ -28,9 +28,9 @@ class Scheduler;
 // retry stops.
 //
 // The window owns it and calls it from its handlers of the same steps (FormShow, Timer1Timer,
-// FormCloseQuery, Chromium1Close, the message 0x8A06, Chromium1BeforeClose, CEFSentinel1Close);
-// it binds Timer1 and CEFSentinel1 to those handlers. Left alone, the timer and the sentinel
-// call the operations below themselves.
+// FormCloseQuery, Chromium1Close, the message 0x8A06, Chromium1BeforeClose, CEFSentinel1Close).
+// Timer1 and CEFSentinel1 come unbound: their owner binds them, the window to Timer1Timer and
+// CEFSentinel1Close, which call retry_creation and sentinel_closed.
 class BrowserLifecycle final {
 public:
     // `window` is hidden at the first close request and gets the window messages and the final

@@ -52,12 +52,17 @@ QString ContextMenuTools::zoom_text(double percent)
     return QStringLiteral("ZoomPct : ") + locale.toString(percent, 'g', 15);
 }
 
-QStringList ContextMenuTools::header_report(const QString& request_url, const QStringList& request,
-                                            const QString& response_url, const QStringList& response)
+QStringList ContextMenuTools::header_report(const ResourceHeaders& request, const ResourceHeaders& response)
 {
     const QString rule(26, QLatin1Char('-'));
-    QStringList lines{rule, QStringLiteral("Request headers : ") + request_url, rule};
-    lines << request << QString() << rule << QStringLiteral("Response headers : ") + response_url << rule << response;
+    const auto add_headers = [](QStringList& lines, const ResourceHeaders& headers) {
+        for (const auto& [name, value] : headers.headers)
+            lines << through_cp1251(header_line(name, value));
+    };
+    QStringList lines{rule, QStringLiteral("Request headers : ") + through_cp1251(request.url), rule};
+    add_headers(lines, request);
+    lines << QString() << rule << QStringLiteral("Response headers : ") + through_cp1251(response.url) << rule;
+    add_headers(lines, response);
     return lines;
 }
 
@@ -183,20 +188,14 @@ void ContextMenuTools::Chromium1BeforeResourceLoad(BrowserId browser, const Fram
 {
     if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
-    request_headers.clear();
-    for (const auto& [name, value] : request.headers)
-        request_headers << through_cp1251(header_line(name, value));
-    request_url_ = through_cp1251(request.url);
+    request_headers = request;
 }
 
 void ContextMenuTools::Chromium1ResourceResponse(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)
 {
     if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
-    response_headers.clear();
-    for (const auto& [name, value] : response.headers)
-        response_headers << through_cp1251(header_line(name, value));
-    response_url_ = through_cp1251(response.url);
+    response_headers = response;
 }
 
 // --- Binding ------------------------------------------------------------------------------------

@@ -81,9 +81,9 @@ public:
     // "ZoomPct : " and the percentage in general form, at most 15 significant digits, with the
     // user's decimal separator and no group separators.
     static QString zoom_text(double percent);
-    // The header report's lines: each block's header line names its address.
-    static QStringList header_report(const QString& request_url, const QStringList& request,
-                                     const QString& response_url, const QStringList& response);
+    // The header report's lines: each block's header line names its address, then one
+    // header_line per header, all through code page 1251.
+    static QStringList header_report(const ResourceHeaders& request, const ResourceHeaders& response);
 
     // The script of "Modify HTML document": prints on A4 without margins.
     static const QString kModifyHtmlScript;
@@ -92,13 +92,11 @@ private:
     void show_in_viewer(const QStringList& lines);
 
     TVelkoBrowserFrm& form_;
-    // The header report's lists (one "name=value" line per header of the last main-frame
-    // request and response, with the addresses they belong to) and the navigation history's
-    // lines. The component raises every hook on the window thread, so they need no lock.
-    QStringList request_headers;
-    QStringList response_headers;
-    QString request_url_;
-    QString response_url_;
+    // The last main-frame request and response as they came (made into the header report's
+    // lines only when it is shown) and the navigation history's lines. The component raises
+    // every hook on the window thread, so they need no lock.
+    ResourceHeaders request_headers;
+    ResourceHeaders response_headers;
     QStringList navigation_entries;
 };
 

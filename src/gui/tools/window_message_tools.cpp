@@ -35,7 +35,7 @@ void ContextMenuTools::CopyHtmlMsg()
 
 void ContextMenuTools::ShowHeadersMsg()
 {
-    show_in_viewer(header_report(request_url_, request_headers, response_url_, response_headers));
+    show_in_viewer(header_report(request_headers, response_headers));
 }
 
 void ContextMenuTools::CopyFrameIdsMsg()

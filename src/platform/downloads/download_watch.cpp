@@ -145,7 +145,7 @@ void DownloadWatch::requested(QWebEngineDownloadRequest* request)
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, progress);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, progress);
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, progress);
-    running_.insert(request->id(), guarded);
+    running_.insert(request->id(), Running{guarded, {}, 0, {}});
     request->accept();
 }
 
@@ -158,7 +158,7 @@ qint64 DownloadWatch::space_floor(qint64 total)
 // Why the download must stop now, or nothing. A download of known size stops as soon as what is
 // still to come would bring the free space below the floor; one of unknown size when twice what
 // came since the last check would (the runtime reports progress only now and then).
-QString DownloadWatch::space_shortage(const QWebEngineDownloadRequest& request)
+QString DownloadWatch::space_shortage(const QWebEngineDownloadRequest& request, qint64& checked_bytes)
 {
     const QString folder = request.downloadDirectory();
     DiskSpace space;
@@ -177,8 +177,8 @@ QString DownloadWatch::space_shortage(const QWebEngineDownloadRequest& request)
     if (request.totalBytes() > 0) {
         coming = qMax(qint64(0), request.totalBytes() - received);
     } else {
-        coming = 2 * qMax(qint64(0), received - checked_bytes_.value(request.id(), 0));
-        checked_bytes_.insert(request.id(), received);
+        coming = 2 * qMax(qint64(0), received - checked_bytes);
+        checked_bytes = received;
     }
     if (space.available - coming >= floor)
         return {};
@@ -188,38 +188,44 @@ QString DownloadWatch::space_shortage(const QWebEngineDownloadRequest& request)
 void DownloadWatch::progressed(int browser, QWebEngineDownloadRequest* request)
 {
     const quint32 id = request->id();
-    if (request->state() == QWebEngineDownloadRequest::DownloadInProgress && !stopped_.contains(id)) {
-        const QString shortage = space_shortage(*request);
+    auto download = running_.find(id);
+    if (download == running_.end())
+        return;
+    if (request->state() == QWebEngineDownloadRequest::DownloadInProgress && download->stopped.isEmpty()) {
+        const QString shortage = space_shortage(*request, download->checked_bytes);
         if (!shortage.isEmpty()) {
-            stopped_.insert(id, shortage);
+            download->stopped = shortage;
             request->cancel();
+            // The runtime reports the cancel before cancel() returns, through this function.
+            download = running_.find(id);
+            if (download == running_.end())
+                return;
         }
     }
     DownloadItem item = download_item(*request);
-    const auto stopped = stopped_.constFind(id);
-    if (stopped != stopped_.constEnd()) {
+    if (!download->stopped.isEmpty()) {
         // Stopped at the floor: a failure with its reason once the runtime has let it go.
         if (item.in_progress)
             return;
         item.canceled = false;
         item.complete = false;
         item.interrupted = true;
-        item.interrupt_reason = *stopped;
+        item.interrupt_reason = download->stopped;
     }
-    const auto last = reported_.constFind(id);
-    if (last != reported_.constEnd() && *last == item)
-        return;
+    // The runtime tells that a download has finished after its last state: nothing new to
+    // report then, but the download has settled.
+    const bool news = !(download->reported == item);
     const bool done = settled(*request);
+    if (!news && !done)
+        return;
     if (done)
-        reported_.remove(id);
+        running_.erase(download);
     else
-        reported_.insert(id, item);
-    changed_(browser, item);
+        download->reported = item;
+    if (news)
+        changed_(browser, item);
     if (done) {
         request->disconnect(this);
-        running_.remove(id);
-        checked_bytes_.remove(id);
-        stopped_.remove(id);
         // A download that failed leaves no partial file behind.
         if (request->state() != QWebEngineDownloadRequest::DownloadCompleted) {
             if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted)
@@ -235,7 +241,8 @@ void DownloadWatch::progressed(int browser, QWebEngineDownloadRequest* request)
 // them to resume the download another time).
 void DownloadWatch::end()
 {
-    for (const QPointer<QWebEngineDownloadRequest>& request : std::as_const(running_)) {
+    for (const Running& download : std::as_const(running_)) {
+        const QPointer<QWebEngineDownloadRequest>& request = download.request;
         if (!request)
             continue;
         request->disconnect(this);

@@ -59,16 +59,22 @@ public:
 private:
     void requested(QWebEngineDownloadRequest* request);
     void progressed(int browser, QWebEngineDownloadRequest* request);
-    QString space_shortage(const QWebEngineDownloadRequest& request);
+    // `checked_bytes`: what had been received at the last check, brought up to date.
+    QString space_shortage(const QWebEngineDownloadRequest& request, qint64& checked_bytes);
+
+    // A continued download, from its start until it settles or the watch ends.
+    struct Running {
+        QPointer<QWebEngineDownloadRequest> request;
+        DownloadItem reported;     // as last reported (none yet: not valid)
+        qint64 checked_bytes = 0;  // received at the last check of the floor
+        QString stopped;           // stopped at the floor: why (empty: not stopped)
+    };
 
     BrowserOf browser_of_;
     Asked asked_;
     Changed changed_;
     bool watching_ = false;
-    QHash<quint32, DownloadItem> reported_;
-    QHash<quint32, QPointer<QWebEngineDownloadRequest>> running_;
-    QHash<quint32, qint64> checked_bytes_;  // received at the last check of the floor
-    QHash<quint32, QString> stopped_;       // stopped at the floor: why
+    QHash<quint32, Running> running_;  // by the download's id
 };
 
 }  // namespace rx42

@@ -29,28 +29,23 @@ DeveloperTools::~DeveloperTools()
 
 void DeveloperTools::show(BrowserPanel& panel)
 {
-    if (!view_ || panel_ != &panel) {
-        if (view_) {
-            channel_.close_front_end();
-            delete view_;
-        }
-        // Their page takes the place of the inspection channel's hidden one; the channel goes on
-        // through it.
-        auto* view = new QWebEngineView(&panel);
-        view->setPage(channel_.open_front_end(view));
-        panel.set_child_window(view);
-        view_ = view;
-        panel_ = &panel;
-    }
+    if (view_ && view_->parentWidget() == &panel)
+        return;
+    close(nullptr);
+    // Their page takes the place of the inspection channel's hidden one; the channel goes on
+    // through it.
+    auto* view = new QWebEngineView(&panel);
+    view->setPage(channel_.open_front_end(view));
+    panel.set_child_window(view);
+    view_ = view;
 }
 
 void DeveloperTools::close(BrowserPanel* panel)
 {
-    if (!view_ || (panel && panel_ != panel))
+    if (!view_ || (panel && view_->parentWidget() != panel))
         return;
     channel_.close_front_end();
     delete view_;
-    panel_ = nullptr;
 }
 
 void DeveloperTools::discard(QWebEnginePage* inspected_page)

@@ -37,8 +37,8 @@ public:
 
 private:
     InspectionChannel& channel_;
+    // The tools' view; the panel they are shown in is its parent.
     QPointer<QWebEngineView> view_;
-    QPointer<BrowserPanel> panel_;
 };
 
 }  // namespace rx42

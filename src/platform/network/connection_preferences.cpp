@@ -24,14 +24,7 @@ void ConnectionPreferences::set_proxy(const ConnectionSettings& values)
 {
     if (settings_.same_proxy(values))
         return;
-    settings_.proxy_type = values.proxy_type;
-    settings_.proxy_scheme = values.proxy_scheme;
-    settings_.proxy_server = values.proxy_server;
-    settings_.proxy_port = values.proxy_port;
-    settings_.proxy_username = values.proxy_username;
-    settings_.proxy_password = values.proxy_password;
-    settings_.proxy_script_url = values.proxy_script_url;
-    settings_.proxy_bypass_list = values.proxy_bypass_list;
+    settings_.take_proxy(values);
     changed_ = true;
 }
 

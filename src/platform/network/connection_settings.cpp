@@ -24,6 +24,18 @@ bool ConnectionSettings::same_proxy(const ConnectionSettings& other) const
         && proxy_bypass_list == other.proxy_bypass_list;
 }
 
+void ConnectionSettings::take_proxy(const ConnectionSettings& other)
+{
+    proxy_type = other.proxy_type;
+    proxy_scheme = other.proxy_scheme;
+    proxy_server = other.proxy_server;
+    proxy_port = other.proxy_port;
+    proxy_username = other.proxy_username;
+    proxy_password = other.proxy_password;
+    proxy_script_url = other.proxy_script_url;
+    proxy_bypass_list = other.proxy_bypass_list;
+}
+
 bool ConnectionSettings::operator==(const ConnectionSettings& other) const
 {
     return same_proxy(other) && max_connections_per_proxy == other.max_connections_per_proxy

@@ -36,6 +36,8 @@ struct ConnectionSettings {
     ConnectionSettings without_secrets() const;
     // The proxy values alike (the header and the connection count left out).
     bool same_proxy(const ConnectionSettings& other) const;
+    // Takes the proxy values of `other` (the same ones same_proxy compares).
+    void take_proxy(const ConnectionSettings& other);
 
     bool operator==(const ConnectionSettings& other) const;
     bool operator!=(const ConnectionSettings& other) const { return !(*this == other); }
