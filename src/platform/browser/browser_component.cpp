@@ -38,9 +38,6 @@ BrowserId next_browser_id()
     return ++last;
 }
 
-// A sub-frame's failure: Qt WebEngine 6.4 does not say why it failed.
-constexpr int kErrFailed = -2;
-
 // The top-level window of a pop-up browser. Closing it asks the component to close the
 // browser; the component destroys the window when the browser goes.
 class PopupWindow final : public QWidget {
@@ -138,18 +135,8 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
           },
           [this]() { return current_; },
           [this]() { return initialized(); },
-          [this](BrowserId id, const FrameInfo& frame) {
-              post([this, id, frame]() {
-                  if (on_load_end)
-                      on_load_end(id, frame, 0);
-              });
-          },
-          [this](BrowserId id, const FrameInfo& frame, const QString& url) {
-              post([this, id, frame, url]() {
-                  if (on_load_error)
-                      on_load_error(id, frame, kErrFailed, QStringLiteral("ERR_FAILED"), url);
-              });
-          }}))
+          [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); },
+          [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); }}))
     , modal_(std::make_unique<ModalLoops>(
           [this](BrowserId id) -> QWebEngineView* {
               const Browser* b = find(id);

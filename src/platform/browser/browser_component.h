@@ -436,6 +436,11 @@ private:
     void browser_gone(BrowserId browser);
 
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
+    // on_load_end and on_load_error, raised in order with the other events (browser_events.cpp);
+    // a sub-frame's failure is raised as ERR_FAILED.
+    void raise_load_end(BrowserId browser, const FrameInfo& frame, int status);
+    void raise_load_error(BrowserId browser, const FrameInfo& frame, int code, const QString& text, const QString& url);
+    void raise_sub_frame_failed(BrowserId browser, const FrameInfo& frame, const QString& url);
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
     void render_process_terminated(BrowserId browser, int status, int exit_code);
