@@ -458,6 +458,9 @@ private:
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
+    // A callback that raises the event `hook` with its arguments through post (browser_component_p.h).
+    template <typename... Args>
+    std::function<void(Args...)> raiser(std::function<void(Args...)> BrowserComponent::*hook);
 
     // browser_network.cpp
     std::unique_ptr<DownloadWatch> make_download_watch();

@@ -21,6 +21,17 @@ struct BrowserComponent::Browser {
     bool first_load_ended = false;
 };
 
+template <typename... Args>
+std::function<void(Args...)> BrowserComponent::raiser(std::function<void(Args...)> BrowserComponent::*hook)
+{
+    return [this, hook](Args... args) {
+        post([this, hook, args...]() {
+            if (this->*hook)
+                (this->*hook)(args...);
+        });
+    };
+}
+
 // The page of every browser: hands console messages and pop-up requests to the component.
 class BrowserComponent::WebPage final : public QWebEnginePage {
 public:

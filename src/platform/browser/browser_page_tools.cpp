@@ -115,48 +115,28 @@ void BrowserComponent::resolve_host(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->resolve_host(url, [this](int result, const QStringList& ips) {
-        post([this, result, ips]() {
-            if (on_resolved_host_available)
-                on_resolved_host_available(result, ips);
-        });
-    });
+    page_tools_->resolve_host(url, raiser(&BrowserComponent::on_resolved_host_available));
 }
 
 void BrowserComponent::download_image(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->download_image(runtime_.profile(), url, [this](const QString& image_url, int status, const QImage& image) {
-        post([this, image_url, status, image]() {
-            if (on_download_image_finished)
-                on_download_image_finished(image_url, status, image);
-        });
-    });
+    page_tools_->download_image(runtime_.profile(), url, raiser(&BrowserComponent::on_download_image_finished));
 }
 
 bool BrowserComponent::flush_cookies()
 {
     if (!initialized())
         return false;
-    return flush_cookie_store(runtime_.profile(), page_tools_.get(), [this](bool written) {
-        post([this, written]() {
-            if (on_cookies_flushed)
-                on_cookies_flushed(written);
-        });
-    });
+    return flush_cookie_store(runtime_.profile(), page_tools_.get(), raiser(&BrowserComponent::on_cookies_flushed));
 }
 
 void BrowserComponent::print_to_pdf(const QString& file_path)
 {
     if (!initialized() || file_path.isEmpty())
         return;
-    page_tools_->print_to_pdf(*current()->page, file_path, [this](bool ok) {
-        post([this, ok]() {
-            if (on_pdf_print_finished)
-                on_pdf_print_finished(ok);
-        });
-    });
+    page_tools_->print_to_pdf(*current()->page, file_path, raiser(&BrowserComponent::on_pdf_print_finished));
 }
 
 void BrowserComponent::save_preferences(const QString& file_path)
@@ -169,12 +149,7 @@ void BrowserComponent::save_preferences(const QString& file_path)
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
         ConnectionReport(connection_->settings()), downloads_->folder ? downloads_->folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
-    page_tools_->write_later(file_path, text, [this](bool ok) {
-        post([this, ok]() {
-            if (on_prefs_available)
-                on_prefs_available(ok);
-        });
-    });
+    page_tools_->write_later(file_path, text, raiser(&BrowserComponent::on_prefs_available));
 }
 
 void BrowserComponent::visit_navigation_entries(bool current_only, NavigationVisitor visitor)
