@@ -129,20 +129,13 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
         post_answer(browser, answer);
     }))
     , frames_(std::make_unique<FrameTracker>(*inspection_, FrameTracker::Owner{
-          [this](BrowserId id) -> QWebEnginePage* {
-              const Browser* b = find(id);
-              return b ? b->page.data() : nullptr;
-          },
+          [this](BrowserId id) { return page_of(id); },
           [this]() { return current_; },
           [this]() { return initialized(); },
           [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); },
           [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); }}))
-    , modal_(std::make_unique<ModalLoops>(
-          [this](BrowserId id) -> QWebEngineView* {
-              const Browser* b = find(id);
-              return b && !b->closing ? b->view.data() : nullptr;
-          },
-          [&runtime]() { return runtime.enable_print_preview(); }))
+    , modal_(std::make_unique<ModalLoops>([this](BrowserId id) { return open_view(id); },
+                                          [&runtime]() { return runtime.enable_print_preview(); }))
 {
     wire_inspection();
 }
@@ -410,16 +403,15 @@ void BrowserComponent::request_close(BrowserId id)
 bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, const QUrl& origin, const QString& message,
                                          const QString& default_text, QString* answer)
 {
-    Browser* b = find(id);
-    if (!b || b->closing || !b->view)
+    if (!open_view(id))
         return false;
     bool suppress = false;
     if (on_jsdialog)
         run_handler([&]() { on_jsdialog(id, origin.toString(), type, message, suppress); });
-    b = find(id);
-    if (suppress || !b || b->closing || !b->view)
+    QWebEngineView* view = suppress ? nullptr : open_view(id);
+    if (!view)
         return false;
-    return modal_->page_dialog(id, b->view, type, origin.toString(), message, default_text, answer);
+    return modal_->page_dialog(id, view, type, origin.toString(), message, default_text, answer);
 }
 
 void BrowserComponent::print_requested(BrowserId id)
@@ -433,10 +425,10 @@ void BrowserComponent::print_requested(BrowserId id)
 
 bool BrowserComponent::print(BrowserId browser)
 {
-    Browser* b = find(browser ? browser : current_);
-    if (!b || b->closing || !b->view)
+    const BrowserId id = browser ? browser : current_;
+    if (!open_view(id))
         return false;
-    return modal_->print(b->id);
+    return modal_->print(id);
 }
 
 bool BrowserComponent::printing() const
@@ -517,6 +509,12 @@ QWebEnginePage* BrowserComponent::page_of(BrowserId browser) const
 {
     const Browser* b = find(browser);
     return b ? b->page.data() : nullptr;
+}
+
+QWebEngineView* BrowserComponent::open_view(BrowserId browser) const
+{
+    const Browser* b = find(browser);
+    return b && !b->closing ? b->view.data() : nullptr;
 }
 
 // --- Events -----------------------------------------------------------------------------------

@@ -428,6 +428,8 @@ private:
 
     Browser* find(BrowserId browser) const;
     Browser* current() const;
+    // The view of a browser that exists and is not closing, else nullptr.
+    QWebEngineView* open_view(BrowserId browser) const;
     Browser* add_browser(QWebEngineView* view, QWebEnginePage* page, bool popup);
     void wire(Browser& browser);
     QWebEnginePage* create_popup(BrowserId opener);
