@@ -452,11 +452,8 @@ private:
     bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
                            const QString& default_text, QString* answer);
     void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
-    FrameInfo frame_info(const Browser& browser, const QString& path) const;
     // The inspection channel's side: the developer tools and the header hooks (browser_page_tools.cpp).
     void wire_inspection();
-    qint64 frame_number(const QString& frame_id);
-    void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);

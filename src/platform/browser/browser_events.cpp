@@ -4,6 +4,7 @@
 #include "platform/browser/browser_component_p.h"
 
 #include "core/common/handler_guard.h"
+#include "platform/browser/frame_tracker.h"
 #include "platform/browser/robot_scripts.h"
 
 #include <QWebEngineCertificateError>
@@ -34,7 +35,7 @@ void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo
     const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
     const bool back = b->page->history()->canGoBack();
     const bool forward = b->page->history()->canGoForward();
-    FrameInfo frame = frame_info(*b, QString());
+    FrameInfo frame = frames_->frame_info(id, QString());
     frame.url = info.url().toString();
     if (!loading)
         b->first_load_ended = true;

@@ -7,6 +7,7 @@
 #include "platform/browser/browser_panel.h"
 #include "platform/browser/cookie_flush.h"
 #include "platform/browser/frame_reports.h"
+#include "platform/browser/frame_tracker.h"
 #include "platform/inspection/developer_tools.h"
 #include "platform/inspection/inspection_channel.h"
 #include "platform/inspection/main_frame_headers.h"
@@ -24,7 +25,7 @@ void BrowserComponent::wire_inspection()
     const auto main_frame_now = [this]() {
         FrameInfo frame = main_frame();
         frame.id = inspection_->target_id();
-        frame.identifier = frame.id.isEmpty() ? 0 : frame_number(frame.id);
+        frame.identifier = frame.id.isEmpty() ? 0 : frames_->frame_number(frame.id);
         return frame;
     };
     dev_tools_ = std::make_unique<DeveloperTools>(*inspection_);

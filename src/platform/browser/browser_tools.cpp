@@ -3,6 +3,7 @@
 
 #include "platform/browser/browser_component_p.h"
 
+#include "platform/browser/frame_tracker.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
 
@@ -103,7 +104,7 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         params.link_url = request->linkUrl().toString();
         params.selection_text = request->selectedText();
     }
-    const FrameInfo frame = frame_info(*b, QString());
+    const FrameInfo frame = frames_->frame_info(id, QString());
     ContextMenuModel model;
     if (on_before_context_menu)
         run_handler([&]() { on_before_context_menu(id, frame, params, model); });
@@ -117,7 +118,7 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         std::vector<std::function<void(const FrameInfo&)>> waiting;
     };
     auto clicked = std::make_shared<Clicked>();
-    find_clicked_frame(id, position, [clicked](const FrameInfo& found) {
+    frames_->find_clicked_frame(id, position, [clicked](const FrameInfo& found) {
         clicked->known = true;
         clicked->frame = found;
         std::vector<std::function<void(const FrameInfo&)>> waiting;

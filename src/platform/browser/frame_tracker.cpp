@@ -283,17 +283,17 @@ void FrameTracker::find_clicked_frame(BrowserId browser, const QPoint& position,
 
 // --- Scripts and texts of frames -----------------------------------------------------------------
 
-void FrameTracker::execute(QWebEnginePage& page, bool current, const FrameInfo& frame, const QString& code,
-                           const QString& script_url)
+void FrameTracker::execute(QWebEnginePage& page, const FrameInfo& frame, const QString& code, const QString& script_url)
 {
     if (frame.is_main) {
         page.runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
         return;
     }
     // A frame the inspection channel found runs it there, of whatever origin, in the frame's
-    // main world as in the main frame (its page's own window.print, for one).
+    // main world as in the main frame (its page's own window.print, for one); the channel serves
+    // the component's own browser only.
     if (!frame.id.isEmpty()) {
-        if (current)
+        if (frame.browser == owner_.current())
             evaluate_in_frame_main_world(frame.id, with_script_url(code, script_url));
         return;
     }

@@ -61,9 +61,8 @@ public:
     // The HTML source or text of the frame named `frame_name` of `page` (empty: the main frame),
     // through `done` when there is such a frame.
     void retrieve(QWebEnginePage& page, const QString& frame_name, bool html, TextHandler done);
-    // Runs `code` in `frame` of `page` (BrowserComponent::execute_javascript); `current`: the
-    // page is the component's own browser's.
-    void execute(QWebEnginePage& page, bool current, const FrameInfo& frame, const QString& code, const QString& script_url);
+    // Runs `code` in `frame` of `page` (BrowserComponent::execute_javascript).
+    void execute(QWebEnginePage& page, const FrameInfo& frame, const QString& code, const QString& script_url);
     // The frame of `browser` under `position` (view coordinates); an invalid one when not known.
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
 
