@@ -49,15 +49,15 @@ QString robot_script(const QString& code)
 
 RobotScripts::RobotScripts(Answer answer)
     : answer_(std::move(answer))
-    , script_token_(random_token())
-    , typed_token_(random_token())
+    , script_source_(QStringLiteral("rx42-script-") + random_token())
+    , typed_source_prefix_(QStringLiteral("rx42-typed-") + random_token() + u'-')
 {
 }
 
 quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString& code, bool answers)
 {
     // One source URL for all of them: the engine compiles a text it has seen before only once.
-    const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
+    const QString text = with_source_url_first(robot_script(code), script_source_);
     const quint64 script = ++last_script_;
     if (!answers) {
         page.runJavaScript(text, kRobotWorld);
@@ -85,7 +85,7 @@ quint64 RobotScripts::run_without_browser()
 void RobotScripts::run_typed(QWebEnginePage& page, const QString& code)
 {
     const quint64 script = ++last_script_;
-    page.runJavaScript(with_source_url_first(code, typed_source_prefix() + QString::number(script)),
+    page.runJavaScript(with_source_url_first(code, typed_source_prefix_ + QString::number(script)),
                        QWebEngineScript::MainWorld);
 }
 
@@ -122,18 +122,12 @@ void RobotScripts::forget(BrowserId browser)
         awaited = awaited->second == browser ? awaited_.erase(awaited) : std::next(awaited);
 }
 
-QString RobotScripts::typed_source_prefix() const
-{
-    return QStringLiteral("rx42-typed-") + typed_token_ + u'-';
-}
-
 std::optional<quint64> RobotScripts::typed_script_of_source(const QString& source) const
 {
-    const QString prefix = typed_source_prefix();
-    if (!source.startsWith(prefix))
+    if (!source.startsWith(typed_source_prefix_))
         return std::nullopt;
     bool ok = false;
-    const quint64 script = QStringView(source).mid(prefix.size()).toULongLong(&ok);
+    const quint64 script = QStringView(source).mid(typed_source_prefix_.size()).toULongLong(&ok);
     return ok && script > 0 && script <= last_script_ ? std::optional<quint64>(script) : std::nullopt;
 }
 

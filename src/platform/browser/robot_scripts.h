@@ -52,15 +52,15 @@ public:
     std::optional<quint64> typed_script_of_source(const QString& source) const;
 
 private:
-    QString typed_source_prefix() const;
     void finished(quint64 script, const QVariant& result);
     void answer_scripts_before(quint64 script);
 
     Answer answer_;
-    // The tokens of their source URLs (the robot's scripts, the debugging script), the number of
-    // the last one, and the reading scripts still to answer, by number, with their browser.
-    const QString script_token_;
-    const QString typed_token_;
+    // The source URL of the robot's scripts and the start of the debugging script's (each with a
+    // random token of its own), the number of the last script, and the reading scripts still to
+    // answer, by number, with their browser.
+    const QString script_source_;
+    const QString typed_source_prefix_;
     quint64 last_script_ = 0;
     std::map<quint64, BrowserId> awaited_;
     bool closed_ = false;
