@@ -105,21 +105,27 @@ void RobotScripts::page_lost(BrowserId browser)
     // The scripts that page was running went with it: each reading answers now, in the order
     // handed over, instead of never. Their completions, should any still come, find nothing
     // waiting.
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
-        if (awaited->second != browser) {
-            ++awaited;
-            continue;
-        }
-        const quint64 lost = awaited->first;
-        awaited = awaited_.erase(awaited);
+    for (const quint64 lost : take_awaited(browser))
         answer_(browser, PageAnswer{QString(), true, lost});
-    }
 }
 
 void RobotScripts::forget(BrowserId browser)
 {
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();)
-        awaited = awaited->second == browser ? awaited_.erase(awaited) : std::next(awaited);
+    take_awaited(browser);
+}
+
+std::vector<quint64> RobotScripts::take_awaited(BrowserId browser)
+{
+    std::vector<quint64> taken;
+    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
+        if (awaited->second == browser) {
+            taken.push_back(awaited->first);
+            awaited = awaited_.erase(awaited);
+        } else {
+            ++awaited;
+        }
+    }
+    return taken;
 }
 
 std::optional<quint64> RobotScripts::typed_script_of_source(const QString& source) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QVariant;
 class QWebEnginePage;
@@ -54,6 +55,8 @@ public:
 private:
     void finished(quint64 script, const QVariant& result);
     void answer_scripts_before(quint64 script);
+    // Removes the reading scripts of `browser` still to answer; their numbers, in order.
+    std::vector<quint64> take_awaited(BrowserId browser);
 
     Answer answer_;
     // The source URL of the robot's scripts and the start of the debugging script's (each with a
