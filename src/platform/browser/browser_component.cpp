@@ -3,7 +3,6 @@
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
-#include "platform/browser/frame_reports.h"
 #include "platform/downloads/download_watch.h"
 #include "platform/inspection/developer_tools.h"
 #include "platform/inspection/inspection_channel.h"
@@ -24,8 +23,6 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace rx42 {
@@ -133,7 +130,8 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
           [this]() { return current_; },
           [this]() { return initialized(); },
           [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); },
-          [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); }}))
+          [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); },
+          [&runtime]() { return runtime.frame_reports(); }}))
     , modal_(std::make_unique<ModalLoops>([this](BrowserId id) { return open_view(id); },
                                           [&runtime]() { return runtime.enable_print_preview(); }))
 {
@@ -155,8 +153,7 @@ BrowserComponent::~BrowserComponent()
             browser->view->disconnect(this);
         if (browser->page)
             browser->page->disconnect(this);
-        if (runtime_.frame_reports())
-            runtime_.frame_reports()->remove_receiver(browser->token);
+        frames_->forget(id);
         if (browser->popup_window)
             delete browser->popup_window;
         else
@@ -233,19 +230,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     // The custom header goes with every request of every browser of the component.
     page->setUrlRequestInterceptor(connection_->interceptor());
 
-    const BrowserId id = browser.id;
-    if (FrameReportHandler* reports = runtime_.frame_reports()) {
-        browser.token = reports->add_receiver([this, id](const QString& kind, const QUrlQuery& report) {
-            frames_->report(id, kind, report);
-        });
-        QWebEngineScript reporter;
-        reporter.setName(QStringLiteral("rx42-frame-reporter"));
-        reporter.setWorldId(FrameReportHandler::kWorld);
-        reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        reporter.setRunsOnSubFrames(true);
-        reporter.setSourceCode(frame_reporter_script(browser.token));
-        page->scripts().insert(reporter);
-    }
+    frames_->watch(browser.id, *page);
     wire(browser);
     return &browser;
 }
@@ -468,8 +453,7 @@ void BrowserComponent::browser_gone(BrowserId id)
     if (it == browsers_.end())
         return;
     Browser& browser = *it->second;
-    if (runtime_.frame_reports())
-        runtime_.frame_reports()->remove_receiver(browser.token);
+    frames_->forget(id);
     // A pop-up's window goes with its browser (unless it is already on its way).
     if (auto* popup = static_cast<PopupWindow*>(browser.popup_window.data()); popup && !popup->released) {
         popup->released = true;
@@ -481,7 +465,6 @@ void BrowserComponent::browser_gone(BrowserId id)
         dev_tools_->discard(nullptr);
     browsers_.erase(it);
     scripts_->forget(id);
-    frames_->forget(id);
     if (current_ == id)
         current_ = 0;
     if (pending_ == id)

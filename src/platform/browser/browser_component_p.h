@@ -14,7 +14,6 @@ struct BrowserComponent::Browser {
     QPointer<QWebEngineView> view;
     QPointer<QWebEnginePage> page;         // child of the view
     QPointer<QWidget> popup_window;        // a pop-up's own top-level window
-    QString token;                         // of its frame reports
     bool popup = false;
     bool closing = false;
     // A load of its main frame has ended (succeeded, failed or stopped) since it was made.
