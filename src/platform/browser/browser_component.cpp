@@ -142,7 +142,6 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
-    scripts_->stop();
     downloads_->end();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
@@ -358,7 +357,7 @@ void BrowserComponent::request_close(BrowserId id)
         return;
     b->closing = true;
     if (id == current_)
-        scripts_->set_closed(true);
+        browser_closed_ = true;
     // Its dialogs are cancelled; the browser goes once their loops have left the stack.
     modal_->cancel(id);
     modal_->when_settled([this, id]() {
@@ -430,7 +429,7 @@ void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction a
     case cbaCancel:
         b->closing = false;
         if (id == current_)
-            scripts_->set_closed(false);
+            browser_closed_ = false;
         break;
     case cbaDelay:
         // The host destroys the panel, and the view with it (browser_gone).
@@ -584,8 +583,15 @@ void BrowserComponent::execute_as_typed(const QString& code)
 
 void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
 {
-    // A browser being closed answers nothing more.
-    if (browser != 0) {
+    // Pages being destroyed with the component may still complete scripts: nothing answers
+    // then. A browser being closed answers nothing more, and once the component's browser has
+    // begun to close (it takes the robot with it) neither does a reading asked for without one.
+    if (destroying_)
+        return;
+    if (browser == 0) {
+        if (browser_closed_)
+            return;
+    } else {
         const Browser* b = find(browser);
         if (!b || b->closing)
             return;

@@ -446,7 +446,9 @@ private:
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
     void render_process_terminated(BrowserId browser, int status, int exit_code);
-    // Raises an answer of the robot's scripts (none for a browser being closed).
+    // Raises an answer of the robot's scripts: the one place that decides which may no longer
+    // come (once the component is being destroyed, of a browser being closed, and without a
+    // browser once the component's browser has begun to close).
     void post_answer(BrowserId browser, const PageAnswer& answer);
     void print_requested(BrowserId browser);
     bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
@@ -484,6 +486,9 @@ private:
     std::unique_ptr<DownloadWatch> downloads_;
     std::unique_ptr<PageTools> page_tools_;
     bool destroying_ = false;
+    // The component's browser has begun to close (and the close was not refused); it stays set
+    // once that browser is gone.
+    bool browser_closed_ = false;
 
     // The robot's scripts and the debugging script, and their answers.
     std::unique_ptr<RobotScripts> scripts_;

@@ -66,7 +66,7 @@ quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString
     awaited_.emplace(script, browser);
     const QPointer<RobotScripts> self(this);
     page.runJavaScript(text, kRobotWorld, [self, script](const QVariant& result) {
-        if (self && !self->stopped_)
+        if (self)
             self->finished(script, result);
     });
     return script;
@@ -75,10 +75,9 @@ quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString
 quint64 RobotScripts::run_without_browser()
 {
     // The step that sent it waits for an answer: before the browser exists nothing can read the
-    // page. A browser being closed takes the robot with it: nothing answers then.
+    // page.
     const quint64 script = ++last_script_;
-    if (!closed_)
-        answer_(0, PageAnswer{QString(), true, script});
+    answer_(0, PageAnswer{QString(), true, script});
     return script;
 }
 
