@@ -214,7 +214,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
 
     QWebEngineSettings* settings = page->settings();
     // Failed loads show the runtime's error page until the host loads its own; sub-frame
-    // failures are recognised by it (browser_frames.cpp).
+    // failures are recognised by it (frame_tracker.cpp).
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     // PDF documents always open in the built-in viewer.
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);

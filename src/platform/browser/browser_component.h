@@ -9,33 +9,23 @@
 #include "platform/inspection/resource_headers.h"
 #include "platform/network/connection_settings.h"
 
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 #include <climits>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 class QAuthenticator;
-class QEventLoop;
 class QIcon;
 class QMenu;
 class QUrl;
-class QUrlQuery;
-class QVariant;
 class QWebEngineCertificateError;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;

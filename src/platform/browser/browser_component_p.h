@@ -4,6 +4,7 @@
 
 #include "platform/browser/browser_component.h"
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 

@@ -1,23 +1,19 @@
-// Tools of the browser component: focus, audio, zoom, printing, tasks and the context menu. The
-// developer tools and the page tools are in browser_page_tools.cpp.
+// Tools of the browser component: focus, audio, zoom, tasks and the context menu. The developer
+// tools and the page tools are in browser_page_tools.cpp.
 
 #include "platform/browser/browser_component_p.h"
 
 #include "platform/browser/frame_tracker.h"
-#include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
 
 #include <QContextMenuEvent>
-#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTimer>
 #include <QWebEngineContextMenuRequest>
 
 #include <cmath>
+#include <vector>
 
 namespace rx42 {
 
