@@ -386,9 +386,12 @@ public:
     // A continued download changed: progress, completion, cancellation or failure.
     std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
 
-    // The downloads of the component's browsers (download_watch.h): their free-space floor, the
-    // disk space it reads and the folder the preferences report names.
+    // The downloads of the component's browsers (download_watch.h): their free-space floor and
+    // the disk space it reads.
     DownloadWatch& downloads() const { return *downloads_; }
+    // The folder downloads are saved in, as the preferences report (save_preferences) gives it;
+    // without it, the runtime's own download path.
+    std::function<QString()> download_folder;
     // The proxy refused the user name and password it was answered with (or asked for them while
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.

@@ -13,7 +13,6 @@
 #include "platform/inspection/main_frame_headers.h"
 #include "platform/network/browser_preferences.h"
 #include "platform/network/connection_preferences.h"
-#include "platform/downloads/download_watch.h"
 #include "platform/runtime/browser_runtime.h"
 
 namespace rx42 {
@@ -148,7 +147,7 @@ void BrowserComponent::save_preferences(const QString& file_path)
     // What the file may show of the connection values: whether the secrets are set, not what.
     const QString text = browser_preferences_text(
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
-        ConnectionReport(connection_->settings()), downloads_->folder ? downloads_->folder() : QString());
+        ConnectionReport(connection_->settings()), download_folder ? download_folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
     page_tools_->write_later(file_path, text, raiser(&BrowserComponent::on_prefs_available));
 }
