@@ -773,6 +773,11 @@ void BrowserComponentTest::closing()
         QVERIFY(h.wait_for(QStringLiteral("gone:%1:0").arg(id)));
         QVERIFY(view.isNull());
         QVERIFY(h.panel);
+        // The robot went with the browser: a reading asked for once it is gone answers nothing
+        // either (without a browser it would answer at once).
+        h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
+        settle_events();
+        QCOMPARE(h.answers, QStringList{});
         break;
     case cbaCancel:
         QVERIFY(settle_page(h.component));

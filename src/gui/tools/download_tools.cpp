@@ -201,7 +201,7 @@ void bind_download_tools(TVelkoBrowserFrm& form)
     form.Chromium1.on_download_updated = [tools](BrowserId browser, const DownloadItem& downloadItem) {
         tools->Chromium1DownloadUpdated(browser, downloadItem);
     };
-    form.Chromium1.downloads().folder = []() { return downloads_folder(); };
+    form.Chromium1.download_folder = []() { return downloads_folder(); };
 }
 
 }  // namespace rx42

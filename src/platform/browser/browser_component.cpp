@@ -3,7 +3,6 @@
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
-#include "platform/browser/frame_reports.h"
 #include "platform/downloads/download_watch.h"
 #include "platform/inspection/developer_tools.h"
 #include "platform/inspection/inspection_channel.h"
@@ -24,8 +23,6 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace rx42 {
@@ -37,9 +34,6 @@ BrowserId next_browser_id()
     static BrowserId last = 0;
     return ++last;
 }
-
-// A sub-frame's failure: Qt WebEngine 6.4 does not say why it failed.
-constexpr int kErrFailed = -2;
 
 // The top-level window of a pop-up browser. Closing it asks the component to close the
 // browser; the component destroys the window when the browser goes.
@@ -132,30 +126,14 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
         post_answer(browser, answer);
     }))
     , frames_(std::make_unique<FrameTracker>(*inspection_, FrameTracker::Owner{
-          [this](BrowserId id) -> QWebEnginePage* {
-              const Browser* b = find(id);
-              return b ? b->page.data() : nullptr;
-          },
+          [this](BrowserId id) { return page_of(id); },
           [this]() { return current_; },
           [this]() { return initialized(); },
-          [this](BrowserId id, const FrameInfo& frame) {
-              post([this, id, frame]() {
-                  if (on_load_end)
-                      on_load_end(id, frame, 0);
-              });
-          },
-          [this](BrowserId id, const FrameInfo& frame, const QString& url) {
-              post([this, id, frame, url]() {
-                  if (on_load_error)
-                      on_load_error(id, frame, kErrFailed, QStringLiteral("ERR_FAILED"), url);
-              });
-          }}))
-    , modal_(std::make_unique<ModalLoops>(
-          [this](BrowserId id) -> QWebEngineView* {
-              const Browser* b = find(id);
-              return b && !b->closing ? b->view.data() : nullptr;
-          },
-          [&runtime]() { return runtime.enable_print_preview(); }))
+          [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); },
+          [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); },
+          [&runtime]() { return runtime.frame_reports(); }}))
+    , modal_(std::make_unique<ModalLoops>([this](BrowserId id) { return open_view(id); },
+                                          [&runtime]() { return runtime.enable_print_preview(); }))
 {
     wire_inspection();
 }
@@ -164,7 +142,6 @@ BrowserComponent::~BrowserComponent()
 {
     // Pages about to go may still call back the results of scripts in flight.
     destroying_ = true;
-    scripts_->stop();
     downloads_->end();
     inspection_->detach();
     // Pages go before the runtime's profile: destroy every view (its page is its child) now.
@@ -175,8 +152,7 @@ BrowserComponent::~BrowserComponent()
             browser->view->disconnect(this);
         if (browser->page)
             browser->page->disconnect(this);
-        if (runtime_.frame_reports())
-            runtime_.frame_reports()->remove_receiver(browser->token);
+        frames_->forget(id);
         if (browser->popup_window)
             delete browser->popup_window;
         else
@@ -238,7 +214,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
 
     QWebEngineSettings* settings = page->settings();
     // Failed loads show the runtime's error page until the host loads its own; sub-frame
-    // failures are recognised by it (browser_frames.cpp).
+    // failures are recognised by it (frame_tracker.cpp).
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     // PDF documents always open in the built-in viewer.
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
@@ -253,19 +229,7 @@ BrowserComponent::Browser* BrowserComponent::add_browser(QWebEngineView* view, Q
     // The custom header goes with every request of every browser of the component.
     page->setUrlRequestInterceptor(connection_->interceptor());
 
-    const BrowserId id = browser.id;
-    if (FrameReportHandler* reports = runtime_.frame_reports()) {
-        browser.token = reports->add_receiver([this, id](const QString& kind, const QUrlQuery& report) {
-            frames_->report(id, kind, report);
-        });
-        QWebEngineScript reporter;
-        reporter.setName(QStringLiteral("rx42-frame-reporter"));
-        reporter.setWorldId(FrameReportHandler::kWorld);
-        reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        reporter.setRunsOnSubFrames(true);
-        reporter.setSourceCode(frame_reporter_script(browser.token));
-        page->scripts().insert(reporter);
-    }
+    frames_->watch(browser.id, *page);
     wire(browser);
     return &browser;
 }
@@ -393,7 +357,7 @@ void BrowserComponent::request_close(BrowserId id)
         return;
     b->closing = true;
     if (id == current_)
-        scripts_->set_closed(true);
+        browser_closed_ = true;
     // Its dialogs are cancelled; the browser goes once their loops have left the stack.
     modal_->cancel(id);
     modal_->when_settled([this, id]() {
@@ -423,16 +387,15 @@ void BrowserComponent::request_close(BrowserId id)
 bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, const QUrl& origin, const QString& message,
                                          const QString& default_text, QString* answer)
 {
-    Browser* b = find(id);
-    if (!b || b->closing || !b->view)
+    if (!open_view(id))
         return false;
     bool suppress = false;
     if (on_jsdialog)
         run_handler([&]() { on_jsdialog(id, origin.toString(), type, message, suppress); });
-    b = find(id);
-    if (suppress || !b || b->closing || !b->view)
+    QWebEngineView* view = suppress ? nullptr : open_view(id);
+    if (!view)
         return false;
-    return modal_->page_dialog(id, b->view, type, origin.toString(), message, default_text, answer);
+    return modal_->page_dialog(id, view, type, origin.toString(), message, default_text, answer);
 }
 
 void BrowserComponent::print_requested(BrowserId id)
@@ -446,10 +409,10 @@ void BrowserComponent::print_requested(BrowserId id)
 
 bool BrowserComponent::print(BrowserId browser)
 {
-    Browser* b = find(browser ? browser : current_);
-    if (!b || b->closing || !b->view)
+    const BrowserId id = browser ? browser : current_;
+    if (!open_view(id))
         return false;
-    return modal_->print(b->id);
+    return modal_->print(id);
 }
 
 bool BrowserComponent::printing() const
@@ -466,7 +429,7 @@ void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction a
     case cbaCancel:
         b->closing = false;
         if (id == current_)
-            scripts_->set_closed(false);
+            browser_closed_ = false;
         break;
     case cbaDelay:
         // The host destroys the panel, and the view with it (browser_gone).
@@ -489,8 +452,7 @@ void BrowserComponent::browser_gone(BrowserId id)
     if (it == browsers_.end())
         return;
     Browser& browser = *it->second;
-    if (runtime_.frame_reports())
-        runtime_.frame_reports()->remove_receiver(browser.token);
+    frames_->forget(id);
     // A pop-up's window goes with its browser (unless it is already on its way).
     if (auto* popup = static_cast<PopupWindow*>(browser.popup_window.data()); popup && !popup->released) {
         popup->released = true;
@@ -502,7 +464,6 @@ void BrowserComponent::browser_gone(BrowserId id)
         dev_tools_->discard(nullptr);
     browsers_.erase(it);
     scripts_->forget(id);
-    frames_->forget(id);
     if (current_ == id)
         current_ = 0;
     if (pending_ == id)
@@ -530,6 +491,12 @@ QWebEnginePage* BrowserComponent::page_of(BrowserId browser) const
 {
     const Browser* b = find(browser);
     return b ? b->page.data() : nullptr;
+}
+
+QWebEngineView* BrowserComponent::open_view(BrowserId browser) const
+{
+    const Browser* b = find(browser);
+    return b && !b->closing ? b->view.data() : nullptr;
 }
 
 // --- Events -----------------------------------------------------------------------------------
@@ -616,8 +583,15 @@ void BrowserComponent::execute_as_typed(const QString& code)
 
 void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
 {
-    // A browser being closed answers nothing more.
-    if (browser != 0) {
+    // Pages being destroyed with the component may still complete scripts: nothing answers
+    // then. A browser being closed answers nothing more, and once the component's browser has
+    // begun to close (it takes the robot with it) neither does a reading asked for without one.
+    if (destroying_)
+        return;
+    if (browser == 0) {
+        if (browser_closed_)
+            return;
+    } else {
         const Browser* b = find(browser);
         if (!b || b->closing)
             return;

@@ -9,33 +9,23 @@
 #include "platform/inspection/resource_headers.h"
 #include "platform/network/connection_settings.h"
 
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 #include <climits>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 class QAuthenticator;
-class QEventLoop;
 class QIcon;
 class QMenu;
 class QUrl;
-class QUrlQuery;
-class QVariant;
 class QWebEngineCertificateError;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
@@ -396,9 +386,12 @@ public:
     // A continued download changed: progress, completion, cancellation or failure.
     std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
 
-    // The downloads of the component's browsers (download_watch.h): their free-space floor, the
-    // disk space it reads and the folder the preferences report names.
+    // The downloads of the component's browsers (download_watch.h): their free-space floor and
+    // the disk space it reads.
     DownloadWatch& downloads() const { return *downloads_; }
+    // The folder downloads are saved in, as the preferences report (save_preferences) gives it;
+    // without it, the runtime's own download path.
+    std::function<QString()> download_folder;
     // The proxy refused the user name and password it was answered with (or asked for them while
     // none were set). Its further requests for credentials are declined until the preferences
     // are applied again, so that a wrong password fails instead of being sent again and again.
@@ -428,6 +421,8 @@ private:
 
     Browser* find(BrowserId browser) const;
     Browser* current() const;
+    // The view of a browser that exists and is not closing, else nullptr.
+    QWebEngineView* open_view(BrowserId browser) const;
     Browser* add_browser(QWebEngineView* view, QWebEnginePage* page, bool popup);
     void wire(Browser& browser);
     QWebEnginePage* create_popup(BrowserId opener);
@@ -436,23 +431,30 @@ private:
     void browser_gone(BrowserId browser);
 
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
+    // on_load_end and on_load_error, raised in order with the other events (browser_events.cpp);
+    // a sub-frame's failure is raised as ERR_FAILED.
+    void raise_load_end(BrowserId browser, const FrameInfo& frame, int status);
+    void raise_load_error(BrowserId browser, const FrameInfo& frame, int code, const QString& text, const QString& url);
+    void raise_sub_frame_failed(BrowserId browser, const FrameInfo& frame, const QString& url);
     void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
     void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
     void render_process_terminated(BrowserId browser, int status, int exit_code);
-    // Raises an answer of the robot's scripts (none for a browser being closed).
+    // Raises an answer of the robot's scripts: the one place that decides which may no longer
+    // come (once the component is being destroyed, of a browser being closed, and without a
+    // browser once the component's browser has begun to close).
     void post_answer(BrowserId browser, const PageAnswer& answer);
     void print_requested(BrowserId browser);
     bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
                            const QString& default_text, QString* answer);
     void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
-    FrameInfo frame_info(const Browser& browser, const QString& path) const;
     // The inspection channel's side: the developer tools and the header hooks (browser_page_tools.cpp).
     void wire_inspection();
-    qint64 frame_number(const QString& frame_id);
-    void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
+    // A callback that raises the event `hook` with its arguments through post (browser_component_p.h).
+    template <typename... Args>
+    std::function<void(Args...)> raiser(std::function<void(Args...)> BrowserComponent::*hook);
 
     // browser_network.cpp
     std::unique_ptr<DownloadWatch> make_download_watch();
@@ -477,6 +479,9 @@ private:
     std::unique_ptr<DownloadWatch> downloads_;
     std::unique_ptr<PageTools> page_tools_;
     bool destroying_ = false;
+    // The component's browser has begun to close (and the close was not refused); it stays set
+    // once that browser is gone.
+    bool browser_closed_ = false;
 
     // The robot's scripts and the debugging script, and their answers.
     std::unique_ptr<RobotScripts> scripts_;

@@ -4,6 +4,7 @@
 
 #include "platform/browser/browser_component.h"
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -14,12 +15,22 @@ struct BrowserComponent::Browser {
     QPointer<QWebEngineView> view;
     QPointer<QWebEnginePage> page;         // child of the view
     QPointer<QWidget> popup_window;        // a pop-up's own top-level window
-    QString token;                         // of its frame reports
     bool popup = false;
     bool closing = false;
     // A load of its main frame has ended (succeeded, failed or stopped) since it was made.
     bool first_load_ended = false;
 };
+
+template <typename... Args>
+std::function<void(Args...)> BrowserComponent::raiser(std::function<void(Args...)> BrowserComponent::*hook)
+{
+    return [this, hook](Args... args) {
+        post([this, hook, args...]() {
+            if (this->*hook)
+                (this->*hook)(args...);
+        });
+    };
+}
 
 // The page of every browser: hands console messages and pop-up requests to the component.
 class BrowserComponent::WebPage final : public QWebEnginePage {

@@ -4,6 +4,7 @@
 #include "platform/browser/browser_component_p.h"
 
 #include "core/common/handler_guard.h"
+#include "platform/browser/frame_tracker.h"
 #include "platform/browser/robot_scripts.h"
 
 #include <QWebEngineCertificateError>
@@ -21,6 +22,8 @@ QString error_name(const QString& text)
 }
 
 constexpr int kErrAborted = -3;
+// A sub-frame's failure: Qt WebEngine 6.4 does not say why it failed.
+constexpr int kErrFailed = -2;
 
 }  // namespace
 
@@ -32,7 +35,7 @@ void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo
     const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
     const bool back = b->page->history()->canGoBack();
     const bool forward = b->page->history()->canGoForward();
-    FrameInfo frame = frame_info(*b, QString());
+    FrameInfo frame = frames_->frame_info(id, QString());
     frame.url = info.url().toString();
     if (!loading)
         b->first_load_ended = true;
@@ -46,33 +49,41 @@ void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo
             || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             // An HTTP error status still shows the server's page: a finished load.
             const int status = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
-            post([this, id, frame, status]() {
-                if (on_load_end)
-                    on_load_end(id, frame, status);
-            });
+            raise_load_end(id, frame, status);
         } else {
-            const int code = info.errorCode();
-            const QString text = error_name(info.errorString());
-            const QString url = info.url().toString();
-            post([this, id, frame, code, text, url]() {
-                if (on_load_error)
-                    on_load_error(id, frame, code, text, url);
-            });
+            raise_load_error(id, frame, info.errorCode(), error_name(info.errorString()), info.url().toString());
         }
         break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus: {
-        const QString url = info.url().toString();
-        post([this, id, frame, url]() {
-            if (on_load_error)
-                on_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), url);
-        });
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        raise_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), info.url().toString());
         break;
-    }
     }
     post([this, id, loading, back, forward]() {
         if (on_loading_state_change)
             on_loading_state_change(id, loading, back, forward);
     });
+}
+
+void BrowserComponent::raise_load_end(BrowserId id, const FrameInfo& frame, int status)
+{
+    post([this, id, frame, status]() {
+        if (on_load_end)
+            on_load_end(id, frame, status);
+    });
+}
+
+void BrowserComponent::raise_load_error(BrowserId id, const FrameInfo& frame, int code, const QString& text,
+                                        const QString& url)
+{
+    post([this, id, frame, code, text, url]() {
+        if (on_load_error)
+            on_load_error(id, frame, code, text, url);
+    });
+}
+
+void BrowserComponent::raise_sub_frame_failed(BrowserId id, const FrameInfo& frame, const QString& url)
+{
+    raise_load_error(id, frame, kErrFailed, QStringLiteral("ERR_FAILED"), url);
 }
 
 void BrowserComponent::certificate_error(BrowserId id, const QWebEngineCertificateError& error)

@@ -28,7 +28,7 @@ void BrowserComponent::load_string(const QString& html, const FrameInfo& frame)
 FrameInfo BrowserComponent::main_frame() const
 {
     const Browser* b = current();
-    return b ? frame_info(*b, QString()) : FrameInfo{};
+    return b ? frames_->frame_info(b->id, QString()) : FrameInfo{};
 }
 
 void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString& code, const QString& script_url, int)
@@ -36,25 +36,10 @@ void BrowserComponent::execute_javascript(const FrameInfo& frame, const QString&
     Browser* b = find(frame.browser);
     if (!initialized() || !frame.valid || !b || b->closing || !b->page)
         return;
-    frames_->execute(*b->page, b->id == current_, frame, code, script_url);
+    frames_->execute(*b->page, frame, code, script_url);
 }
 
 // --- Frames -----------------------------------------------------------------------------------
-
-FrameInfo BrowserComponent::frame_info(const Browser& browser, const QString& path) const
-{
-    return frames_->frame_info(browser.id, path);
-}
-
-qint64 BrowserComponent::frame_number(const QString& frame_id)
-{
-    return frames_->frame_number(frame_id);
-}
-
-void BrowserComponent::find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found)
-{
-    frames_->find_clicked_frame(browser, position, std::move(found));
-}
 
 void BrowserComponent::request_frames(FramesHandler done)
 {

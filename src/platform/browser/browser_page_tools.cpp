@@ -7,12 +7,12 @@
 #include "platform/browser/browser_panel.h"
 #include "platform/browser/cookie_flush.h"
 #include "platform/browser/frame_reports.h"
+#include "platform/browser/frame_tracker.h"
 #include "platform/inspection/developer_tools.h"
 #include "platform/inspection/inspection_channel.h"
 #include "platform/inspection/main_frame_headers.h"
 #include "platform/network/browser_preferences.h"
 #include "platform/network/connection_preferences.h"
-#include "platform/downloads/download_watch.h"
 #include "platform/runtime/browser_runtime.h"
 
 namespace rx42 {
@@ -24,7 +24,7 @@ void BrowserComponent::wire_inspection()
     const auto main_frame_now = [this]() {
         FrameInfo frame = main_frame();
         frame.id = inspection_->target_id();
-        frame.identifier = frame.id.isEmpty() ? 0 : frame_number(frame.id);
+        frame.identifier = frame.id.isEmpty() ? 0 : frames_->frame_number(frame.id);
         return frame;
     };
     dev_tools_ = std::make_unique<DeveloperTools>(*inspection_);
@@ -115,48 +115,28 @@ void BrowserComponent::resolve_host(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->resolve_host(url, [this](int result, const QStringList& ips) {
-        post([this, result, ips]() {
-            if (on_resolved_host_available)
-                on_resolved_host_available(result, ips);
-        });
-    });
+    page_tools_->resolve_host(url, raiser(&BrowserComponent::on_resolved_host_available));
 }
 
 void BrowserComponent::download_image(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->download_image(runtime_.profile(), url, [this](const QString& image_url, int status, const QImage& image) {
-        post([this, image_url, status, image]() {
-            if (on_download_image_finished)
-                on_download_image_finished(image_url, status, image);
-        });
-    });
+    page_tools_->download_image(runtime_.profile(), url, raiser(&BrowserComponent::on_download_image_finished));
 }
 
 bool BrowserComponent::flush_cookies()
 {
     if (!initialized())
         return false;
-    return flush_cookie_store(runtime_.profile(), page_tools_.get(), [this](bool written) {
-        post([this, written]() {
-            if (on_cookies_flushed)
-                on_cookies_flushed(written);
-        });
-    });
+    return flush_cookie_store(runtime_.profile(), page_tools_.get(), raiser(&BrowserComponent::on_cookies_flushed));
 }
 
 void BrowserComponent::print_to_pdf(const QString& file_path)
 {
     if (!initialized() || file_path.isEmpty())
         return;
-    page_tools_->print_to_pdf(*current()->page, file_path, [this](bool ok) {
-        post([this, ok]() {
-            if (on_pdf_print_finished)
-                on_pdf_print_finished(ok);
-        });
-    });
+    page_tools_->print_to_pdf(*current()->page, file_path, raiser(&BrowserComponent::on_pdf_print_finished));
 }
 
 void BrowserComponent::save_preferences(const QString& file_path)
@@ -167,14 +147,9 @@ void BrowserComponent::save_preferences(const QString& file_path)
     // What the file may show of the connection values: whether the secrets are set, not what.
     const QString text = browser_preferences_text(
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
-        ConnectionReport(connection_->settings()), downloads_->folder ? downloads_->folder() : QString());
+        ConnectionReport(connection_->settings()), download_folder ? download_folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
-    page_tools_->write_later(file_path, text, [this](bool ok) {
-        post([this, ok]() {
-            if (on_prefs_available)
-                on_prefs_available(ok);
-        });
-    });
+    page_tools_->write_later(file_path, text, raiser(&BrowserComponent::on_prefs_available));
 }
 
 void BrowserComponent::visit_navigation_entries(bool current_only, NavigationVisitor visitor)

@@ -1,22 +1,19 @@
-// Tools of the browser component: focus, audio, zoom, printing, tasks and the context menu. The
-// developer tools and the page tools are in browser_page_tools.cpp.
+// Tools of the browser component: focus, audio, zoom, tasks and the context menu. The developer
+// tools and the page tools are in browser_page_tools.cpp.
 
 #include "platform/browser/browser_component_p.h"
 
-#include "platform/runtime/browser_runtime.h"
+#include "platform/browser/frame_tracker.h"
 #include "core/common/handler_guard.h"
 
 #include <QContextMenuEvent>
-#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTimer>
 #include <QWebEngineContextMenuRequest>
 
 #include <cmath>
+#include <vector>
 
 namespace rx42 {
 
@@ -103,7 +100,7 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         params.link_url = request->linkUrl().toString();
         params.selection_text = request->selectedText();
     }
-    const FrameInfo frame = frame_info(*b, QString());
+    const FrameInfo frame = frames_->frame_info(id, QString());
     ContextMenuModel model;
     if (on_before_context_menu)
         run_handler([&]() { on_before_context_menu(id, frame, params, model); });
@@ -117,7 +114,7 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         std::vector<std::function<void(const FrameInfo&)>> waiting;
     };
     auto clicked = std::make_shared<Clicked>();
-    find_clicked_frame(id, position, [clicked](const FrameInfo& found) {
+    frames_->find_clicked_frame(id, position, [clicked](const FrameInfo& found) {
         clicked->known = true;
         clicked->frame = found;
         std::vector<std::function<void(const FrameInfo&)>> waiting;

@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace rx42 {
 
@@ -63,6 +64,24 @@ FrameTracker::FrameTracker(InspectionChannel& channel, Owner owner)
 }
 
 // --- Frames as the frame reporter tells them ---------------------------------------------------
+
+void FrameTracker::watch(BrowserId browser, QWebEnginePage& page)
+{
+    FrameReportHandler* reports = owner_.reports();
+    if (!reports)
+        return;
+    const QString token = reports->add_receiver([this, browser](const QString& kind, const QUrlQuery& message) {
+        report(browser, kind, message);
+    });
+    report_tokens_[browser] = token;
+    QWebEngineScript reporter;
+    reporter.setName(QStringLiteral("rx42-frame-reporter"));
+    reporter.setWorldId(FrameReportHandler::kWorld);
+    reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    reporter.setRunsOnSubFrames(true);
+    reporter.setSourceCode(frame_reporter_script(token));
+    page.scripts().insert(reporter);
+}
 
 FrameInfo FrameTracker::frame_info(BrowserId browser, const QString& path) const
 {
@@ -142,6 +161,11 @@ void FrameTracker::check_sub_frame(BrowserId id, const QString& path, const QStr
 
 void FrameTracker::forget(BrowserId browser)
 {
+    if (const auto token = report_tokens_.find(browser); token != report_tokens_.end()) {
+        if (FrameReportHandler* reports = owner_.reports())
+            reports->remove_receiver(token->second);
+        report_tokens_.erase(token);
+    }
     browsers_.erase(browser);
 }
 
@@ -283,17 +307,17 @@ void FrameTracker::find_clicked_frame(BrowserId browser, const QPoint& position,
 
 // --- Scripts and texts of frames -----------------------------------------------------------------
 
-void FrameTracker::execute(QWebEnginePage& page, bool current, const FrameInfo& frame, const QString& code,
-                           const QString& script_url)
+void FrameTracker::execute(QWebEnginePage& page, const FrameInfo& frame, const QString& code, const QString& script_url)
 {
     if (frame.is_main) {
         page.runJavaScript(with_script_url(failing_silently(code), script_url), QWebEngineScript::MainWorld);
         return;
     }
     // A frame the inspection channel found runs it there, of whatever origin, in the frame's
-    // main world as in the main frame (its page's own window.print, for one).
+    // main world as in the main frame (its page's own window.print, for one); the channel serves
+    // the component's own browser only.
     if (!frame.id.isEmpty()) {
-        if (current)
+        if (frame.browser == owner_.current())
             evaluate_in_frame_main_world(frame.id, with_script_url(code, script_url));
         return;
     }

@@ -17,6 +17,7 @@ class QWebEnginePage;
 
 namespace rx42 {
 
+class FrameReportHandler;
 class InspectionChannel;
 
 // The frames of a browser component's browsers. Qt WebEngine 6.4 has no frame API: the frame
@@ -41,13 +42,16 @@ public:
         std::function<void(BrowserId browser, const FrameInfo& frame)> load_ended;
         // A sub-frame's network load failed (the runtime showed its error page there).
         std::function<void(BrowserId browser, const FrameInfo& frame, const QString& url)> load_failed;
+        // The runtime's handler of frame reports, nullptr while there is none.
+        std::function<FrameReportHandler*()> reports;
     };
 
     FrameTracker(InspectionChannel& channel, Owner owner);
 
-    // A report of the frame reporter of `browser`'s page.
-    void report(BrowserId browser, const QString& kind, const QUrlQuery& report);
-    // `browser` is gone, and its frames with it.
+    // Puts the frame reporter into every frame of `page`, the page of `browser`, and takes its
+    // reports from now on (nothing without the runtime's handler).
+    void watch(BrowserId browser, QWebEnginePage& page);
+    // `browser` is gone, and its frames with it: its reporter's reports are no longer taken.
     void forget(BrowserId browser);
 
     // The frame at `path` of `browser` as reported ("" the main frame).
@@ -61,9 +65,8 @@ public:
     // The HTML source or text of the frame named `frame_name` of `page` (empty: the main frame),
     // through `done` when there is such a frame.
     void retrieve(QWebEnginePage& page, const QString& frame_name, bool html, TextHandler done);
-    // Runs `code` in `frame` of `page` (BrowserComponent::execute_javascript); `current`: the
-    // page is the component's own browser's.
-    void execute(QWebEnginePage& page, bool current, const FrameInfo& frame, const QString& code, const QString& script_url);
+    // Runs `code` in `frame` of `page` (BrowserComponent::execute_javascript).
+    void execute(QWebEnginePage& page, const FrameInfo& frame, const QString& code, const QString& script_url);
     // The frame of `browser` under `position` (view coordinates); an invalid one when not known.
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
 
@@ -81,6 +84,8 @@ private:
         QHash<QString, quint64> documents_checked;
     };
 
+    // A report of the frame reporter of `browser`'s page.
+    void report(BrowserId browser, const QString& kind, const QUrlQuery& report);
     void check_sub_frame(BrowserId browser, const QString& path, const QString& name, const QString& src, bool late);
     QVector<FrameInfo> frames_of_tree(BrowserId browser, const QJsonObject& tree);
     void evaluate_in_frame(const QString& frame_id, const QString& code, TextHandler done);
@@ -90,6 +95,7 @@ private:
     InspectionChannel& channel_;
     Owner owner_;
     std::map<BrowserId, Frames> browsers_;
+    std::map<BrowserId, QString> report_tokens_;  // of the reporters watched, by browser
     QHash<QString, qint64> frame_numbers_;  // by the runtime's frame id
     qint64 last_frame_number_ = 0;
 };

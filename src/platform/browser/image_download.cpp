@@ -43,7 +43,6 @@ ImageDownload::ImageDownload(QWebEngineProfile* profile, const QString& url, Fin
     , url_(url)
     , finished_(std::move(finished))
 {
-    setObjectName(QStringLiteral("rx42-image-download"));
     page_ = new QWebEnginePage(profile, this);
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);

@@ -25,8 +25,6 @@ constexpr int kErrInvalidUrl = -300;
 // dropped without a word.
 constexpr qsizetype kMaxUrlChars = 2 * 1024 * 1024;
 
-const QString kImageDownloadName = QStringLiteral("rx42-image-download");
-
 }  // namespace
 
 PageTools::PageTools(QObject* parent)
@@ -110,9 +108,8 @@ void PageTools::download_image(QWebEngineProfile* profile, const QString& url, I
     if (!profile)
         return;
     // One download at a time: a new one replaces the one still running.
-    for (QObject* running : findChildren<QObject*>(kImageDownloadName, Qt::FindDirectChildrenOnly))
-        delete running;
-    new ImageDownload(profile, url, std::move(done), this);
+    delete image_download_;
+    image_download_ = new ImageDownload(profile, url, std::move(done), this);
 }
 
 // --- PDF, files -------------------------------------------------------------------------------

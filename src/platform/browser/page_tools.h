@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -74,6 +75,8 @@ private:
     void set_zoom_step(QWebEnginePage& page, int step);
 
     int zoom_step_ = kDefaultZoomStep;
+    // The image download under way (it deletes itself once it has answered).
+    QPointer<ImageDownload> image_download_;
 };
 
 }  // namespace rx42

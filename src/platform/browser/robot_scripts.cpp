@@ -49,15 +49,15 @@ QString robot_script(const QString& code)
 
 RobotScripts::RobotScripts(Answer answer)
     : answer_(std::move(answer))
-    , script_token_(random_token())
-    , typed_token_(random_token())
+    , script_source_(QStringLiteral("rx42-script-") + random_token())
+    , typed_source_prefix_(QStringLiteral("rx42-typed-") + random_token() + u'-')
 {
 }
 
 quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString& code, bool answers)
 {
     // One source URL for all of them: the engine compiles a text it has seen before only once.
-    const QString text = with_source_url_first(robot_script(code), QStringLiteral("rx42-script-") + script_token_);
+    const QString text = with_source_url_first(robot_script(code), script_source_);
     const quint64 script = ++last_script_;
     if (!answers) {
         page.runJavaScript(text, kRobotWorld);
@@ -66,7 +66,7 @@ quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString
     awaited_.emplace(script, browser);
     const QPointer<RobotScripts> self(this);
     page.runJavaScript(text, kRobotWorld, [self, script](const QVariant& result) {
-        if (self && !self->stopped_)
+        if (self)
             self->finished(script, result);
     });
     return script;
@@ -75,17 +75,16 @@ quint64 RobotScripts::run(QWebEnginePage& page, BrowserId browser, const QString
 quint64 RobotScripts::run_without_browser()
 {
     // The step that sent it waits for an answer: before the browser exists nothing can read the
-    // page. A browser being closed takes the robot with it: nothing answers then.
+    // page.
     const quint64 script = ++last_script_;
-    if (!closed_)
-        answer_(0, PageAnswer{QString(), true, script});
+    answer_(0, PageAnswer{QString(), true, script});
     return script;
 }
 
 void RobotScripts::run_typed(QWebEnginePage& page, const QString& code)
 {
     const quint64 script = ++last_script_;
-    page.runJavaScript(with_source_url_first(code, typed_source_prefix() + QString::number(script)),
+    page.runJavaScript(with_source_url_first(code, typed_source_prefix_ + QString::number(script)),
                        QWebEngineScript::MainWorld);
 }
 
@@ -105,35 +104,35 @@ void RobotScripts::page_lost(BrowserId browser)
     // The scripts that page was running went with it: each reading answers now, in the order
     // handed over, instead of never. Their completions, should any still come, find nothing
     // waiting.
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
-        if (awaited->second != browser) {
-            ++awaited;
-            continue;
-        }
-        const quint64 lost = awaited->first;
-        awaited = awaited_.erase(awaited);
+    for (const quint64 lost : take_awaited(browser))
         answer_(browser, PageAnswer{QString(), true, lost});
-    }
 }
 
 void RobotScripts::forget(BrowserId browser)
 {
-    for (auto awaited = awaited_.begin(); awaited != awaited_.end();)
-        awaited = awaited->second == browser ? awaited_.erase(awaited) : std::next(awaited);
+    take_awaited(browser);
 }
 
-QString RobotScripts::typed_source_prefix() const
+std::vector<quint64> RobotScripts::take_awaited(BrowserId browser)
 {
-    return QStringLiteral("rx42-typed-") + typed_token_ + u'-';
+    std::vector<quint64> taken;
+    for (auto awaited = awaited_.begin(); awaited != awaited_.end();) {
+        if (awaited->second == browser) {
+            taken.push_back(awaited->first);
+            awaited = awaited_.erase(awaited);
+        } else {
+            ++awaited;
+        }
+    }
+    return taken;
 }
 
 std::optional<quint64> RobotScripts::typed_script_of_source(const QString& source) const
 {
-    const QString prefix = typed_source_prefix();
-    if (!source.startsWith(prefix))
+    if (!source.startsWith(typed_source_prefix_))
         return std::nullopt;
     bool ok = false;
-    const quint64 script = QStringView(source).mid(prefix.size()).toULongLong(&ok);
+    const quint64 script = QStringView(source).mid(typed_source_prefix_.size()).toULongLong(&ok);
     return ok && script > 0 && script <= last_script_ ? std::optional<quint64>(script) : std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QVariant;
 class QWebEnginePage;
@@ -23,7 +24,8 @@ namespace rx42 {
 // never will come (its document went away before it ran), which then answers no reading first.
 // The debugging script runs under a source URL of its own, with a token the robot's scripts never
 // carry; each console line under that URL answers. `answer` hands the answer on (the owner drops
-// those of a browser being closed and raises the others in order with its events).
+// those that may no longer come, once closing or destruction has begun, and raises the others in
+// order with its events).
 class RobotScripts final : public QObject {
 public:
     using Answer = std::function<void(BrowserId browser, const PageAnswer& answer)>;
@@ -32,8 +34,7 @@ public:
     // Runs one of the robot's scripts in `page`, the page of `browser`; a reading script
     // (`answers`) answers once its completion value is there. Returns its number.
     quint64 run(QWebEnginePage& page, BrowserId browser, const QString& code, bool answers);
-    // A reading script asked for without a browser: it answers no reading at once (browser 0),
-    // unless the component's browser has begun to close, when nothing answers any more.
+    // A reading script asked for without a browser: it answers no reading at once (browser 0).
     quint64 run_without_browser();
     // Runs the debugging script as typed in the page's main world.
     void run_typed(QWebEnginePage& page, const QString& code);
@@ -43,28 +44,24 @@ public:
     void page_lost(BrowserId browser);
     // `browser` is gone: its readings answer nothing.
     void forget(BrowserId browser);
-    // The component's browser has begun to close (or the close was refused).
-    void set_closed(bool closed) { closed_ = closed; }
-    // Completions that still come (of pages being destroyed) answer nothing.
-    void stop() { stopped_ = true; }
 
     // The number of the debugging script that runs under `source`, when one does.
     std::optional<quint64> typed_script_of_source(const QString& source) const;
 
 private:
-    QString typed_source_prefix() const;
     void finished(quint64 script, const QVariant& result);
     void answer_scripts_before(quint64 script);
+    // Removes the reading scripts of `browser` still to answer; their numbers, in order.
+    std::vector<quint64> take_awaited(BrowserId browser);
 
     Answer answer_;
-    // The tokens of their source URLs (the robot's scripts, the debugging script), the number of
-    // the last one, and the reading scripts still to answer, by number, with their browser.
-    const QString script_token_;
-    const QString typed_token_;
+    // The source URL of the robot's scripts and the start of the debugging script's (each with a
+    // random token of its own), the number of the last script, and the reading scripts still to
+    // answer, by number, with their browser.
+    const QString script_source_;
+    const QString typed_source_prefix_;
     quint64 last_script_ = 0;
     std::map<quint64, BrowserId> awaited_;
-    bool closed_ = false;
-    bool stopped_ = false;
 };
 
 }  // namespace rx42

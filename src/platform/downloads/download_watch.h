@@ -52,9 +52,6 @@ public:
     static qint64 space_floor(qint64 total);
     // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
     std::function<DiskSpace(const QString& folder)> disk_space;
-    // The folder downloads are saved in, as the preferences report gives it; without it, the
-    // runtime's own download path.
-    std::function<QString()> folder;
 
 private:
     void requested(QWebEngineDownloadRequest* request);

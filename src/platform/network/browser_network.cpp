@@ -27,12 +27,7 @@ std::unique_ptr<DownloadWatch> BrowserComponent::make_download_watch()
             if (on_before_download)
                 run_handler([&]() { on_before_download(browser, item, suggested_name, callback); });
         },
-        [this](BrowserId browser, const DownloadItem& item) {
-            post([this, browser, item]() {
-                if (on_download_updated)
-                    on_download_updated(browser, item);
-            });
-        });
+        raiser(&BrowserComponent::on_download_updated));
 }
 
 // --- Connection preferences ---------------------------------------------------------------------
