@@ -34,6 +34,8 @@ struct AutomationRig {
                             [this] { return now; }};
 
     static constexpr qsizetype kStampLength = 20;  // " hh:mm:ss YYYY.MM.DD"
+    // The exchange's default address: its buy-offers page.
+    static inline const QString kExchangeAddress = QStringLiteral("https://p2p.example/ru/trade/buy/ETH");
 
     AutomationRig()
     {
@@ -42,6 +44,15 @@ struct AutomationRig {
         page.set_currency("ETH");
         ui.chbx_prot.set_checked(true);
         set_error_presenter([this](const QString& text) { errors.append(text); });
+        // The exchange's default address is loaded: the page opens on its buy view, and the robot
+        // learns it from the page's marks at once (the page answers without delay here, so that
+        // the clock stays at 0).
+        const qint64 latency = page.latency();
+        page.set_latency(0);
+        robot.page_loaded(kExchangeAddress);
+        clock.run_due();
+        page.set_latency(latency);
+        page.clear_log();
     }
     ~AutomationRig() { set_error_presenter({}); }
 
@@ -79,13 +90,24 @@ struct AutomationRig {
         return out;
     }
 
-    // The robot's switch click puts the page on its buy-side view, as the cycle does before a
-    // buy-side read; the page's log is cleared afterwards.
-    void to_buy_view()
+    // The robot's switch click puts the page on its other view (the sell view from the view it
+    // opens with, as the cycle does before a sell-side read); the page's log is cleared
+    // afterwards.
+    void to_other_view()
     {
         robot.btn_switcherClick();
         clock.advance(page.latency());
         page.clear_log();
+    }
+    void to_sell_view()
+    {
+        if (page.view() != ScriptedPage::View::Sell)
+            to_other_view();
+    }
+    void to_buy_view()
+    {
+        if (page.view() != ScriptedPage::View::Buy)
+            to_other_view();
     }
 
     // Ticks currencies as the user does and rebuilds the rotation list.

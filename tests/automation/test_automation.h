@@ -64,9 +64,20 @@ private slots:
     void step_pressed_twice_while_the_cycle_runs();
     void decision_holds_the_rotation_data();
     void decision_holds_the_rotation();
-    void every_read_on_its_own_view_data();
-    void every_read_on_its_own_view();
-    void page_change_shows_the_first_view();
+};
+
+class OfferViewsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void view_of_address_data();
+    void view_of_address();
+    void view_marks_data();
+    void view_marks();
+    void each_side_read_on_its_own_view_data();
+    void each_side_read_on_its_own_view();
+    void buy_click_checks_the_view_once_more_data();
+    void buy_click_checks_the_view_once_more();
+    void answers_racing_switches_and_loads();
 };
 
 class CurrencyRotationTest : public QObject {

@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, CurrencyRotationTest,
+    return run_test_classes<ProtocolTest, PriceCheckTest, ScriptChannelTest, TradingCycleTest, OfferViewsTest, CurrencyRotationTest,
                             PurchaseGuardTest, TradeRecordsTest, JournalRecordsTest, PageRecoveryTest,
                             ReadingWatchdogTest, JournalReplayTest>(argc, argv);
 }

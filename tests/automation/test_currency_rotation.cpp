@@ -81,7 +81,8 @@ void CurrencyRotationTest::change_restarts_the_sell_side()
     rig.robot.timers.Timer_curr_switcher.disable();
 
     rig.clock.advance(60000);
-    QCOMPARE(rig.page.received_names(), (QStringList{"currency BTC", "order count", "price"}));
+    // The page opened on its buy view: the sell-side read has the switch clicked first.
+    QCOMPARE(rig.page.received_names(), (QStringList{"currency BTC", "view switch", "order count", "price"}));
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
     QCOMPARE(rig.clock.pending(), std::size_t(0));
 }
@@ -114,10 +115,12 @@ void CurrencyRotationTest::change_past_the_end_ends_the_rotation()
     QVERIFY(!rig.robot.timers.Timer_curr_switcher.enabled());
     QCOMPARE(rig.page.received_names(), QStringList{});
 
-    // The restarted sell-side timer still runs.
+    // The restarted sell-side timer still runs (the page is on its buy view: the switch first).
     QCOMPARE(rig.robot.timers.timer_cell_price.remaining_ms(), 5000);
     rig.clock.advance(5000);
-    QCOMPARE(rig.page.received_names(), QStringList{"order count"});
+    QCOMPARE(rig.page.received_names(), QStringList{"view switch"});
+    rig.clock.advance(rig.robot.timers.Timer_switcher.interval());
+    QCOMPARE(rig.page.received_names(), (QStringList{"view switch", "order count"}));
     QCOMPARE(rig.errors.size(), 1);
 }
 

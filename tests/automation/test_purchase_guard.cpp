@@ -29,7 +29,8 @@ struct GuardRig : AutomationRig {
         tick({"ETH"});
         robot.Btn_sw_currClick();
         robot.timers.timer_cell_price.disable();
-        to_buy_view();
+        clock.advance(page.latency());
+        page.clear_log();
         robot.notify = [this](const QString& text) { notifications << text; };
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
     }
@@ -213,11 +214,13 @@ void PurchaseGuardTest::dry_run_stops_before_the_confirming_click_data()
     QTest::addColumn<QString>("last_line");
     QTest::addColumn<QString>("notification");
 
-    // Both read the offer's price again before the confirming click.
-    QTest::newRow("dry run") << true << QStringList{"price", "offer buy", "all amount", "price"}
+    // Both ask the page for its view before the offer's buy click and read the offer's price
+    // again before the confirming click.
+    QTest::newRow("dry run") << true << QStringList{"price", "view marks", "offer buy", "all amount", "price"}
                              << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"
                              << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00";
-    QTest::newRow("real purchase") << false << QStringList{"price", "offer buy", "all amount", "price", "confirm"}
+    QTest::newRow("real purchase") << false
+                                   << QStringList{"price", "view marks", "offer buy", "all amount", "price", "confirm"}
                                    << "9600-9500>050,запускаем покупку! " << "Покупка: ETH по цене 95.00, спред 1.00";
 }
 
@@ -336,7 +339,7 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     rig.robot.btn_buy_price2Click();
     rig.clock.advance(20);
     QVERIFY(rig.robot.timers.Timer_buy.enabled());
-    rig.clock.advance(3800);  // the three clicks and the reading before the last
+    rig.clock.advance(3840);  // the view asked for, the three clicks and the reading before the last
 
     QCOMPARE(rig.page.clicks(), clicks);
     const QStringList about = rig.messages().filter(QRegularExpression("^(Покупка|Пробный|\\d)"));
@@ -358,7 +361,7 @@ void PurchaseGuardTest::price_read_again_before_confirming()
         rig.robot.wait_buy_price = true;
         rig.robot.Chromium1ConsoleMessage("95,00");
         rig.page.set_price("ETH", ScriptedPage::View::Buy, "95,00");
-        rig.clock.advance(3754);
+        rig.clock.advance(3774);  // the view asked for, the buy and all-amount clicks, the price sent
         QCOMPARE(rig.page.received_names().last(), QString("price"));
         rig.robot.SpeedButton1Click();
         rig.clock.advance(1000);

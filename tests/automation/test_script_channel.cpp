@@ -72,6 +72,7 @@ void ScriptChannelTest::each_reading_answers_the_flag_of_its_step()
 {
     AutomationRig rig;
     rig.offer("ETH", "96,00", "95,00", "12");
+    rig.to_sell_view();
 
     rig.robot.btn_cell_priceClick();
     rig.robot.btn_cell_price2Click();
@@ -112,12 +113,13 @@ void ScriptChannelTest::no_reading_answers_the_flag_of_its_step()
     rig.ui.Memo_html.set_text("<p>old</p>");
     rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_cell_price = rig.robot.wait_html = true;
 
-    if (step == "btn_cell_priceClick")
+    if (step == "btn_cell_priceClick") {
+        rig.to_sell_view();
         rig.robot.btn_cell_priceClick();
-    else if (step == "btn_cell_price2Click")
+    } else if (step == "btn_cell_price2Click") {
+        rig.to_sell_view();
         rig.robot.btn_cell_price2Click();
-    else if (step == "btn_buy_price2Click") {
-        rig.to_buy_view();
+    } else if (step == "btn_buy_price2Click") {
         rig.robot.btn_buy_price2Click();
     } else {
         rig.robot.btn2Click();

@@ -81,9 +81,10 @@ void TradingCycleTest::transitions_data()
                                  << QStringList{"view switch"};
     QTest::newRow("buy click ends the rotation")
         << "Timer_buy" << true << false << none << QStringList{"Timer_curr_switcher"}
-        << QStringList{"Timer_click_all"} << QStringList{"offer buy"};
+        << QStringList{"Timer_click_all"} << QStringList{"view marks", "offer buy"};
     QTest::newRow("buy click by hand") << "Timer_buy" << false << true << none
-                                       << QStringList{"Timer_curr_switcher"} << none << QStringList{"offer buy"};
+                                       << QStringList{"Timer_curr_switcher"} << none
+                                       << QStringList{"view marks", "offer buy"};
     QTest::newRow("all-amount click with автопокупка") << "Timer_click_all" << true << true << none << none
                                                        << QStringList{"Timer_buy_eth"}
                                                        << QStringList{"all amount"};
@@ -117,8 +118,8 @@ void TradingCycleTest::transitions()
         t->set_interval(60000);
     for (const QString& name : before)
         rig.timer(name)->enable();
-    if (event == "Timer_buy_price" || event == "Timer_ff2")
-        rig.to_buy_view();  // as the cycle leaves it before its buy-side reads
+    if (event == "timer_cell_price" || event == "Timer_ff1")
+        rig.to_sell_view();  // as the cycle leaves it before its sell-side reads
 
     if (event == "btn_searchClick") {
         rig.robot.btn_searchClick();
@@ -130,7 +131,8 @@ void TradingCycleTest::transitions()
         QVERIFY(fired);
         fired->set_interval(10);
         fired->enable();
-        rig.clock.advance(10);
+        // The event and the page's answers to what it sent.
+        rig.clock.advance(10 + rig.page.latency());
     }
 
     QCOMPARE(rig.running(), after);
@@ -181,16 +183,17 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     QCOMPARE(rig.ui.Label4.text(), QString("ETH"));
     QCOMPARE(rig.robot.curr_index, 1);
 
-    // 3-10. Sell-side read, view switch, buy-side read, check passes.
-    rig.clock.advance(15814);
+    // 3-10. Sell-side read (the page opens on its buy view: the switch first), view switch,
+    // buy-side read, check passes.
+    rig.clock.advance(17092);
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
     QCOMPARE(rig.ui.e_buy_price.text(), QString("95,00"));
     // The decision stops the rotation: the page stays on ETH until the chain ends.
     QCOMPARE(rig.running(), QStringList{"Timer_buy"});
     QCOMPARE(rig.beeps, 1);
 
-    // 11. The buy click.
-    rig.clock.advance(300);
+    // 11. The buy click, once the page said it shows its buy view.
+    rig.clock.advance(320);
     QCOMPARE(rig.running(), QStringList{"Timer_click_all"});
 
     // 12-13. All-amount and confirming clicks; then nothing runs any more.
@@ -201,11 +204,13 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     QStringList timeline;
     for (const ScriptedPage::Received& r : rig.page.received())
         timeline.append(QString::number(r.at_ms - s) + " " + r.name);
-    QCOMPARE(timeline, (QStringList{"0 currency ETH", "7657 order count", "7957 price", "9235 view switch",
-                                    "15494 order count", "15794 price", "16114 offer buy", "18314 all amount",
-                                    "19568 price", "19588 confirm"}));
-    QCOMPARE(rig.page.clicks(),
-             (QStringList{"currency ETH", "view switch", "offer buy", "all amount", "confirm"}));
+    QCOMPARE(timeline, (QStringList{"0 currency ETH", "7657 view switch", "8935 order count", "9235 price",
+                                    "10513 view switch", "16772 order count", "17072 price", "17392 view marks",
+                                    "17412 offer buy", "19612 all amount", "20866 price", "20886 confirm"}));
+    QCOMPARE(rig.page.clicks(), (QStringList{"currency ETH", "view switch", "view switch", "offer buy", "all amount",
+                                             "confirm"}));
+    QCOMPARE(rig.page.purchase_clicks(), (QStringList{"offer buy ETH on the buy view", "all amount ETH on the buy view",
+                                                      "confirm ETH on the buy view"}));
     QCOMPARE(rig.messages(), (QStringList{"Загружаем сайт", "Запускаем цикл проверки цен", "Меняем тип валюты",
                                           "Фейк-контроль - 12", "Фейк-контроль - 15",
                                           "Проверяем цены - продажа=96,00 покупка=95,00",
@@ -223,7 +228,9 @@ void TradingCycleTest::rotation_against_read_delays_data()
 
     QTest::newRow("creation intervals: no price is ever read") << 1278 << 7657 << 7537 << false << false;
     QTest::newRow("shown defaults: sell side only") << 8000 << 5369 << 5467 << true << false;
-    QTest::newRow("rotation longer than both reads") << 12000 << 5369 << 5467 << true << true;
+    // The page opens on its buy view: the first sell-side read after a change clicks the switch and
+    // waits for it (Timer_switcher's 1278 ms) before it reads.
+    QTest::newRow("rotation longer than both reads and a switch") << 14000 << 5369 << 5467 << true << true;
 }
 
 void TradingCycleTest::rotation_against_read_delays()
@@ -260,8 +267,8 @@ void TradingCycleTest::cycle_without_rotation_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("page_currency");
 
-    QTest::newRow("no currency: starts on the buy side, switching to it first")
-        << QStringList{} << "view switch" << "___" << "ETH";
+    QTest::newRow("no currency: starts on the buy side, the view the page opens with")
+        << QStringList{} << "order count" << "___" << "ETH";
     QTest::newRow("one currency: one change") << QStringList{"BTC"} << "currency BTC" << "BTC" << "BTC";
 }
 
@@ -300,8 +307,8 @@ void TradingCycleTest::search_by_hand_runs_one_buy_side_read()
     rig.robot.btn_searchClick();
     rig.clock.advance(60000);
 
-    QCOMPARE(rig.page.received_names(), (QStringList{"view switch", "order count", "price"}));
-    // Both reads on the buy-side view.
+    QCOMPARE(rig.page.received_names(), (QStringList{"order count", "price"}));
+    // Both reads on the buy view, the view the page opens with.
     QCOMPARE(rig.messages(), (QStringList{"Запускаем цикл проверки цен", "Фейк-контроль - 15",
                                           "Проверяем цены - продажа=96,00 покупка=94,00"}));
     QCOMPARE(rig.clock.pending(), std::size_t(0));
@@ -411,6 +418,8 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
     AutomationRig rig;
     rig.ui.chbx_auto.set_checked(true);
     rig.offer("ETH", "96,00", "95,00", "12");
+    rig.to_sell_view();
+    const qint64 s = rig.clock.now_ms();
 
     rig.robot.btn_cell_priceClick();
     rig.clock.advance(100);
@@ -419,7 +428,7 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
 
     QStringList timeline;
     for (const ScriptedPage::Received& r : rig.page.received())
-        timeline.append(QString::number(r.at_ms) + " " + r.name);
+        timeline.append(QString::number(r.at_ms - s) + " " + r.name);
     QCOMPARE(timeline, (QStringList{"0 order count", "100 order count", "300 price"}));
     QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Фейк-контроль - 12"}));
     QCOMPARE(rig.ui.e_cell_price.text(), QString("96,00"));
@@ -436,15 +445,19 @@ void TradingCycleTest::decision_holds_the_rotation_data()
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<bool>("rotating");
 
-    // Decision at 2620, the rotation would fire at 2700, the buy click comes at 4620.
-    QTest::newRow("chain runs to its end")
-        << 0 << false << QStringList{"currency ETH", "view switch", "offer buy", "all amount", "confirm"} << false;
-    QTest::newRow("stop before the buy click") << 3000 << false
-                                               << QStringList{"currency ETH", "view switch", "currency BTC"} << true;
-    QTest::newRow("stop key before the buy click") << 3000 << true
-                                                   << QStringList{"currency ETH", "view switch", "currency BTC"} << true;
-    QTest::newRow("stop after the buy click") << 5000 << false
-                                              << QStringList{"currency ETH", "view switch", "offer buy"} << false;
+    // The sell-side read at 1000 finds the page on its buy view and clicks the switch first; the
+    // decision comes at 3020, the rotation would fire at 3200, the buy click comes at 5040 (once
+    // the page said it shows its buy view).
+    const QStringList read = {"currency ETH", "view switch", "view switch"};
+    QTest::newRow("chain runs to its end") << 0 << false << read + QStringList{"offer buy", "all amount", "confirm"}
+                                           << false;
+    // The rotation given back changes the currency at 6200; the sell-side read that follows finds
+    // the buy view and clicks the switch at 7200.
+    QTest::newRow("stop before the buy click") << 3500 << false << read + QStringList{"currency BTC", "view switch"}
+                                               << true;
+    QTest::newRow("stop key before the buy click")
+        << 3500 << true << read + QStringList{"currency BTC", "view switch"} << true;
+    QTest::newRow("stop after the buy click") << 5500 << false << read + QStringList{"offer buy"} << false;
 }
 
 void TradingCycleTest::decision_holds_the_rotation()
@@ -463,89 +476,22 @@ void TradingCycleTest::decision_holds_the_rotation()
     t.timer_cell_price.set_interval(1000);
     t.Timer_buy_price.set_interval(1000);
     t.Timer_switcher.set_interval(400);
-    t.Timer_curr_switcher.set_interval(2700);
+    t.Timer_curr_switcher.set_interval(3200);
     t.Timer_buy.set_interval(2000);
     t.Timer_click_all.set_interval(500);
     t.Timer_buy_eth.set_interval(500);
 
     rig.robot.btn_searchClick();
-    rig.clock.advance(2620);
+    rig.clock.advance(3020);
     QVERIFY(t.Timer_buy.enabled());
     QVERIFY(!t.Timer_curr_switcher.enabled());
     if (stop_at) {
         rig.clock.advance(stop_at - rig.clock.now_ms());
         by_key ? rig.robot.stop_key_pressed() : rig.robot.SpeedButton1Click();
     }
-    rig.clock.advance(6000 - rig.clock.now_ms());
+    rig.clock.advance(8000 - rig.clock.now_ms());
 
     QCOMPARE(rig.page.clicks(), clicks);
     QCOMPARE(t.Timer_curr_switcher.enabled(), rotating);
     QVERIFY(rig.errors.isEmpty());
-}
-
-// Currency changes at every point of the cycle, with the view switch due before or after the next
-// read: every sell-side price is read on the first view and every buy-side price on the other, so
-// each check shows each side's own price.
-void TradingCycleTest::every_read_on_its_own_view_data()
-{
-    QTest::addColumn<int>("switch_delay");
-    QTest::addRow("switch before the next read") << 400;
-    QTest::addRow("switch after the next read is due") << 1500;
-}
-
-void TradingCycleTest::every_read_on_its_own_view()
-{
-    QFETCH(int, switch_delay);
-    const QStringList own_prices{"Проверяем цены - продажа=96,50 покупка=95,00",
-                                 "Проверяем цены - продажа=600,00 покупка=601,00"};
-    int checks = 0;
-    for (int rotation = 300; rotation <= 6000; rotation += 50) {
-        AutomationRig rig;
-        rig.ui.chbx_auto.set_checked(true);
-        rig.ui.e_porog.set_text("1000,00");
-        rig.tick({"ETH", "BTC"});
-        rig.offer("ETH", "96,50", "95,00");
-        rig.offer("BTC", "600,00", "601,00");
-        TradingTimers& t = rig.robot.timers;
-        t.timer_cell_price.set_interval(1000);
-        t.Timer_buy_price.set_interval(1000);
-        t.Timer_switcher.set_interval(switch_delay);
-        t.Timer_curr_switcher.set_interval(rotation);
-
-        rig.robot.btn_searchClick();
-        rig.clock.advance(60000);
-
-        for (const QString& message : rig.messages()) {
-            if (!message.startsWith("Проверяем цены"))
-                continue;
-            ++checks;
-            QVERIFY2(own_prices.contains(message), qPrintable(QString("rotation %1: %2").arg(rotation).arg(message)));
-        }
-    }
-    QVERIFY(checks > 100);
-}
-
-// A page load shows the first view again, whatever the switch clicks before it left.
-void TradingCycleTest::page_change_shows_the_first_view()
-{
-    AutomationRig rig;
-    rig.offer("ETH", "96,50", "95,00");
-    rig.robot.timers.Timer_switcher.set_interval(400);
-    rig.to_buy_view();
-
-    // The page is loaded again: it shows the sell-side view.
-    rig.page.set_view(ScriptedPage::View::Sell);
-    rig.robot.page_changed();
-    rig.robot.btn_cell_price2Click();
-    rig.clock.advance(100);
-    QCOMPARE(rig.page.received_names(), QStringList{"price"});
-    QCOMPARE(rig.ui.e_cell_price.text(), QString("96,50"));
-
-    rig.page.clear_log();
-    rig.robot.btn_buy_price2Click();
-    rig.clock.advance(399);
-    QCOMPARE(rig.page.received_names(), QStringList{"view switch"});
-    rig.clock.advance(100);
-    QCOMPARE(rig.page.received_names(), (QStringList{"view switch", "price"}));
-    QCOMPARE(rig.ui.e_buy_price.text(), QString("95,00"));
 }

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "core/automation/offer_views.h"
 #include "core/automation/page_scripts.h"
 
 namespace ps = rx42::page_scripts;
@@ -132,19 +133,19 @@ private slots:
         QTest::addColumn<QString>("price");
 
         const QString both = "?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=25";
-        QTest::newRow("sell view") << both << "12" << "9600.50";
-        QTest::newRow("buy view") << both + "&view=buy" << "25" << "9500.00";
+        QTest::newRow("buy view, the one the page opens with") << both << "25" << "9500.00";
+        QTest::newRow("sell view") << both + "&view=sell" << "12" << "9600.50";
         QTest::newRow("currency from the address")
-            << "?currency=BTC&sell_ETH=1.00&sell_BTC=6,105,400.00&orders_sell_BTC=77" << "77"
+            << "?currency=BTC&view=sell&sell_ETH=1.00&sell_BTC=6,105,400.00&orders_sell_BTC=77" << "77"
             << "6,105,400.00";
         QTest::newRow("all-currency values, own value first")
             << "?currency=USDT&view=buy&buy=1.00&buy_USDT=95.50&orders_buy=40" << "40" << "95.50";
         QTest::newRow("spaces kept, count up to the first space")
-            << "?sell_ETH=%209%20600,50%20&orders_sell_ETH=1%20045" << "1" << " 9 600,50 ";
-        QTest::newRow("count that is not a number") << "?orders_sell_ETH=abc&sell_ETH=95.50"
+            << "?buy_ETH=%209%20600,50%20&orders_buy_ETH=1%20045" << "1" << " 9 600,50 ";
+        QTest::newRow("count that is not a number") << "?orders_buy_ETH=abc&buy_ETH=95.50"
                                                      << "abc" << "95.50";
         // console.log of an empty text reaches no one: the browser drops the line.
-        QTest::newRow("empty texts: no answer") << "?orders_sell_ETH=&sell_ETH=" << "" << "";
+        QTest::newRow("empty texts: no answer") << "?orders_buy_ETH=&buy_ETH=" << "" << "";
     }
 
     void order_count_and_price_read_what_the_address_sets()
@@ -200,6 +201,39 @@ private slots:
         QCOMPARE(clicks(), QStringList({"view-switch:" + other, "view-switch:" + start}));
     }
 
+    // The page marks the view it shows: the first offer's button and the switch's marked part,
+    // which the robot reads to learn the view (read_view_marks).
+    void view_marks_name_the_view_shown_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("switches");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("view");
+
+        QTest::newRow("opens on the buy view") << "" << 0 << R"(["Buy ETH","Buy"])" << "buy";
+        QTest::newRow("opens on the sell view") << "?view=sell&currency=BTC" << 0 << R"(["Sell BTC","Sell"])"
+                                                << "sell";
+        QTest::newRow("switched once") << "" << 1 << R"(["Sell ETH","Sell"])" << "sell";
+        QTest::newRow("no offers: the switch alone") << "?offers=0&view=sell" << 0 << R"([null,"Sell"])" << "sell";
+    }
+
+    void view_marks_name_the_view_shown()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, switches);
+        QFETCH(QString, marks);
+        QFETCH(QString, view);
+        QVERIFY(load(query));
+        for (int n = 0; n < switches; ++n)
+            run_all({ps::view_switch_script()});
+        const QString answered = answer(ps::view_marks_script());
+        QCOMPARE(answered, marks);
+        const std::optional<rx42::OfferViews::View> read = rx42::read_view_marks(answered).view();
+        QVERIFY(read);
+        QCOMPARE(*read == rx42::OfferViews::View::buy ? QString("buy") : QString("sell"), view);
+        QCOMPARE(evaluate("practiceState().view").toString(), view);
+    }
+
     void currency_tab_selects_that_currency_only_data()
     {
         QTest::addColumn<QString>("from");
@@ -228,7 +262,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QStringList, recorded);
         QFETCH(QString, price);
-        QVERIFY(load("?sell_ETH=1.01&sell_BNB=2.02&sell_BUSD=3.03&sell_BTC=4.04&sell_USDT=5.05"
+        QVERIFY(load("?buy_ETH=1.01&buy_BNB=2.02&buy_BUSD=3.03&buy_BTC=4.04&buy_USDT=5.05"
                      "&currency=" + from));
 
         run_all({ps::currency_tab_script(code)});
@@ -301,25 +335,25 @@ private slots:
         evaluate("for (var n = 0; n < 1250; n++) document.querySelector('.css-yxrkwa').click(); 0");
         const QStringList all = clicks();
         QCOMPARE(all.size(), 1000);
-        // Click k switches to the buy view when k is odd: the kept ones are clicks 251 to 1250.
-        QCOMPARE(all.first(), QStringLiteral("view-switch:buy"));
-        QCOMPARE(all.last(), QStringLiteral("view-switch:sell"));
+        // Click k switches to the sell view when k is odd: the kept ones are clicks 251 to 1250.
+        QCOMPARE(all.first(), QStringLiteral("view-switch:sell"));
+        QCOMPARE(all.last(), QStringLiteral("view-switch:buy"));
         QStringList numbers;
         for (int k = 1151; k <= 1250; ++k)
             numbers << QString::number(k);
         QCOMPARE(evaluate("Array.from(document.querySelectorAll('#click-log li'), e => e.value).join(' ')").toString(),
                  numbers.join(' '));
         QCOMPARE(evaluate("document.querySelector('#click-log li:last-child .click-name').textContent").toString(),
-                 QStringLiteral("view-switch:sell"));
+                 QStringLiteral("view-switch:buy"));
         QVERIFY(evaluate("document.querySelector('.click-count').textContent").toString().startsWith("1250 clicks"));
-        QCOMPARE(evaluate("practiceState().view").toString(), QStringLiteral("sell"));
+        QCOMPARE(evaluate("practiceState().view").toString(), QStringLiteral("buy"));
     }
 
     // Each drift step redraws the page: only the texts that change are replaced, so that a page
     // left drifting for days makes no garbage of the rest.
     void a_drifting_page_replaces_only_the_prices()
     {
-        QVERIFY(load("?drift_sell=1&drift_ms=20"));
+        QVERIFY(load("?drift_buy=1&drift_ms=20"));
         evaluate("window.changed = new Set(); window.redraws = 0;"
                  "new MutationObserver(function (list) { redraws++; list.forEach(function (m) { changed.add(m.target.className); }); })"
                  ".observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true}); 0");
@@ -344,7 +378,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(int, drift);
         QFETCH(QString, shape);
-        QVERIFY(load(QString("?sell_ETH=%1&buy_ETH=95.00&drift_sell=%2&drift_ms=50")
+        QVERIFY(load(QString("?view=sell&sell_ETH=%1&buy_ETH=95.00&drift_sell=%2&drift_ms=50")
                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(base)),
                               QString::number(drift))));
 

@@ -30,87 +30,14 @@ using namespace rx42;
 using rx42::testing::PlainTradingControls;
 using rx42::testing::TestDialogs;
 
+#include "robot_rig.h"
+
+using rx42::testing::handler_errors;
+using rx42::testing::kPracticePage;
+using rx42::testing::Rig;
+
 namespace {
 
-const QString kPracticePage = QStringLiteral("qrc:/practice/p2p.html");
-// Protocol lines carry this stamp: the robot runs on a fixed local clock.
-const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));
-const QString kStamp = QStringLiteral(" 09:05:07 2021.03.17");
-
-QStringList handler_errors;
-
-// One robot on one browser in a shown window, wired as the main window wires them: the browser's
-// answers go to Chromium1ScriptAnswer; the go button loads `address`. Every console line of the
-// page is written down as well.
-struct Rig : rx42::testing::PracticeBrowser {
-    QtScheduler scheduler;
-    PlainTradingControls ui;
-    TestDialogs dialogs;
-    QString address;
-    TradingAutomation robot{scheduler, component, ui.controls(), dialogs,
-                            [this]() { component.load_url(address); }, {}, []() { return kNow; }};
-
-    QStringList console;   // every console line of the page, in arrival order
-    QStringList protocol;  // protocol messages, the stamp cut off
-    QStringList sent;      // scripts handed to the page
-
-    Rig()
-    {
-        component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
-            console << message;
-        };
-        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
-        robot.protocol().set_line_listener([this](const QString& line) {
-            QVERIFY2(line.endsWith(kStamp), qPrintable(line));
-            protocol << line.chopped(kStamp.size());
-        });
-        robot.on_script_sent = [this](const QString& code) { sent << code; };
-    }
-
-    // Creates the browser and opens the practice page with `query` through the go button.
-    bool open(const QString& query)
-    {
-        address = kPracticePage + query;
-        if (!create())
-            return false;
-        component.load_url(address);
-        return loaded();
-    }
-
-    QVariantList purchases() { return evaluate(QStringLiteral("practiceState().purchases")).toList(); }
-
-    // Short delays for the trading cycle. The view switch fires well before the next read
-    // starts, and a buy-side answer has `switcher_ms` to come back before the switch would run.
-    void short_delays(int reads_ms = 1200, int switcher_ms = 600, int purchase_ms = 300)
-    {
-        TradingTimers& t = robot.timers;
-        t.Timer_start.set_interval(300);
-        t.timer_cell_price.set_interval(reads_ms);
-        t.Timer_buy_price.set_interval(reads_ms);
-        t.Timer_switcher.set_interval(switcher_ms);
-        t.Timer_buy.set_interval(purchase_ms);
-        t.Timer_click_all.set_interval(purchase_ms);
-        t.Timer_buy_eth.set_interval(purchase_ms);
-    }
-
-    void tick_currencies(const QList<int>& entries)
-    {
-        for (int entry : entries)
-            ui.chklst1.set_checked(entry, true);
-        robot.ToCurrList();
-    }
-
-    int count_sent(const QString& code) const { return int(sent.count(code)); }
-
-    // Runs debugging scripts as the user does, one after the other.
-    void type_and_run(const QStringList& scripts)
-    {
-        for (const QString& script : scripts) {
-            ui.e_script.set_text(script);
-            robot.BitBtn1Click();
-        }
-    }
-};
 
 bool any_purchase_click(const QStringList& clicks)
 {
@@ -169,8 +96,8 @@ void RobotBrowserTest::reads_bring_back_what_the_page_shows_data()
 }
 
 // Scripts 1 and 2 through the robot's own steps: the order-count step sends the count script and,
-// 300 ms later by its timer, the price script. A buy-side step first switches the page, loaded on
-// its sell view, to the other view.
+// 300 ms later by its timer, the price script. A sell-side step first switches the page, loaded on
+// its buy view, to the sell view.
 void RobotBrowserTest::reads_bring_back_what_the_page_shows()
 {
     QFETCH(QString, query);
@@ -206,12 +133,14 @@ void RobotBrowserTest::click_steps_reach_the_page_elements()
     r.tick_currencies({3});  // BTC
 
     r.robot.Btn_sw_currClick();
-    r.robot.btn_switcherClick();
+    // The offer's buy click goes once the page said it shows its buy view.
     r.robot.btn_click_buyClick();
+    QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("buy-offer")), 15000);
     r.robot.btn_click_allClick();
     r.robot.btn_buy_ethClick();
+    r.robot.btn_switcherClick();
 
-    QCOMPARE(r.clicks(), QStringList({"currency:BTC", "view-switch:buy", "buy-offer", "all-amount", "confirm-purchase"}));
+    QCOMPARE(r.clicks(), QStringList({"currency:BTC", "buy-offer", "all-amount", "confirm-purchase", "view-switch:sell"}));
     // The all-amount click filled the form, so the confirming click placed an order.
     const QVariantList purchases = r.purchases();
     QCOMPARE(purchases.size(), 1);
@@ -232,7 +161,7 @@ void RobotBrowserTest::html_capture_writes_the_page_in_the_single_byte_form()
     Rig r;
     // A price text in Cyrillic: the file holds it in code page 1251, not in UTF-8.
     const QString marked_price = QStringLiteral("9 600,50 руб");
-    QVERIFY(r.open(QStringLiteral("?sell_ETH=") + QString::fromLatin1(QUrl::toPercentEncoding(marked_price))));
+    QVERIFY(r.open(QStringLiteral("?buy_ETH=") + QString::fromLatin1(QUrl::toPercentEncoding(marked_price))));
     // The user confirms once the answer is in, as the window keeps running under the dialog.
     r.dialogs.answer_save = [&](const Dialogs::SaveRequest&) {
         return QTest::qWaitFor([&] { return !r.robot.wait_html; }, 15000) ? path : QString();
@@ -386,6 +315,7 @@ void RobotBrowserTest::debugging_script_is_sent_as_typed()
     QFETCH(QString, answer);
     Rig r;
     QVERIFY(r.open(QString()));
+    r.sent.clear();  // what the loads asked of the page
     r.robot.wait_cell_price = true;
 
     r.type_and_run(scripts);
@@ -412,12 +342,15 @@ void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
     const QString head = QString(64, u'9') + QChar(0x2026);
     r.ui.e_porog.set_text(QStringLiteral("50,00"));
 
+    // The sell side is read on the page's sell view: switched there first (the page draws its
+    // prices anew), the price is made huge again.
+    r.robot.btn_switcherClick();
+    QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("view-switch:sell")), 60000);
+    QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
     r.robot.btn_cell_price2Click();
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_cell_price, 60000);
     QCOMPARE(r.ui.e_cell_price.text(), head);
     r.ui.e_cell_price.set_text(QStringLiteral("9600.50"));
-    // The buy side is read on the page's other view: switched there first (the page draws its
-    // prices anew), the price is made huge again.
     r.robot.btn_switcherClick();
     QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("view-switch:buy")), 60000);
     QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
@@ -435,7 +368,8 @@ void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
 }
 
 // The whole cycle with "автомат" and "автопокупка" ticked and one currency: start, search, sell
-// read, view switch, buy read, check, and the three purchase clicks.
+// read (the page opens on its buy view: the switch first), view switch, buy read, check, and the
+// three purchase clicks on the buy view.
 void RobotBrowserTest::cycle_reads_both_views_and_buys_on_a_wide_spread()
 {
     Rig r;
@@ -453,7 +387,8 @@ void RobotBrowserTest::cycle_reads_both_views_and_buys_on_a_wide_spread()
 
     const QString confirm = page_scripts::confirm_purchase_click_script();
     QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(confirm) == 1, 60000);
-    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:buy", "buy-offer", "all-amount", "confirm-purchase"}));
+    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy", "buy-offer", "all-amount",
+                                      "confirm-purchase"}));
     const QVariantList purchases = r.purchases();
     QCOMPARE(purchases.size(), 1);
     QCOMPARE(purchases.first().toMap().value("view").toString(), QStringLiteral("buy"));

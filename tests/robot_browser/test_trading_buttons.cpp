@@ -3,6 +3,7 @@
 // script to the page and starts the timers of its next steps.
 
 #include "core/automation/page_scripts.h"
+#include "barrier.h"
 #include "browser_test_main.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace rx42;
+using rx42::testing::settle_page;
 using rx42::testing::TestDialogs;
 namespace ps = rx42::page_scripts;
 
@@ -97,31 +99,37 @@ void TradingButtonsTest::each_button_data()
     QTest::addColumn<QStringList>("before");  // timers running before the click
     QTest::addColumn<QStringList>("scripts");
     QTest::addColumn<QStringList>("after");   // timers running after it
-    QTest::addColumn<bool>("buy_view");       // the robot's switch left the page on its buy view
+    QTest::addColumn<bool>("sell_view");      // the robot's switch left the page on its sell view
 
     const QStringList none;
     const QStringList all = {"Timer_start", "timer_cell_price", "Timer_ff1", "Timer_buy_price", "Timer_ff2",
                              "Timer_switcher", "Timer_buy", "Timer_click_all", "Timer_buy_eth", "Timer_curr_switcher"};
-    QTest::newRow("start") << "btn_start" << none << none << QStringList{"Timer_start"} << false;
+    // The load the start button begins asks the page for its view when it ends.
+    QTest::newRow("start") << "btn_start" << none << QStringList{ps::view_marks_script()} << QStringList{"Timer_start"}
+                           << false;
+    // The page shows no marks of its view (about:blank): the first read step after the load asks
+    // for them all the same, then goes on with the view the robot keeps.
+    const QString marks = ps::view_marks_script();
     QTest::newRow("search: one currency, the cycle begins on the sell side")
         << "btn_search" << none << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}
         << false;
-    QTest::newRow("sell-side order count") << "btn_cell_price" << none << QStringList{ps::order_count_script()}
-                                           << QStringList{"Timer_ff1"} << false;
-    QTest::newRow("sell-side price") << "btn_cell_price2" << none << QStringList{ps::price_script()}
-                                     << QStringList{"Timer_buy_price", "Timer_switcher"} << false;
-    QTest::newRow("buy-side order count") << "btn_buy_price" << none << QStringList{ps::order_count_script()}
-                                          << QStringList{"Timer_ff2"} << true;
-    QTest::newRow("buy-side price") << "btn_buy_price2" << none << QStringList{ps::price_script()}
-                                    << QStringList{"timer_cell_price", "Timer_switcher"} << true;
+    QTest::newRow("sell-side order count") << "btn_cell_price" << none << QStringList{marks, ps::order_count_script()}
+                                           << QStringList{"Timer_ff1"} << true;
+    QTest::newRow("sell-side price") << "btn_cell_price2" << none << QStringList{marks, ps::price_script()}
+                                     << QStringList{"Timer_buy_price", "Timer_switcher"} << true;
+    QTest::newRow("buy-side order count") << "btn_buy_price" << none << QStringList{marks, ps::order_count_script()}
+                                          << QStringList{"Timer_ff2"} << false;
+    QTest::newRow("buy-side price") << "btn_buy_price2" << none << QStringList{marks, ps::price_script()}
+                                    << QStringList{"timer_cell_price", "Timer_switcher"} << false;
     QTest::newRow("buy-side order count on the sell view: the switch first")
-        << "btn_buy_price" << none << QStringList{ps::view_switch_script()} << none << false;
+        << "btn_buy_price" << none << QStringList{marks, ps::view_switch_script()} << none << true;
     QTest::newRow("view switch") << "btn_switcher" << none << QStringList{ps::view_switch_script()} << none << false;
     QTest::newRow("currency change") << "Btn_sw_curr" << QStringList{"Timer_buy_price"}
                                      << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}
                                      << false;
-    QTest::newRow("offer's buy button") << "btn_click_buy" << none << QStringList{ps::offer_buy_click_script()}
-                                        << QStringList{"Timer_click_all"} << false;
+    QTest::newRow("offer's buy button, once the page was asked for its view")
+        << "btn_click_buy" << none << QStringList{marks, ps::offer_buy_click_script()}
+        << QStringList{"Timer_click_all"} << false;
     QTest::newRow("all-amount button") << "btn_click_all" << none << QStringList{ps::all_amount_click_script()}
                                        << QStringList{"Timer_buy_eth"} << false;
     QTest::newRow("confirming purchase button") << "btn_buy_eth" << none
@@ -140,12 +148,13 @@ void TradingButtonsTest::each_button()
     QFETCH(QStringList, before);
     QFETCH(QStringList, scripts);
     QFETCH(QStringList, after);
-    QFETCH(bool, buy_view);
+    QFETCH(bool, sell_view);
 
     MainWindowUi& ui = form_->ui;
     TradingAutomation& robot = *form_->automation;
-    robot.page_changed();  // the sell view, as after a load
-    if (buy_view)
+    robot.page_loaded(QStringLiteral("about:blank"));  // as after a load: the buy view
+    QVERIFY(settle_page(form_->Chromium1));
+    if (sell_view)
         robot.btn_switcherClick();
     for (WindowTimer* t : all_timers(robot.timers)) {
         t->disable();
@@ -163,8 +172,10 @@ void TradingButtonsTest::each_button()
     QVERIFY(pressed->isVisible() && pressed->isEnabled());
 
     QTest::mouseClick(pressed, Qt::LeftButton);
+    // The page's answers to what the click sent.
+    QVERIFY(settle_page(form_->Chromium1));
 
-    QCOMPARE(sent_, scripts);
+    QTRY_COMPARE(sent_, scripts);
     QStringList running;
     for (WindowTimer* t : all_timers(robot.timers)) {
         if (t->enabled())

@@ -2,6 +2,9 @@
 
 #include "core/automation/page_scripts.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace rx42::testing {
 
 namespace ps = page_scripts;
@@ -39,6 +42,7 @@ void ScriptedPage::clear_log()
 {
     received_.clear();
     clicks_.clear();
+    purchase_clicks_.clear();
 }
 
 QString ScriptedPage::name_of(const QString& code) const
@@ -59,6 +63,8 @@ QString ScriptedPage::name_of(const QString& code) const
         return QStringLiteral("cancel");
     if (code == ps::view_switch_script())
         return QStringLiteral("view switch");
+    if (code == ps::view_marks_script())
+        return QStringLiteral("view marks");
     for (const QString& c : currencies_) {
         if (code == ps::currency_tab_script(c))
             return QStringLiteral("currency ") + c;
@@ -103,6 +109,8 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
     } else if (name == QLatin1String("price")) {
         if (prices_.contains(here))
             text = prices_.value(here);
+    } else if (name == QLatin1String("view marks")) {
+        text = marks_answer();
     } else if (name == QLatin1String("html")) {
         text = html_;
     } else if (name == QLatin1String("view switch")) {
@@ -114,6 +122,10 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
     } else if (name == QLatin1String("offer buy") || name == QLatin1String("all amount")
                || name == QLatin1String("confirm") || name == QLatin1String("cancel")) {
         clicks_.append(name);
+        if (name != QLatin1String("cancel"))
+            purchase_clicks_.append(name + u' ' + currency_
+                                    + (view_ == View::Buy ? QStringLiteral(" on the buy view")
+                                                          : QStringLiteral(" on the sell view")));
     } else if (name == QLatin1String("custom")) {
         text = custom_answers_.value(code);
     }
@@ -123,6 +135,23 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
         answer(text, script);
     else if (kind == Kind::typed && text && !text->isEmpty())
         answer(text, 0);
+}
+
+QString ScriptedPage::marks_answer() const
+{
+    const bool buy = view_ == View::Buy;
+    QJsonArray marks;
+    if (marks_.button_text)
+        marks.append(*marks_.button_text);
+    else if (marks_.button)
+        marks.append((buy ? QStringLiteral("Купить ") : QStringLiteral("Продать ")) + currency_);
+    else
+        marks.append(QJsonValue::Null);
+    if (marks_.switch_marks)
+        marks.append(buy ? QStringLiteral("Купить") : QStringLiteral("Продать"));
+    else
+        marks.append(QJsonValue::Null);
+    return QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact));
 }
 
 void ScriptedPage::answer(const std::optional<QString>& text, quint64 script)

@@ -21,7 +21,9 @@ namespace rx42::testing {
 // fails in the page, and an unknown reading script answers no reading.
 class ScriptedPage final : public Page {
 public:
-    enum class View { Sell, Buy };  // the page's two offer views, toggled by the view switch
+    // The page's two offer views, toggled by the view switch. The page opens on its buy view, as
+    // the exchange's default address does.
+    enum class View { Sell, Buy };
 
     explicit ScriptedPage(Scheduler& scheduler, qint64 latency_ms = 20);
 
@@ -42,6 +44,17 @@ public:
     void set_order_count(const QString& currency, View view, const QString& text);
     // The price element goes missing: the price script fails.
     void remove_price(const QString& currency, View view) { prices_.remove(key(currency, view)); }
+    // What the page shows of its view (the view marks script): by default the first offer's
+    // button says "Купить <code>" or "Продать <code>" and the switch marks no part. A page without
+    // marks answers [null, null]; `button_text` replaces the button's text on every view (an empty
+    // text: a button without text); `switch_marks` makes the switch mark the view shown ("Купить" /
+    // "Продать").
+    struct Marks {
+        bool button = true;
+        std::optional<QString> button_text;
+        bool switch_marks = false;
+    };
+    void set_marks(const Marks& marks) { marks_ = marks; }
     // The page's HTML; none: the HTML script fails.
     void set_html(const std::optional<QString>& html) { html_ = html; }
     // The console line a debugging script writes.
@@ -51,14 +64,17 @@ public:
     struct Received {
         qint64 at_ms;  // when the script was handed over
         QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm", "cancel",
-                       // "view switch", "currency <code>", "custom" (a debugging script with an
-                       // answer), "unknown"
+                       // "view switch", "view marks", "currency <code>", "custom" (a debugging
+                       // script with an answer), "unknown"
         bool reading;  // handed over as a reading script
     };
     const QVector<Received>& received() const { return received_; }
     QStringList received_names() const;
     // Clicks that took effect in the page, in order (same names as above).
     const QStringList& clicks() const { return clicks_; }
+    // The purchase clicks ("offer buy", "all amount", "confirm") with the currency and view they
+    // landed on: "offer buy ETH on the buy view".
+    const QStringList& purchase_clicks() const { return purchase_clicks_; }
     void clear_log();
 
     void execute_in_main_frame(const QString& code) override;
@@ -75,7 +91,10 @@ private:
 
     Scheduler& scheduler_;
     qint64 latency_ms_;
-    View view_ = View::Sell;
+    QString marks_answer() const;
+
+    View view_ = View::Buy;
+    Marks marks_;
     QString currency_;
     QStringList currencies_;
     QHash<QString, QString> prices_;
@@ -84,6 +103,7 @@ private:
     QHash<QString, QString> custom_answers_;
     QVector<Received> received_;
     QStringList clicks_;
+    QStringList purchase_clicks_;
     quint64 last_script_ = 0;
 };
 

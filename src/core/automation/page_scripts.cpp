@@ -59,6 +59,12 @@ QString view_switch_script()
     return text;
 }
 
+QString view_marks_script()
+{
+    static const QString text = joined(kViewMarks);
+    return text;
+}
+
 QString currency_tab_script(const QString& currency_code)
 {
     static const QString head = joined(kCurrencyTabHead, kCurrencyTabBeforeCode);

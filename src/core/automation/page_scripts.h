@@ -48,6 +48,13 @@ inline constexpr const char* kCurrencyTabAfterCode = R"js(")>0){my_element.click
 // confirming click).
 inline constexpr const char* kClickCancelPurchase = R"js(document.getElementById("C2CofferBuy__btn_cancel").click();)js";
 
+// What the page shows of its own view: the text of the first offer's trade button (its path as in
+// script 4) and the text of the marked part of the buy/sell switch (script 7's element: the part
+// with aria-selected, aria-pressed or aria-checked "true", or a class "active", "on", "selected",
+// "checked" or "current"), logged as a JSON array of the two texts, null where there is none.
+inline constexpr const char* kViewMarks =
+    R"js(var my_view_marks=(function(){function text_of(e){return e?String(e.innerText||e.textContent||"").trim():null;}var button=null;try{button=document.getElementsByClassName("main-content").item(0).children.item(4).children.item(0).children.item(1).children.item(0).children.item(0).children.item(4).children.item(0).children.item(0);}catch(e){button=null;}var marked=null;var toggle=document.getElementsByClassName("css-yxrkwa").item(0);if(toggle){var parts=toggle.querySelectorAll("*");for(var k=0;k<parts.length&&!marked;k++){var part=parts[k];var cls=" "+(part.getAttribute("class")||"")+" ";if(part.getAttribute("aria-selected")==="true"||part.getAttribute("aria-pressed")==="true"||part.getAttribute("aria-checked")==="true"||/\s(active|on|selected|checked|current)\s/i.test(cls))marked=part;}}return JSON.stringify([text_of(button),text_of(marked)]);})();console.log(my_view_marks);)js";
+
 // Scripts 1 to 8 as sent (9 is the debugging script, the text of e_script as typed).
 QString order_count_script();
 QString price_script();
@@ -57,6 +64,7 @@ QString all_amount_click_script();
 QString confirm_purchase_click_script();
 QString cancel_purchase_click_script();
 QString view_switch_script();
+QString view_marks_script();
 QString currency_tab_script(const QString& currency_code);
 
 }  // namespace rx42::page_scripts

@@ -12,7 +12,7 @@ namespace rx42 {
 
 void TradingAutomation::btn_buy_priceClick()
 {
-    if (!on_view(OfferViews::View::other, OfferViews::Step::order_count, &TradingAutomation::btn_buy_priceClick))
+    if (!on_view(OfferViews::View::buy, OfferViews::Step::order_count, &TradingAutomation::btn_buy_priceClick))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
@@ -21,7 +21,7 @@ void TradingAutomation::btn_buy_priceClick()
 
 void TradingAutomation::btn_cell_priceClick()
 {
-    if (!on_view(OfferViews::View::first, OfferViews::Step::order_count, &TradingAutomation::btn_cell_priceClick))
+    if (!on_view(OfferViews::View::sell, OfferViews::Step::order_count, &TradingAutomation::btn_cell_priceClick))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;

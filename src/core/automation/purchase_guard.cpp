@@ -228,7 +228,7 @@ void TradingAutomation::recheck_price()
 {
     // The price is read where the decision read it: the decided currency, on the buy-side view.
     // A page taken elsewhere in between (a switch or a currency change by hand) has no such price.
-    if (views_.shown() != OfferViews::View::other || current_currency() != pending_purchase_->currency) {
+    if (views_.shown() != OfferViews::View::buy || current_currency() != pending_purchase_->currency) {
         price_rechecked(nullptr);
         return;
     }
@@ -260,6 +260,26 @@ void TradingAutomation::cancel_purchase(const QString& price_now)
                       + QStringLiteral(", стало ") + price_now,
                   fields);
     journal_.count_rejection(pending.currency, RejectReason::price_changed);
+    resume_cycle_after_cancel();
+}
+
+void TradingAutomation::cancel_purchase_chain(const QString& why)
+{
+    timers.Timer_click_all.disable();
+    timers.Timer_buy_eth.disable();
+    buy_click_check_ = 0;
+    recheck_script_ = 0;
+    ProtocolRecord fields = pending_purchase_ ? pending_purchase_->fields : ProtocolRecord{};
+    fields.decision = reject_reason_text(RejectReason::wrong_view);
+    const QString currency = pending_purchase_ ? pending_purchase_->currency : current_currency();
+    pending_purchase_.reset();
+    writelog_with(why, fields);
+    journal_.count_rejection(currency, RejectReason::wrong_view);
+    resume_cycle_after_cancel();
+}
+
+void TradingAutomation::resume_cycle_after_cancel()
+{
     // The cycle goes on: a sell-side read, and the rotation with two or more currencies.
     if (ui_.chbx_auto->checked()) {
         timers.timer_cell_price.enable();

@@ -36,6 +36,14 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         price_rechecked(answer.no_reading ? nullptr : &answer.text);
         return;
     }
+    // The page's view, asked for by a read step or at the offer's buy click, answers no flag.
+    if (views_.take_marks_answer(answer.script, answer.no_reading ? nullptr : &answer.text))
+        return;
+    if (answer.script == buy_click_check_) {
+        buy_click_check_ = 0;
+        buy_click_checked(answer.no_reading ? nullptr : &answer.text);
+        return;
+    }
     // A reading answers the flag its step set, and no other: when the page answers later than
     // the 300 ms between a side's order count and its price read, the count's answer finds the
     // price flag set beside its own, and must not be taken for a price.

@@ -21,6 +21,8 @@ QString reject_reason_text(RejectReason reason)
         return QStringLiteral("разная запись цен");
     case RejectReason::price_changed:
         return QStringLiteral("цена изменилась");
+    case RejectReason::wrong_view:
+        return QStringLiteral("не вид покупки");
     }
     return {};
 }

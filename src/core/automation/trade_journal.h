@@ -13,7 +13,8 @@ namespace rx42 {
 
 // Why an offer or a check did not lead to a purchase. A fake-band hit is counted at the fake
 // control (an offer whose order count lies in the band); price_changed counts purchases cancelled
-// at the confirming click because the offer's price moved; the other reasons count buy-side checks
+// at the confirming click because the offer's price moved; wrong_view purchases cancelled because
+// the page was not on its buy view at a purchase click; the other reasons count buy-side checks
 // that did not buy. New reasons go at the end: the order is the table's and the export's.
 enum class RejectReason {
     fake_band,
@@ -23,11 +24,12 @@ enum class RejectReason {
     not_a_price,
     layouts_differ,
     price_changed,
+    wrong_view,
 };
-inline constexpr int kRejectReasonCount = 7;
+inline constexpr int kRejectReasonCount = 8;
 
 // "фейк-диапазон", "спред мал", "не число", "предел", "цена не выше нуля", "разная запись цен",
-// "цена изменилась".
+// "цена изменилась", "не вид покупки".
 QString reject_reason_text(RejectReason reason);
 
 // One protocol line that reached the protocol memo, with what the robot knew when writing it.

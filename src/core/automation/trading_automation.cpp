@@ -1,5 +1,7 @@
 #include "core/automation/trading_automation.h"
 
+#include "core/automation/page_scripts.h"
+
 namespace rx42 {
 
 TradingAutomation::TradingAutomation(Scheduler& scheduler, Page& page, const TradingControls& controls, Dialogs& dialogs,
@@ -18,7 +20,7 @@ TradingAutomation::TradingAutomation(Scheduler& scheduler, Page& page, const Tra
     , beep_(std::move(beep))
     , protocol_(*controls.e_message, *controls.chbx_prot, *controls.mmo_log, local_clock_)
     , purchases_(scheduler)
-    , views_(scheduler)
+    , views_(scheduler, view_actions())
 {
     wire_timers();
     protocol_.set_entry_listener([this](const QString& text, const QDateTime& when, bool in_memo) {
@@ -42,21 +44,38 @@ void TradingAutomation::wire_timers()
     timers.Timer_curr_switcher.set_on_timer([this] { Timer_curr_switcherTimer(); });
 }
 
-bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)())
+OfferViews::Actions TradingAutomation::view_actions()
 {
-    return views_.ready_for(view, kind, timers.Timer_switcher.interval(),
-                            [this] {
-                                // The switch this step needs now replaces a pending one, which would
-                                // turn the page back.
-                                timers.Timer_switcher.disable();
-                                btn_switcherClick();
-                            },
-                            [this, step] { (this->*step)(); });
+    OfferViews::Actions actions;
+    actions.click_switch = [this] {
+        // The switch this step needs now replaces a pending one, which would turn the page back.
+        timers.Timer_switcher.disable();
+        btn_switcherClick();
+    };
+    actions.ask_marks = [this] {
+        const QString code = page_scripts::view_marks_script();
+        const quint64 script = page_.execute_for_answer(code);
+        if (on_script_sent)
+            on_script_sent(code);
+        return script;
+    };
+    actions.switch_delay_ms = [this] { return timers.Timer_switcher.interval(); };
+    return actions;
 }
 
-void TradingAutomation::page_changed()
+bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)())
 {
-    views_.page_loaded();
+    return views_.ready_for(view, kind, [this, step] { (this->*step)(); });
+}
+
+void TradingAutomation::page_load_started(const QString& address)
+{
+    views_.page_load_started(address);
+}
+
+void TradingAutomation::page_loaded(const QString& address)
+{
+    views_.page_loaded(address);
 }
 
 }  // namespace rx42

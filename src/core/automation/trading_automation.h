@@ -120,9 +120,11 @@ public:
     void Timer_click_allTimer();
     void Timer_buy_ethTimer();
 
-    // A change of page: a load, reload or navigation of the main frame has started. The page
-    // shows its first view again. The window calls it for every main-frame load.
-    void page_changed();
+    // A change of page: a load, reload or navigation of the main frame to `address` has started,
+    // or has ended. The view is the address's until the page says which it shows (OfferViews). The
+    // window calls both for every main-frame load.
+    void page_load_started(const QString& address);
+    void page_loaded(const QString& address);
 
     // --- Currency rotation -------------------------------------------------------------------
 
@@ -193,9 +195,24 @@ private:
     void save_captured_html(const QString& path);
     void wire_timers();
 
-    // A read step for `view`: true when the page is left on it. Otherwise the switch is clicked
-    // now and `step` runs again after the switch delay (Timer_switcher's interval); false.
+    // A read step for `view`: true when the page is left on it. Otherwise `step` runs again once
+    // the page was asked for its view, or after the switch delay (Timer_switcher's interval) when
+    // the switch had to be clicked; false.
     bool on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)());
+    OfferViews::Actions view_actions();
+    // The offer's buy click, once the page's marks say it is on its buy view: the answer of the
+    // marks asked for at the click (nullptr: nothing was read). It clicks, or cancels the purchase.
+    void buy_click_checked(const QString* marks_answer);
+    void click_offer_buy();
+    // A purchase chain cancelled before its clicks reached the page: the line says why, the pending
+    // purchase goes and the cycle goes on.
+    void cancel_purchase_chain(const QString& why);
+    // After a purchase was cancelled: the sell-side read and, with two or more currencies, the
+    // rotation run again.
+    void resume_cycle_after_cancel();
+    // The purchase clicks go to the buy view only; false, with the chain cancelled, when the page
+    // is left on the sell view.
+    bool purchase_click_on_buy_view();
 
     // The confirming click (trading_cycle.cpp and purchase_guard.cpp): with a decided purchase
     // pending and the re-check ticked, the offer's price is read again first.
@@ -271,6 +288,8 @@ private:
     std::optional<PendingPurchase> pending_purchase_;
     // The re-check's reading script, until its answer; 0: none.
     quint64 recheck_script_ = 0;
+    // The page's marks asked for at the offer's buy click, until their answer; 0: none.
+    quint64 buy_click_check_ = 0;
     // The view the page is left on, and a read step waiting for its view.
     OfferViews views_;
     // A decision stopped a running rotation: it is given back when the chain is stopped before

@@ -36,7 +36,7 @@ void TradingAutomation::btn_searchClick()
 
 void TradingAutomation::btn_cell_price2Click()
 {
-    if (!on_view(OfferViews::View::first, OfferViews::Step::price, &TradingAutomation::btn_cell_price2Click))
+    if (!on_view(OfferViews::View::sell, OfferViews::Step::price, &TradingAutomation::btn_cell_price2Click))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_cell_price);
     wait_cell_price = true;
@@ -48,7 +48,7 @@ void TradingAutomation::btn_cell_price2Click()
 
 void TradingAutomation::btn_buy_price2Click()
 {
-    if (!on_view(OfferViews::View::other, OfferViews::Step::price, &TradingAutomation::btn_buy_price2Click))
+    if (!on_view(OfferViews::View::buy, OfferViews::Step::price, &TradingAutomation::btn_buy_price2Click))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_buy_price);
     wait_buy_price = true;
@@ -66,14 +66,58 @@ void TradingAutomation::btn_switcherClick()
 
 void TradingAutomation::btn_click_buyClick()
 {
+    // The purchase clicks go to the buy view only: the page is asked once more what it shows, and
+    // the offer's button is clicked when its text (where it has one) says buy.
+    if (!purchase_click_on_buy_view())
+        return;
+    const QString code = page_scripts::view_marks_script();
+    buy_click_check_ = page_.execute_for_answer(code);
+    if (on_script_sent)
+        on_script_sent(code);
+}
+
+void TradingAutomation::buy_click_checked(const QString* marks_answer)
+{
+    if (!marks_answer) {
+        cancel_purchase_chain(QStringLiteral("Покупка отменена - вид страницы не прочитан"));
+        return;
+    }
+    const ViewMarks marks = read_view_marks(*marks_answer);
+    if (!marks.button_text.isEmpty() && marks.button != OfferViews::View::buy) {
+        cancel_purchase_chain(QStringLiteral("Покупка отменена - кнопка предложения не \"Купить\": ")
+                              + marks.button_text);
+        return;
+    }
+    if (marks.button_text.isEmpty() && marks.switch_mark == OfferViews::View::sell) {
+        cancel_purchase_chain(QStringLiteral("Покупка отменена - страница на виде продажи"));
+        return;
+    }
+    // A switch pressed while the page was asked turned it away from the buy view.
+    if (!purchase_click_on_buy_view())
+        return;
+    click_offer_buy();
+}
+
+void TradingAutomation::click_offer_buy()
+{
     record_purchase_step(PurchaseStep::buy_click);
     run_page_script(page_scripts::offer_buy_click_script());
     if (ui_.chbx_auto->checked())
         timers.Timer_click_all.enable();
 }
 
+bool TradingAutomation::purchase_click_on_buy_view()
+{
+    if (views_.shown() == OfferViews::View::buy)
+        return true;
+    cancel_purchase_chain(QStringLiteral("Покупка отменена - страница на виде продажи"));
+    return false;
+}
+
 void TradingAutomation::btn_click_allClick()
 {
+    if (!purchase_click_on_buy_view())
+        return;
     record_purchase_step(PurchaseStep::all_amount);
     run_page_script(page_scripts::all_amount_click_script());
     if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked())
@@ -82,6 +126,8 @@ void TradingAutomation::btn_click_allClick()
 
 void TradingAutomation::btn_buy_ethClick()
 {
+    if (!purchase_click_on_buy_view())
+        return;
     // A decided purchase is confirmed only at the price it was decided on.
     if (pending_purchase_ && recheck_wanted())
         recheck_price();
@@ -105,8 +151,10 @@ void TradingAutomation::SpeedButton1Click()
     timers.Timer_buy_eth.disable();
     timers.Timer_start.disable();
     views_.drop_order_count_step();
-    // A confirmation waiting for its price is not sent.
+    // A confirmation waiting for its price is not sent, nor an offer's buy click waiting for the
+    // page's view.
     recheck_script_ = 0;
+    buy_click_check_ = 0;
     // A chain stopped before its buy click gives back the rotation its decision stopped.
     if (rotation_held_) {
         rotation_held_ = false;

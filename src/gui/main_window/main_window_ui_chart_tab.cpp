@@ -40,6 +40,7 @@ void MainWindowUi::setup_chart_tab()
     tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
     tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
                                             "цена изменилась: покупки, отмененные перед подтверждением; "
+                                            "не вид покупки: покупки, отмененные, когда страница была не на виде покупки; "
                                             "остальное: проверки цен без покупки (разная запись цен: у цен разное "
                                             "число знаков после разделителя)"));
     // Each reason on two lines: broken after its hyphen or at its first space.

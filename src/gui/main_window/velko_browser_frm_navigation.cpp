@@ -81,9 +81,9 @@ void TVelkoBrowserFrm::Chromium1LoadingStateChange(BrowserId browser, bool isLoa
 {
     if (!Chromium1.is_same_browser(browser) || closing())
         return;
-    // A main-frame load (a load, reload or navigation) shows the page's first view again.
+    // A main-frame load (a load, reload or navigation): the robot learns the page's view again.
     if (isLoading && automation)
-        automation->page_changed();
+        automation->page_load_started(Chromium1.document_url());
     ui.BackBtn->setEnabled(canGoBack);
     ui.ForwardBtn->setEnabled(canGoForward);
     if (isLoading) {
@@ -111,6 +111,8 @@ void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId browser, const FrameInfo& fram
         ui.StatusBar1->set_panel_text(1, QStringLiteral("main frame loaded : ") + quoted_name(frame.name));
     else
         ui.StatusBar1->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
+    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && automation)
+        automation->page_loaded(frame.url);
     if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && on_main_frame_loaded)
         on_main_frame_loaded(frame.url);
 }
