@@ -426,6 +426,8 @@ QString decision_text(PurchaseRuling::Outcome outcome)
     switch (outcome) {
     case Outcome::no_check:
         return reject_reason_text(RejectReason::not_a_number);
+    case Outcome::threshold_below_zero:
+        return QStringLiteral("порог ниже нуля");
     case Outcome::not_a_price:
         return reject_reason_text(RejectReason::not_a_price);
     case Outcome::layouts_differ:
@@ -489,7 +491,7 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
-    std::array<int, 7> counts{};
+    std::array<int, std::size_t(Outcome::buy) + 1> counts{};
     const RecordedTexts& texts = checks.texts;
 
     ReplayClock clock;
