@@ -446,6 +446,17 @@ void JournalReplayTest::sweep_thresholds_data()
     QTest::newRow("backwards") << "2" << "1" << "1" << QStringList{};
     QTest::newRow("not a number") << "1x" << "2" << "1" << QStringList{};
     QTest::newRow("too many") << "0" << "100" << "0.001" << QStringList{};
+    // Each value is a threshold the check reads: its digits one signed 32-bit number. Beyond that
+    // the check reads no number, and the scaling to the finest decimals overflowed 64 bits
+    // (100000000 at eleven decimals became -84467440.73709551616).
+    QTest::newRow("largest the check reads") << "21474836.46" << "21474836.47" << "0.01"
+                                             << QStringList{"21474836.46", "21474836.47"};
+    QTest::newRow("to beyond what the check reads") << "21474836.46" << "21474836.48" << "0.01" << QStringList{};
+    QTest::newRow("from scaled past 64 bits") << "100000000" << "100000000" << "0.00000000001" << QStringList{};
+    QTest::newRow("to scaled past 64 bits") << "0" << "999999999999999" << "0.0001" << QStringList{};
+    QTest::newRow("step beyond what the check reads") << "0" << "0" << "2147483648" << QStringList{};
+    QTest::newRow("lowest the check reads") << "-2147483648" << "-2147483648" << "1" << QStringList{"-2147483648"};
+    QTest::newRow("from below what the check reads") << "-2147483649" << "0" << "1000000000" << QStringList{};
 }
 
 void JournalReplayTest::sweep_thresholds()
