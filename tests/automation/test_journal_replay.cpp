@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace rx42;
 using rx42::testing::AutomationRig;
 
@@ -223,6 +225,15 @@ void JournalReplayTest::other_settings_change_the_decisions()
     QVERIFY(qAbs(wide_result.mean_spread() - spread_sum / double(wide_result.purchases.size())) < 1e-9);
     wide.threshold = QStringLiteral("2,00");
     QVERIFY(purchases(wide).isEmpty());
+
+    // A threshold below zero buys nothing, as live: every check that compared is refused for it.
+    ReplaySettings below_zero;
+    below_zero.threshold = QStringLiteral("-0,01");
+    const ReplayResult refused = replay_checks(checks, below_zero);
+    QCOMPARE(refused.bought, 0);
+    const auto refusals = std::find_if(refused.by_decision.begin(), refused.by_decision.end(),
+                                       [](const auto& d) { return d.first == QStringLiteral("порог ниже нуля"); });
+    QVERIFY(refusals != refused.by_decision.end() && refusals->second > 200);
 
     // A sweep, its thresholds on several threads, decides each as a replay of its own.
     const QStringList thresholds{"0.00", "0.50", "1.00", "1.50", "2.00"};
