@@ -14,8 +14,9 @@ packages=(
   sqlite3
   # test: virtual display with a window manager, synthetic input, certificates, fuzzing
   xvfb xauth openbox x11-utils xdotool openssl clang libclang-rt-14-dev
-  # package: dpkg-shlibdeps, the menu entry's check, the installed program's test (pgrep)
-  dpkg-dev desktop-file-utils procps
+  # package: dpkg-shlibdeps, the menu entry's check, the installed program's test (pgrep), the
+  # package's own checks
+  dpkg-dev desktop-file-utils procps lintian
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The package as a new user meets it: installs rx42_*.deb with apt-get, creates an ordinary user,
+# The package as a new user meets it: lintian reports no error on it (its warnings are shown),
+# then it installs rx42_*.deb with apt-get, creates an ordinary user,
 # runs the installed /usr/bin/rx42 --practice as that user with the browser's sandbox on, and
 # checks that the robot bought on the practice page, that its files went into that user's own
 # folders with modes for that user only, and that nothing was written beside the program. Then
@@ -30,12 +31,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "== package test: lintian $deb"
+# Errors fail the test (lintian's --fail-on default); warnings and the rest are shown.
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 \
+  || { cat "$work/lintian" >&2; fail "lintian reports errors"; }
+grep -v "running with root privileges" "$work/lintian" || true
+
 echo "== package test: install $deb"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log" >&2; fail "apt-get install"; }
 dpkg -L rx42 >"$work/files"
 for path in /usr/bin/rx42 /usr/lib/rx42/librx42_window.so /usr/share/applications/rx42.desktop \
-            /usr/share/icons/hicolor/48x48/apps/rx42.png /usr/share/icons/hicolor/256x256/apps/rx42.png; do
+            /usr/share/icons/hicolor/48x48/apps/rx42.png /usr/share/icons/hicolor/256x256/apps/rx42.png \
+            /usr/share/doc/rx42/copyright /usr/share/doc/rx42/changelog.gz; do
   grep -qx "$path" "$work/files" || fail "the package holds no $path"
 done
 desktop-file-validate /usr/share/applications/rx42.desktop || fail "desktop-file-validate"

@@ -122,7 +122,8 @@ static int run_browser_process(int argc, char** argv)
     rx42::set_file_locations(locations);
 
     // One copy per folder: a second would share the settings file and the trade journal, and buy
-    // past the limits of the first.
+    // past the limits of the first. A lock that cannot be taken (the file is a folder or a link,
+    // the file system has no locks) proves nothing: the program does not trade on it.
     QString lock_error;
     switch (rx42::os::lock_for_process_life(locations.lock_path(), lock_error)) {
     case rx42::os::FolderLock::taken:
@@ -133,9 +134,13 @@ static int run_browser_process(int argc, char** argv)
         rx42::set_error_presenter({});
         return 1;
     case rx42::os::FolderLock::failed:
-        dialogs.message_box(QStringLiteral("Не удалось проверить, не запущена ли программа в этой папке уже (%1).")
+        dialogs.message_box(QStringLiteral("Не удалось проверить, не запущена ли программа в этой папке уже (%1). "
+                                           "Программа не запущена: две копии в одной папке покупали бы обе. "
+                                           "Уберите то, что стоит на месте файла блокировки, или запустите "
+                                           "программу из папки на диске, который поддерживает блокировки файлов.")
                                 .arg(lock_error));
-        break;
+        rx42::set_error_presenter({});
+        return 1;
     }
 
     rx42::create_runtime(&dialogs, &locations);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace rx42;
 using rx42::testing::AutomationRig;
 
@@ -223,6 +225,15 @@ void JournalReplayTest::other_settings_change_the_decisions()
     QVERIFY(qAbs(wide_result.mean_spread() - spread_sum / double(wide_result.purchases.size())) < 1e-9);
     wide.threshold = QStringLiteral("2,00");
     QVERIFY(purchases(wide).isEmpty());
+
+    // A threshold below zero buys nothing, as live: every check that compared is refused for it.
+    ReplaySettings below_zero;
+    below_zero.threshold = QStringLiteral("-0,01");
+    const ReplayResult refused = replay_checks(checks, below_zero);
+    QCOMPARE(refused.bought, 0);
+    const auto refusals = std::find_if(refused.by_decision.begin(), refused.by_decision.end(),
+                                       [](const auto& d) { return d.first == QStringLiteral("порог ниже нуля"); });
+    QVERIFY(refusals != refused.by_decision.end() && refusals->second > 200);
 
     // A sweep, its thresholds on several threads, decides each as a replay of its own.
     const QStringList thresholds{"0.00", "0.50", "1.00", "1.50", "2.00"};
@@ -446,6 +457,17 @@ void JournalReplayTest::sweep_thresholds_data()
     QTest::newRow("backwards") << "2" << "1" << "1" << QStringList{};
     QTest::newRow("not a number") << "1x" << "2" << "1" << QStringList{};
     QTest::newRow("too many") << "0" << "100" << "0.001" << QStringList{};
+    // Each value is a threshold the check reads: its digits one signed 32-bit number. Beyond that
+    // the check reads no number, and the scaling to the finest decimals overflowed 64 bits
+    // (100000000 at eleven decimals became -84467440.73709551616).
+    QTest::newRow("largest the check reads") << "21474836.46" << "21474836.47" << "0.01"
+                                             << QStringList{"21474836.46", "21474836.47"};
+    QTest::newRow("to beyond what the check reads") << "21474836.46" << "21474836.48" << "0.01" << QStringList{};
+    QTest::newRow("from scaled past 64 bits") << "100000000" << "100000000" << "0.00000000001" << QStringList{};
+    QTest::newRow("to scaled past 64 bits") << "0" << "999999999999999" << "0.0001" << QStringList{};
+    QTest::newRow("step beyond what the check reads") << "0" << "0" << "2147483648" << QStringList{};
+    QTest::newRow("lowest the check reads") << "-2147483648" << "-2147483648" << "1" << QStringList{"-2147483648"};
+    QTest::newRow("from below what the check reads") << "-2147483649" << "0" << "1000000000" << QStringList{};
 }
 
 void JournalReplayTest::sweep_thresholds()

@@ -96,15 +96,24 @@ void PriceCheckTest::decision_data()
     QTest::newRow("fake offer") << "95,50" << "95,00" << "0,49" << true << true
                                 << QStringList{checked("95,50", "95,00")} << false;
     QTest::newRow("sell below buy") << "94" << "95" << "0" << false << true << QStringList{checked("94", "95")} << false;
-    QTest::newRow("negative threshold")
-        << "9401" << "9500" << "-100" << false << true
-        << QStringList{checked("9401", "9500"), "9401-9500>-100,запускаем покупку! "} << true;
+    // A threshold below zero buys spreads below zero, at a loss (-100 bought a spread of -99): the
+    // check never buys on one, whatever the spread, and says why.
+    const QString below_zero = "Покупка отклонена - порог ниже нуля, покупка была бы в убыток: порог=";
+    QTest::newRow("threshold below zero, spread below zero")
+        << "9401" << "9500" << "-100" << false << true << QStringList{checked("9401", "9500"), below_zero + "-100"}
+        << false;
+    QTest::newRow("threshold below zero, spread above zero")
+        << "96,00" << "95,00" << " -0,50 " << false << true << QStringList{checked("96,00", "95,00"), below_zero + "-0,50"}
+        << false;
+    QTest::newRow("lowest threshold")
+        << "1" << "2147483647" << "-2147483648" << false << true
+        << QStringList{checked("1", "2147483647"), below_zero + "-2147483648"} << false;
+    QTest::newRow("threshold minus zero")
+        << "95,01" << "95,00" << "-0,00" << false << true
+        << QStringList{checked("95,01", "95,00"), "9501-9500>-000,запускаем покупку! "} << true;
     QTest::newRow("largest prices")
         << "2147483647" << "1" << "2147483645" << false << true
         << QStringList{checked("2147483647", "1"), "2147483647-1>2147483645,запускаем покупку! "} << true;
-    QTest::newRow("lowest threshold")
-        << "1" << "2147483647" << "-2147483648" << false << true
-        << QStringList{checked("1", "2147483647"), "1-2147483647>-2147483648,запускаем покупку! "} << true;
     QTest::newRow("different decimals")
         << "96.00" << "95.5" << "50,00" << false << true
         << QStringList{checked("96.00", "95.5"),
@@ -191,7 +200,7 @@ void PriceCheckTest::spread_rules_data()
     }
     QTest::newRow("negative sell") << "-96.00" << "200.00" << "50,00" << false << no_price;
     QTest::newRow("negative buy") << "200.00" << "-96.00" << "50,00" << false << no_price;
-    QTest::newRow("zero sell") << "0.00" << "95.00" << "-100" << false << no_price;
+    QTest::newRow("zero sell") << "0.00" << "95.00" << "0" << false << no_price;
     QTest::newRow("zero buy") << "96.00" << "0.00" << "0,50" << false << no_price;
     QTest::newRow("zero without digits") << "96" << "." << "0" << false << no_price;
     QTest::newRow("negative price of another layout") << "-96.00" << "95.5" << "0" << false << no_price;
@@ -204,9 +213,13 @@ void PriceCheckTest::spread_rules_data()
     QTest::newRow("grouped, same decimals") << "250,900.00" << "250,880.00" << "0,50" << false << SpreadVerdict::buy;
     QTest::newRow("other separators, same decimals") << "96,00" << "95.00" << "0,50" << false << SpreadVerdict::buy;
     QTest::newRow("whole numbers") << "96" << "95" << "0" << false << SpreadVerdict::buy;
-    QTest::newRow("negative threshold, spread -99") << "9401" << "9500" << "-100" << false << SpreadVerdict::buy;
-    QTest::newRow("negative threshold, spread -100") << "9400" << "9500" << "-100" << false
-                                                     << SpreadVerdict::spread_too_small;
+    const SpreadVerdict below_zero = SpreadVerdict::threshold_below_zero;
+    QTest::newRow("threshold below zero, spread -99") << "9401" << "9500" << "-100" << false << below_zero;
+    QTest::newRow("threshold below zero, wide spread") << "96.00" << "95.00" << "-0,01" << false << below_zero;
+    QTest::newRow("threshold below zero before no price") << "-96.00" << "95.00" << "-1" << false << below_zero;
+    QTest::newRow("no number before threshold below zero") << "96.00" << "9x" << "-1" << false
+                                                           << SpreadVerdict::not_a_number;
+    QTest::newRow("threshold minus zero") << "96.00" << "95.00" << "-0" << false << SpreadVerdict::buy;
     QTest::newRow("threshold of other decimals") << "96.00" << "95.00" << "1" << false << SpreadVerdict::buy;
     QTest::newRow("blanks around") << " 96.00\t" << "\n95.5 " << "0" << false << differ;
     QTest::newRow("no sell-side price") << "" << "95.00" << "0" << false << SpreadVerdict::incomplete;

@@ -1,5 +1,6 @@
 // The built program in an environment that asks for what it must never do: a remote debugging
-// endpoint, in whatever spelling, and files open to other users under a careless umask.
+// endpoint, in whatever spelling, files open to other users under a careless umask, and trading
+// beside another copy when the lock of one copy per folder cannot be had.
 
 #include "program_run.h"
 
@@ -111,6 +112,8 @@ private slots:
     void listens_on_no_socket();
     void private_files_whatever_the_umask_data();
     void private_files_whatever_the_umask();
+    void trades_only_under_the_lock_data();
+    void trades_only_under_the_lock();
 };
 
 // Every way the runtime's remote debugging endpoint can be asked for, one at a time (a later
@@ -195,6 +198,64 @@ void HostileEnvironmentTest::private_files_whatever_the_umask()
     QCOMPARE(mode_of(log), 0600);
     QCOMPARE(mode_of(journal), 0600);
     QCOMPARE(mode_of(lock), 0600);
+}
+
+// The lock of one copy per folder decides which copy trades. Where it cannot be taken, nothing
+// shows that no other copy trades in the folder, and the program ends at once (status 1) with the
+// reason, before its browser, its journal or a protocol line: a folder in the lock's place, a
+// link there that leads nowhere, a file system without file locks, and a copy already running.
+void HostileEnvironmentTest::trades_only_under_the_lock_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("message");
+    const QString unchecked = QStringLiteral("Не удалось проверить, не запущена ли программа в этой папке уже (");
+    QTest::newRow("a folder in its place") << "folder" << unchecked;
+    QTest::newRow("a link that leads nowhere") << "dangling link" << unchecked;
+    QTest::newRow("a file system without locks") << "no locks" << unchecked;
+    QTest::newRow("a copy running there") << "running copy" << "Программа уже запущена в этой папке: ";
+}
+
+void HostileEnvironmentTest::trades_only_under_the_lock()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, message);
+    ProgramRun first;
+    QVERIFY(first.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    const QString folder = QFileInfo(first.folder()).canonicalFilePath();
+    const QString lock = folder + QStringLiteral("/rx42.lock");
+    ProgramRun refused;
+    refused.prepare_beside(first);
+    if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lock));
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(folder + QStringLiteral("/gone"), lock));
+    } else if (obstacle == QLatin1String("no locks")) {
+        refused.set_environment(QStringLiteral("LD_PRELOAD"), QStringLiteral(RX42_NO_FILE_LOCKS));
+        refused.set_environment(QStringLiteral("RX42_TEST_NO_LOCKS_IN"), folder);
+    } else {
+        first.start({QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("120")});
+        QVERIFY2(first.wait_for_output(QStringLiteral("Запускаем цикл проверки цен"), 90000), qPrintable(first.report()));
+    }
+
+    const qsizetype first_output = first.output().size();
+    refused.start({QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("60")});
+    QVERIFY2(refused.wait_for_end(30000), qPrintable(refused.report()));
+    QVERIFY2(refused.exit_code() == 1, qPrintable(refused.report()));
+    // Not one protocol line: no page, no price read, nothing bought.
+    QVERIFY2(refused.output().isEmpty(), qPrintable(refused.report()));
+    QVERIFY2(refused.errors().contains(message), qPrintable(refused.report()));
+    QVERIFY2(refused.errors().contains(obstacle == QLatin1String("running copy") ? folder : lock), qPrintable(refused.report()));
+
+    if (first.running()) {
+        // The copy that holds the lock goes on checking prices.
+        QVERIFY2(first.wait_for_output(QStringLiteral("Проверяем цены"), 150000, first_output), qPrintable(first.report()));
+        ::kill(pid_t(first.pid()), SIGTERM);
+        QVERIFY2(first.wait_for_end(60000), qPrintable(first.report()));
+    } else {
+        // Neither the browser nor the journal was started.
+        for (const char* made : {"debug.log", "cache", "rx42.journal.sqlite"})
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + QLatin1String(made)), made);
+    }
 }
 
 QTEST_GUILESS_MAIN(HostileEnvironmentTest)

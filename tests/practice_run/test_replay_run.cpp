@@ -193,6 +193,20 @@ void ReplayRunTest::bad_arguments_end_with_2_data()
     QTest::newRow("sweep backwards") << QStringList{"--sweep", "2:1:1"} << "--sweep: FROM:TO:STEP";
     QTest::newRow("sweep two parts") << QStringList{"--sweep", "1:2"} << "--sweep: FROM:TO:STEP";
     QTest::newRow("fake one end") << QStringList{"--fake", "5"} << "--fake: LOW-HIGH";
+    // The "Что если" tab refuses a band whose lower end lies above its upper end; so does this.
+    QTest::newRow("fake ends reversed") << QStringList{"--fake", "40-10"} << "--fake: LOW-HIGH with LOW not above HIGH: 40-10";
+    // Thresholds the check cannot read, among them a sweep whose scaling overflowed 64 bits and
+    // printed a threshold of -84467440.73709551616.
+    QTest::newRow("sweep scaled past 64 bits") << QStringList{"--sweep", "100000000:100000000:0.00000000001"}
+                                               << "--sweep: FROM:TO:STEP";
+    QTest::newRow("sweep beyond the threshold's digits") << QStringList{"--sweep", "2147483647:2147483648:1"}
+                                                         << "--sweep: FROM:TO:STEP";
+    QTest::newRow("sweep step beyond the threshold's digits") << QStringList{"--sweep", "0:0:2147483648"}
+                                                              << "--sweep: FROM:TO:STEP";
+    QTest::newRow("threshold beyond its digits") << QStringList{"--threshold", "21474836.48"}
+                                                 << "--threshold: not a number: 21474836.48";
+    QTest::newRow("cap of 13 digits") << QStringList{"--max-price", "ETH=1234567890123"} << "--max-price: CODE=PRICE";
+    QTest::newRow("cap of 7 decimals") << QStringList{"--max-price", "ETH=1.1234567"} << "--max-price: CODE=PRICE";
     QTest::newRow("cap not a price") << QStringList{"--max-price", "ETH=abc"} << "--max-price: CODE=PRICE";
     QTest::newRow("cap without code") << QStringList{"--max-price", "=96.50"} << "--max-price: CODE=PRICE";
     QTest::newRow("negative limit") << QStringList{"--max-hour", "-1"} << "--max-hour: not a whole number";

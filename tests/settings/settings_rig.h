@@ -75,6 +75,7 @@ struct SettingsRig {
     TestDialogs dialogs;
     int to_curr_list_calls = 0;
     QString error;
+    QStringList protocol;  // the protocol lines the load gave
 
     // Rebuilds the rotation list from the ticks, as the currency rotation does.
     std::function<void()> ToCurrList = [this] {
@@ -91,7 +92,7 @@ struct SettingsRig {
     {
         try {
             read_window_geometry(settings, geometry);
-            my_initial(settings, controls, timers, ToCurrList);
+            my_initial(settings, controls, timers, ToCurrList, [this](const QString& line) { protocol << line; });
         } catch (const HandlerError& e) {
             error = e.text();
         }
@@ -146,6 +147,7 @@ struct SettingsRig {
         s["ToCurrList"] = QString::number(to_curr_list_calls);
         s["error"] = error;
         s["messages"] = dialogs.messages.join('|');
+        s["protocol"] = protocol.join('|');
         return s;
     }
 

@@ -29,6 +29,7 @@ private slots:
     void load_data();
     void load();
     void loading_only_ticks();
+    void threshold_below_zero_replaces_nothing();
 };
 
 class SettingsSaveTest : public QObject {

@@ -92,6 +92,12 @@ void SettingsLoadTest::load_data()
     QTest::newRow("only the first section and key count")
         << QByteArray("[control]\r\nse_buy=100\r\nse_buy=200\r\n[control]\r\nse_buy_all=300\r\n")
         << QStringList{"se_buy=100", "Timer_buy=100"};
+    // It would buy at a loss: the box keeps its text (none at creation), the keys after it are read.
+    QTest::newRow("threshold below zero")
+        << QByteArray("[control]\r\ne_porog= -200\r\nsound=1\r\n")
+        << QStringList{"sound=1", QStringLiteral("protocol=Порог покупки из файла настроек не принят - ниже нуля: "
+                                                 "e_porog=-200; порог не задан, покупок нет")};
+    QTest::newRow("threshold minus zero") << QByteArray("[control]\r\ne_porog=-0,00\r\n") << QStringList{"e_porog=-0,00"};
     QTest::newRow("Cyrillic threshold") << QByteArray("[control]\r\ne_porog=\xEF\xEE\xF0\xEE\xE3\r\n")
                                         << QStringList{QStringLiteral("e_porog=порог")};
     QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[control]\r\nse_buy=100\r\n")
@@ -133,4 +139,25 @@ void SettingsLoadTest::loading_only_ticks()
 
     QVERIFY(rig.ui.chbx_sound.checked());
     QCOMPARE(rig.ui.LstCurr.items(), QStringList({"ETH", "BNB", "BUSD"}));
+}
+
+// A threshold below zero, in the file or in the box, never replaces one that is not: the load
+// keeps the box's threshold and says so, the save refuses before writing anything.
+void SettingsLoadTest::threshold_below_zero_replaces_nothing()
+{
+    SettingsRig rig;
+    rig.ui.e_porog.set_text("50,00");
+    const QByteArray contents = "[control]\r\ne_porog=-0,50\r\n";
+    write_bytes(rig.path, contents);
+    rig.load();
+    QCOMPARE(rig.ui.e_porog.text(), QStringLiteral("50,00"));
+    QCOMPARE(rig.protocol, QStringList{QStringLiteral(
+                               "Порог покупки из файла настроек не принят - ниже нуля: e_porog=-0,50; оставлен порог 50,00")});
+
+    rig.ui.e_porog.set_text(" -1");
+    rig.save();
+    QCOMPARE(rig.error, QStringLiteral("Порог покупки не может быть ниже нуля: -1 - покупка была бы в убыток. "
+                                       "Настройки не записаны."));
+    QCOMPARE(rig.dialogs.messages, QStringList{});
+    QCOMPARE(read_bytes(rig.path), contents);
 }

@@ -27,7 +27,13 @@ public:
         return folder_.isValid() && QFile::copy(executable, program_)
             && QFile::copy(settings, folder_.filePath(QStringLiteral("rx42.ini")));
     }
-    QString folder() const { return folder_.path(); }
+    // A second copy: the program `first` prepared, started in its folder.
+    void prepare_beside(const ProgramRun& first)
+    {
+        program_ = first.program_;
+        beside_ = first.folder();
+    }
+    QString folder() const { return beside_.isEmpty() ? folder_.path() : beside_; }
     QString program() const { return program_; }
 
     // Variables set for the program (or removed, with a null value) besides the usual removals.
@@ -48,7 +54,7 @@ public:
                 environment.insert(it.key(), it.value());
         }
         process_.setProcessEnvironment(environment);
-        process_.setWorkingDirectory(folder_.path());
+        process_.setWorkingDirectory(folder());
         if (child_setup_)
             process_.setChildProcessModifier(child_setup_);
         clock_.start();
@@ -120,6 +126,7 @@ private:
     }
 
     QTemporaryDir folder_;
+    QString beside_;
     QString program_;
     QHash<QString, QString> environment_;
     std::function<void()> child_setup_;

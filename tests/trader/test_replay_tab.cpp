@@ -256,6 +256,8 @@ void ReplayTabTest::bad_input_is_refused_and_changes_nothing_data()
                                      << "Журнал сделок не найден: /nonexistent/rx42.journal.sqlite";
     QTest::newRow("cap not a price") << "e_replay_caps" << "ETH=9x" << false << "Предел цены не понят: ETH=9x";
     QTest::newRow("sweep backwards") << "e_replay_sweep" << "2:1:1" << true << "Перебор порогов не понят: 2:1:1";
+    QTest::newRow("sweep scaled past 64 bits") << "e_replay_sweep" << "100000000:100000000:0,00000000001" << true
+                                               << "Перебор порогов не понят: 100000000:100000000:0,00000000001";
     QTest::newRow("no currency") << "lst_replay_currencies" << "" << false << "Не выбрана ни одна валюта.";
 }
 

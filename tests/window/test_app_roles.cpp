@@ -100,6 +100,7 @@ private slots:
     void init();
     void renderer_role_leaves_the_settings_alone_and_opens_no_window();
     void browser_process_keeps_its_files_beside_itself_and_ends_cleanly();
+    void window_does_not_start_without_its_lock();
 
 private:
     QTemporaryDir folder_;
@@ -243,6 +244,44 @@ void AppRolesTest::browser_process_keeps_its_files_beside_itself_and_ends_cleanl
     QFile settings(settings_);
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), settings_contents_);
+}
+
+// With the lock of one copy per folder out of reach (a folder in its place), the window says so
+// in a message box and, once it is answered, the program ends with status 1: no browser, no
+// journal, nothing traded.
+void AppRolesTest::window_does_not_start_without_its_lock()
+{
+    QTemporaryDir own;
+    const QString program = own.filePath(QStringLiteral("rx42"));
+    QVERIFY(QFile::copy(QStringLiteral(RX42_EXECUTABLE), program));
+    QVERIFY(QDir().mkdir(own.filePath(QStringLiteral("rx42.lock"))));
+    QProcess process;
+    process.setWorkingDirectory(own.path());
+    process.start(program, QStringList{});
+    QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
+    QVERIFY2(QTest::qWaitFor([&] { return desktop::processes_with_windows().contains(pid); }, 30000),
+             process.readAllStandardError().constData());
+    // The program alone below this test: none of the runtime's sub-processes.
+    QCOMPARE(rx42::os::child_process_count(QFileInfo(program).canonicalFilePath()), 1);
+    for (const char* made : {"debug.log", "cache", "rx42.journal.sqlite"})
+        QVERIFY2(!QFileInfo::exists(own.filePath(QLatin1String(made))), made);
+    // Answered with Enter, as a user would, once the box has the focus (until then a key may go
+    // nowhere: pressed again while the program runs).
+    const QStringList press_enter{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(pid), QString(), QStringLiteral("windowfocus"),
+                                  QStringLiteral("--sync"), QStringLiteral("%1"), QStringLiteral("key"),
+                                  QStringLiteral("Return")};
+    for (int tries = 0; tries < 20 && process.state() != QProcess::NotRunning; ++tries) {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), press_enter), 0);
+        process.waitForFinished(1000);
+    }
+    if (process.state() != QProcess::NotRunning)
+        desktop::save_screenshot(QStringLiteral("window_does_not_start_without_its_lock"));
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(own.filePath(QStringLiteral("rx42.journal.sqlite"))));
 }
 
 QTEST_MAIN(AppRolesTest)

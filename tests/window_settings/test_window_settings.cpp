@@ -164,6 +164,7 @@ private slots:
     void quit_button_closes_without_saving();
     void btn4_saves_like_btn1_without_taking_the_focus_data();
     void btn4_saves_like_btn1_without_taking_the_focus();
+    void threshold_below_zero_is_refused();
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
@@ -458,6 +459,55 @@ void WindowSettingsTest::btn4_saves_like_btn1_without_taking_the_focus()
     form.reset();
     form = make_form();
     COMPARE_SNAPSHOTS(snapshot(*form), timers_at_spin_values(changed(creation_, {QStringLiteral("se_buy=40")})));
+}
+
+// A threshold below zero would buy at a loss (-100 bought a spread of -99). In the settings file
+// it is not taken: the window keeps its own (none at creation) and the protocol says so. Typed
+// into the box "Порог покупки ", it is refused once the typing ends (Enter, or the focus going
+// elsewhere): a message says why and the box holds the threshold it had. Saved while still being
+// typed (btn4 leaves the focus in the box), it is not written.
+void WindowSettingsTest::threshold_below_zero_is_refused()
+{
+    const QByteArray contents = "[control]\r\ne_porog=-200\r\nse_buy=700\r\n";
+    write_bytes(path_, contents);
+    auto form = make_form();
+    QVERIFY(show_active_with_browser(*form));
+    MainWindowUi& ui = form->ui;
+    QCOMPARE(ui.e_porog->toolTip(), QStringLiteral("Порог покупки "));
+    QCOMPARE(ui.e_porog->text(), QString());
+    QCOMPARE(ui.se_buy->value(), 700);
+    QTRY_VERIFY2(ui.e_message->text().startsWith(QStringLiteral("Порог покупки из файла настроек не принят - ниже "
+                                                                "нуля: e_porog=-200; порог не задан, покупок нет")),
+                 qPrintable(ui.e_message->text()));
+    QCOMPARE(dialogs_.messages, QStringList{});
+
+    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    type_into(ui.e_porog, QStringLiteral("50,00"));
+    QTest::keyClick(ui.e_porog, Qt::Key_Return);
+    type_into(ui.e_porog, QStringLiteral("-200"));
+    QTest::keyClick(ui.e_porog, Qt::Key_Return);
+    QCOMPARE(ui.e_porog->text(), QStringLiteral("50,00"));
+    const QString refused = QStringLiteral("Порог покупки не может быть ниже нуля: %1 - покупка была бы в убыток. "
+                                           "Оставлен прежний порог: 50,00");
+    QCOMPARE(dialogs_.messages, QStringList{refused.arg(QStringLiteral("-200"))});
+
+    type_into(ui.e_porog, QStringLiteral("-0,01"));
+    ui.e_cell_price->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return !ui.e_porog->hasFocus(); }));
+    QCOMPARE(ui.e_porog->text(), QStringLiteral("50,00"));
+    QCOMPARE(dialogs_.messages, (QStringList{refused.arg(QStringLiteral("-200")), refused.arg(QStringLiteral("-0,01"))}));
+
+    dialogs_.messages.clear();
+    type_into(ui.e_porog, QStringLiteral("-5"));
+    QTest::mouseClick(ui.btn4, Qt::LeftButton);
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Порог покупки не может быть ниже нуля: -5 - покупка была бы "
+                                                           "в убыток. Настройки не записаны.")});
+    QCOMPARE(read_bytes(path_), contents);
+    // A threshold of zero or more is taken as typed.
+    type_into(ui.e_porog, QStringLiteral("0"));
+    QTest::keyClick(ui.e_porog, Qt::Key_Return);
+    QCOMPARE(ui.e_porog->text(), QStringLiteral("0"));
+    QCOMPARE(dialogs_.messages.size(), 1);
 }
 
 int main(int argc, char** argv)

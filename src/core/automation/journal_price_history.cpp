@@ -17,7 +17,8 @@ void replay_into(PriceHistory& history, const std::vector<JournalPriceCheck>& ch
             history.add_price(row.currency, PriceHistory::Side::buy, row.at_ms, buy->to_double());
         const SpreadCheck check = check_spread(row.sell_text, row.buy_text, row.threshold, false);
         if (sell && buy && sell->scale == buy->scale && check.compared()
-            && check.verdict != SpreadVerdict::not_a_price && check.verdict != SpreadVerdict::layouts_differ)
+            && check.verdict != SpreadVerdict::not_a_price && check.verdict != SpreadVerdict::layouts_differ
+            && check.verdict != SpreadVerdict::threshold_below_zero)
             history.add_check(row.currency, row.at_ms, sell->minus(*buy).to_double(),
                               DecimalPrice{check.threshold, sell->scale}.to_double());
     }

@@ -76,6 +76,8 @@ SpreadVerdict spread_verdict(const CheckedNumber& sell, const CheckedNumber& buy
         return not_a_number(SpreadCheck::Text::sell);
     if (!threshold.value)
         return not_a_number(SpreadCheck::Text::threshold);
+    if (*threshold.value < 0)
+        return SpreadVerdict::threshold_below_zero;
     if (*sell.value <= 0 || *buy.value <= 0)
         return SpreadVerdict::not_a_price;
     if (sell.decimals != buy.decimals)
@@ -106,6 +108,12 @@ SpreadCheck check_spread(const QString& sell_text, const QString& buy_text, cons
         check.threshold = *threshold.value;
     }
     return check;
+}
+
+bool threshold_below_zero(const QString& text)
+{
+    const CheckedNumber threshold = read_checked_number(text);
+    return threshold.value && *threshold.value < 0;
 }
 
 }  // namespace rx42

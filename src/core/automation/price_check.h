@@ -47,6 +47,7 @@ int digits_after_last_separator(const QString& text);
 enum class SpreadVerdict {
     incomplete,      // the threshold or the sell-side price is empty: no check at all
     not_a_number,    // a text does not convert (SpreadCheck::unreadable says which)
+    threshold_below_zero,  // a spread below the threshold would still buy: a purchase at a loss
     not_a_price,     // the sell-side or the buy-side price is not above zero
     layouts_differ,  // the two prices have different numbers of digits after their last separator
     spread_too_small,
@@ -98,12 +99,18 @@ SpreadVerdict spread_verdict(const CheckedNumber& sell, const CheckedNumber& buy
 //     empty sell-side price ends the check (incomplete);
 //  2. the buy-side price, the sell-side price and the threshold, in that order, must convert
 //     after trimming and tomycurr;
-//  3. both prices must be above zero (a negative threshold is allowed);
-//  4. both prices must have the same number of digits after their last separator; which
+//  3. the threshold must not be below zero: with -1,00 a spread of -0,99 (a loss) would buy;
+//     the window and the settings file refuse such a threshold, and the check never buys on one;
+//  4. both prices must be above zero;
+//  5. both prices must have the same number of digits after their last separator; which
 //     separator is the decimal one is not guessed;
-//  5. sell − buy > threshold, compared as digit strings;
-//  6. the offer must not be fake.
+//  6. sell − buy > threshold, compared as digit strings;
+//  7. the offer must not be fake.
 // No state, no controls: the live check and a replay of recorded checks both decide here.
 SpreadCheck check_spread(const QString& sell_text, const QString& buy_text, const QString& threshold_text, bool fake);
+
+// A threshold as typed (the box, the settings file) that the check would read as a number below
+// zero ("-200", "-0,50"); one that is no number at all is not below zero.
+bool threshold_below_zero(const QString& text);
 
 }  // namespace rx42

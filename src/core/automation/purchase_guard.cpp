@@ -19,6 +19,7 @@ const QString kDecisionSpread = QStringLiteral("спред мал");
 const QString kDecisionFake = QStringLiteral("фейк");
 const QString kDecisionLimit = QStringLiteral("предел");
 const QString kDecisionNotANumber = QStringLiteral("не число");
+const QString kDecisionThresholdBelowZero = QStringLiteral("порог ниже нуля");
 const QString kDecisionDryRun = QStringLiteral("пробный прогон");
 const QString kDecisionPriceChanged = QStringLiteral("цена изменилась");
 
@@ -155,6 +156,19 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     const PurchaseRuling ruling = rule_on_purchase(check, limits, purchases_, currency);
     if (ruling.outcome == Outcome::no_check)
         return false;
+    // A threshold below zero buys spreads below zero, at a loss. The window and the settings file
+    // refuse one; should one reach the check all the same, nothing is bought. The setting is at
+    // fault, not the offer: no rejected offer is counted.
+    if (ruling.outcome == Outcome::threshold_below_zero) {
+        record_price_check(kDecisionThresholdBelowZero, ruling.reason);
+        complete_newest_record(fields, kDecisionThresholdBelowZero);
+        ProtocolRecord line = fields;
+        line.decision = kDecisionThresholdBelowZero;
+        writelog_with(QStringLiteral("Покупка отклонена - порог ниже нуля, покупка была бы в убыток: порог=")
+                          + check.threshold_text,
+                      line);
+        return false;
+    }
 
     // A price of zero or below is no price, and digit strings with different numbers of digits
     // after their last separator are no spread: neither reaches the chart or the limits.

@@ -17,6 +17,10 @@ PurchaseRuling rule_on_purchase(SpreadVerdict verdict, const QString& buy_text, 
     case SpreadVerdict::incomplete:
     case SpreadVerdict::not_a_number:
         return ruling;
+    case SpreadVerdict::threshold_below_zero:
+        ruling.outcome = Outcome::threshold_below_zero;
+        ruling.reason = QStringLiteral("порог ниже нуля");
+        return ruling;
     case SpreadVerdict::not_a_price:
         ruling.outcome = Outcome::not_a_price;
         ruling.reason = QStringLiteral("цена не выше нуля");

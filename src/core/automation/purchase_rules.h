@@ -8,12 +8,13 @@
 namespace rx42 {
 
 // What the robot decides on a compared buy-side check, after the spread rules and the safety
-// limits, in the order the live check applies them: not a price, different layouts, spread too
-// small, fake, then the count limits, then the price cap. No state, no controls: the live
+// limits, in the order the live check applies them: a threshold below zero, not a price,
+// different layouts, spread too small, fake, then the count limits, then the price cap. No state, no controls: the live
 // decision (TradingAutomation::purchase_allowed) and a replay of the journal both decide here.
 struct PurchaseRuling {
     enum class Outcome {
         no_check,          // the check was incomplete or a text did not convert
+        threshold_below_zero,  // never a purchase on a threshold below zero (reason says so)
         not_a_price,
         layouts_differ,
         spread_too_small,
@@ -22,7 +23,7 @@ struct PurchaseRuling {
         buy,
     };
     Outcome outcome = Outcome::no_check;
-    QString reason;             // the refusal's text for not_a_price, layouts_differ and limit
+    QString reason;             // the refusal's text for threshold_below_zero, not_a_price, layouts_differ and limit
     bool count_limit = false;   // the refusal came from a count limit (autobuy stops)
 };
 

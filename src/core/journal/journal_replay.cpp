@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -327,10 +328,21 @@ std::optional<std::pair<qint64, int>> read_decimal(const QString& text)
     return std::make_pair(negative ? -units : units, int(frac.size()));
 }
 
-qint64 scaled(std::pair<qint64, int> value, int scale)
+// The value in units of `scale` decimals, as the check reads a threshold written so: its digits
+// as one signed 32-bit number. nullopt beyond that range, where the check would read no number
+// (and where the 64-bit arithmetic below would overflow soon after).
+std::optional<qint64> scaled(std::pair<qint64, int> value, int scale)
 {
-    for (int i = value.second; i < scale; ++i)
+    const auto readable = [](qint64 v) {
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    };
+    if (!readable(value.first))
+        return std::nullopt;
+    for (int i = value.second; i < scale; ++i) {
         value.first *= 10;
+        if (!readable(value.first))
+            return std::nullopt;
+    }
     return value.first;
 }
 
@@ -426,6 +438,8 @@ QString decision_text(PurchaseRuling::Outcome outcome)
     switch (outcome) {
     case Outcome::no_check:
         return reject_reason_text(RejectReason::not_a_number);
+    case Outcome::threshold_below_zero:
+        return QStringLiteral("порог ниже нуля");
     case Outcome::not_a_price:
         return reject_reason_text(RejectReason::not_a_price);
     case Outcome::layouts_differ:
@@ -489,7 +503,7 @@ ReplayResult replay(const RecordedChecks& checks, const ReplaySettings& settings
 {
     using Outcome = PurchaseRuling::Outcome;
     ReplayResult result;
-    std::array<int, 7> counts{};
+    std::array<int, std::size_t(Outcome::buy) + 1> counts{};
     const RecordedTexts& texts = checks.texts;
 
     ReplayClock clock;
@@ -643,13 +657,13 @@ std::optional<QStringList> sweep_thresholds(const QString& from, const QString& 
     if (!a || !b || !s)
         return std::nullopt;
     const int scale = qMax(a->second, qMax(b->second, s->second));
-    const qint64 first = scaled(*a, scale);
-    const qint64 last = scaled(*b, scale);
-    const qint64 by = scaled(*s, scale);
-    if (by <= 0 || last < first || (last - first) / by >= 10000)
+    const std::optional<qint64> first = scaled(*a, scale);
+    const std::optional<qint64> last = scaled(*b, scale);
+    const std::optional<qint64> by = scaled(*s, scale);
+    if (!first || !last || !by || *by <= 0 || *last < *first || (*last - *first) / *by >= 10000)
         return std::nullopt;
     QStringList out;
-    for (qint64 v = first; v <= last; v += by) {
+    for (qint64 v = *first; v <= *last; v += *by) {
         QString digits = QString::number(qAbs(v)).rightJustified(scale + 1, u'0');
         if (scale > 0)
             digits.insert(digits.size() - scale, u'.');

@@ -183,7 +183,9 @@ std::vector<ReplayResult> sweep_checks(const RecordedChecks& checks, const Repla
 
 // The thresholds FROM, FROM+STEP, ... up to TO included, written with as many decimals as the
 // most precise of the three ("0,10:1:0,1" -> "0.10" ... "1.00"); nullopt when a text is no
-// decimal number, STEP is not above zero, TO lies below FROM or there would be more than 10000.
+// decimal number, STEP is not above zero, TO lies below FROM, there would be more than 10000, or
+// one of the three written with those decimals is beyond what the check reads as a threshold
+// (its digits one signed 32-bit number: at most 21474836.47 with two decimals).
 std::optional<QStringList> sweep_thresholds(const QString& from, const QString& to, const QString& step);
 
 }  // namespace rx42

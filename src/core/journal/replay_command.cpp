@@ -115,8 +115,9 @@ ReplayRequest read_options(const QStringList& arguments, const QString& default_
                 const std::optional<QStringList> values =
                     parts.size() == 3 ? sweep_thresholds(parts[0], parts[1], parts[2]) : std::nullopt;
                 if (!values)
-                    throw BadArgument{QStringLiteral("--sweep: FROM:TO:STEP with FROM <= TO, STEP above 0 and at most "
-                                                     "10000 values: %1")
+                    throw BadArgument{QStringLiteral("--sweep: FROM:TO:STEP with FROM <= TO, STEP above 0, at most "
+                                                     "10000 values, each a threshold the check reads (its digits at "
+                                                     "most 2147483647, as in 21474836.47): %1")
                                           .arg(v)};
                 o.thresholds = *values;
                 o.sweep = true;
@@ -131,6 +132,9 @@ ReplayRequest read_options(const QStringList& arguments, const QString& default_
             }
             if (!low || !high || *low < 0 || *high < 0)
                 throw BadArgument{QStringLiteral("--fake: LOW-HIGH, two whole numbers of 0 or more: %1").arg(v)};
+            // The window's tab refuses it too: reversed, the band would hold no count at all.
+            if (*low > *high)
+                throw BadArgument{QStringLiteral("--fake: LOW-HIGH with LOW not above HIGH: %1").arg(v)};
             o.settings.fake_low = *low;
             o.settings.fake_high = *high;
         } else if (a == QLatin1String("--max-price")) {

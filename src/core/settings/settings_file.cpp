@@ -1,5 +1,7 @@
 #include "core/settings/settings_file.h"
 
+#include "core/automation/price_check.h"
+#include "core/common/handler_guard.h"
 #include "core/common/int_text.h"
 #include "core/settings/ini_file.h"
 #include "core/common/blank_text.h"
@@ -136,7 +138,7 @@ void tick_curr_list(const QString& value, CheckListControl& currencies)
 }
 
 void my_initial(const SettingsFile& settings, TradingControls& controls, TradingTimers& timers,
-                const std::function<void()>& ToCurrList)
+                const std::function<void()>& ToCurrList, const std::function<void(const QString&)>& protocol_line)
 {
     controls.chbx_prot->set_checked(settings.readstrini(section_protocol, QStringLiteral("prot"),
                                                         QStringLiteral("0"))
@@ -148,9 +150,17 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
             (timers.*(entry->timer)).set_interval(spin.value());
     }
 
-    const QString porog = settings.readstrini(section_control, QStringLiteral("e_porog"), no_default);
-    if (!porog.isEmpty())
-        controls.e_porog->set_text(trim_blanks(porog));
+    const QString porog = trim_blanks(settings.readstrini(section_control, QStringLiteral("e_porog"), no_default));
+    if (threshold_below_zero(porog)) {
+        // It would buy at a loss: the box keeps what it holds.
+        const QString kept = trim_blanks(controls.e_porog->text());
+        if (protocol_line)
+            protocol_line(QStringLiteral("Порог покупки из файла настроек не принят - ниже нуля: e_porog=%1; %2")
+                              .arg(porog, kept.isEmpty() ? QStringLiteral("порог не задан, покупок нет")
+                                                         : QStringLiteral("оставлен порог ") + kept));
+    } else if (!porog.isEmpty()) {
+        controls.e_porog->set_text(porog);
+    }
 
     if (trim_blanks(settings.readstrini(section_control, QStringLiteral("sound"), QStringLiteral(" 0")))
         == QLatin1String("1"))
@@ -169,6 +179,11 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
 void save_settings(const SettingsFile& settings, const WindowGeometry& window, TradingControls& controls,
                    TradingTimers& timers, const std::function<void()>& ToCurrList, Dialogs& dialogs)
 {
+    // A threshold below zero (typed, its box not yet left) is not written: the file stays as it was.
+    if (threshold_below_zero(controls.e_porog->text()))
+        throw HandlerError(QStringLiteral("Порог покупки не может быть ниже нуля: %1 - покупка была бы в убыток. "
+                                          "Настройки не записаны.")
+                               .arg(trim_blanks(controls.e_porog->text())));
     settings.writestrini(section_window, QString::number(window.top()), QStringLiteral("top"));
     settings.writestrini(section_window, QString::number(window.left()), QStringLiteral("left"));
     settings.writestrini(section_window, QString::number(window.height()), QStringLiteral("Height"));

@@ -41,12 +41,16 @@ void read_window_geometry(const SettingsFile& settings, WindowGeometry& window);
 
 // Loads every other setting into the controls and the spin edits' values into their timers, then
 // calls ToCurrList. Throws HandlerError at the first value that does not convert or names no
-// currency; the keys after it are not read and ToCurrList is not called.
+// currency; the keys after it are not read and ToCurrList is not called. A threshold (e_porog)
+// below zero would buy at a loss: it is not taken, the box keeps its text, and `protocol_line`
+// (when given) gets the line that says so.
 void my_initial(const SettingsFile& settings, TradingControls& controls, TradingTimers& timers,
-                const std::function<void()>& ToCurrList);
+                const std::function<void()>& ToCurrList,
+                const std::function<void(const QString&)>& protocol_line = {});
 
 // The save button: writes every setting, copies the spin edits' values into their timers, calls
 // ToCurrList and shows "Записано!". A failed write throws HandlerError and ends the save there.
+// A threshold below zero in its box throws HandlerError before anything is written.
 void save_settings(const SettingsFile& settings, const WindowGeometry& window, TradingControls& controls,
                    TradingTimers& timers, const std::function<void()>& ToCurrList, Dialogs& dialogs);
 

@@ -3,6 +3,7 @@
 #include "core/common/handler_guard.h"
 #include "gui/main_window/check_list_box.h"
 #include "gui/main_window/page_watch_bindings.h"
+#include "gui/main_window/threshold_box_guard.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/main_window/widget_controls.h"
 #include "core/settings/file_locations.h"
@@ -87,8 +88,16 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // The safety limits first and on their own: an error in the other settings must not leave
     // the robot without them.
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
+    // A threshold below zero, typed into its box, is refused there.
+    new ThresholdBoxGuard(*ui.e_porog, form.dialogs());
     read_window_geometry(settings, form);
-    my_initial(settings, controls, robot->timers, to_curr_list);
+    // One refused in the file is said in the protocol once the event loop runs, so that every
+    // listener of the protocol (a practice run's output among them) has it.
+    my_initial(settings, controls, robot->timers, to_curr_list, [&form, robot](const QString& line) {
+        QMetaObject::invokeMethod(
+            &form, [robot, line]() { run_handler([robot, &line]() { robot->protocol().writelog(line); }); },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace rx42

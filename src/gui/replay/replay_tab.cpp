@@ -341,7 +341,8 @@ std::optional<ReplayRequest> ReplayTab::request(bool sweep, QString* problem) co
             parts.size() == 3 ? sweep_thresholds(parts[0], parts[1], parts[2]) : std::nullopt;
         if (!values) {
             *problem = QStringLiteral("Перебор порогов не понят: %1. Нужно от:до:шаг, от не больше до, шаг больше "
-                                      "нуля, не более 10000 порогов; пример: 20,00:70,00:5,00")
+                                      "нуля, не более 10000 порогов, в каждом не больше 2147483647 без разделителя "
+                                      "(21474836,47); пример: 20,00:70,00:5,00")
                            .arg(e_replay_sweep->text().trimmed());
             return std::nullopt;
         }
