@@ -66,7 +66,9 @@ void TradingAutomation::btn_switcherClick()
 
 void TradingAutomation::btn_click_buyClick()
 {
-    record_purchase_step(PurchaseStep::buy_click);
+    // No click of the chain without its row in the journal.
+    if (!record_purchase_step(PurchaseStep::buy_click))
+        return;
     run_page_script(page_scripts::offer_buy_click_script());
     if (ui_.chbx_auto->checked())
         timers.Timer_click_all.enable();
@@ -74,7 +76,8 @@ void TradingAutomation::btn_click_buyClick()
 
 void TradingAutomation::btn_click_allClick()
 {
-    record_purchase_step(PurchaseStep::all_amount);
+    if (!record_purchase_step(PurchaseStep::all_amount))
+        return;
     run_page_script(page_scripts::all_amount_click_script());
     if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked())
         timers.Timer_buy_eth.enable();
