@@ -126,6 +126,13 @@ private slots:
     void rows_precede_what_is_shown_and_sent();
     void hourly_limit_counts_other_runs();
     void unwritable_journal_stops_purchases();
+    void journal_failure_stops_the_chain_before_the_page_data();
+    void journal_failure_stops_the_chain_before_the_page();
+    void full_disk_is_reported_once_per_episode();
+    void journal_file_taken_away_mid_purchase_data();
+    void journal_file_taken_away_mid_purchase();
+    void damaged_journal_counts_its_last_hour_as_full_data();
+    void damaged_journal_counts_its_last_hour_as_full();
 };
 
 class JournalReplayTest : public QObject {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@ private slots:
     void rows_and_the_hourly_count_across_two_handles();
     void files_are_owner_only_whatever_the_umask();
     void corrupt_file_is_set_aside_and_a_new_one_begun();
+    void file_taken_away_is_noticed_and_opened_again_data();
+    void file_taken_away_is_noticed_and_opened_again();
     void unwritable_place_is_reported();
     void day_ranges_data();
     void day_ranges();
@@ -116,10 +120,13 @@ void JournalTest::corrupt_file_is_set_aside_and_a_new_one_begun()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
     const QByteArray garbage = QByteArray("this is no database, but someone's only record\n").repeated(200);
+    const QDateTime last_written = QDateTime::currentDateTime().addSecs(-600);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(garbage);
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(last_written, QFileDevice::FileModificationTime));
     }
     QString aside;
     auto journal = JournalStore::open(path, &aside);
@@ -131,13 +138,121 @@ void JournalTest::corrupt_file_is_set_aside_and_a_new_one_begun()
     QVERIFY(journal->add_line(1, QStringLiteral("a"), QStringLiteral("a 00:00:00 2021.01.01")));
     QCOMPARE(journal->lines_between(0, 10)->size(), std::size_t(1));
 
-    // A sound file is never set aside.
+    // A sound file is never set aside. The purchases of the one set aside are not in it: the new
+    // journal says so up to that file's last change, also when it is opened again.
     journal.reset();
     aside.clear();
     journal = JournalStore::open(path, &aside);
     QVERIFY(journal->is_open());
     QVERIFY(aside.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.corrupt-*")}).size(), 1);
+    const qint64 until = last_written.toMSecsSinceEpoch();
+    const auto gaps = journal->gaps_since(until - 1);
+    QVERIFY(gaps);
+    QCOMPARE(int(gaps->size()), 1);
+    QCOMPARE(gaps->front().until_ms, until);
+    QVERIFY(gaps->front().cause == GapCause::set_aside);
+    QCOMPARE(gaps->front().file, kept.fileName());
+    QCOMPARE(journal->gaps_since(until)->size(), std::size_t(0));
+}
+
+namespace {
+
+// A journal of its own at `path` with one protocol line, closed again.
+bool other_journal(const QString& path, const QString& message)
+{
+    auto other = JournalStore::open(path);
+    return other->is_open() && other->add_line(1, message, message);
+}
+
+QStringList messages_of(const JournalStore& journal)
+{
+    QStringList out;
+    for (const JournalLine& line : journal.lines_between(0, 10).value_or(std::vector<JournalLine>{}))
+        out << line.message;
+    return out;
+}
+
+}  // namespace
+
+// The file is deleted, another one moved to its name, or another journal copied over it in
+// place while the store writes it: the store notices before the next purchase step, and the
+// journal at the path is opened again (or begun) with a gap, the lost log set aside rather than
+// laid over whatever file now has the name.
+void JournalTest::file_taken_away_is_noticed_and_opened_again_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("error");
+    // The lines of the journal at the path, opened again; none: not known (a copy written over a
+    // file SQLite has open in place is mixed with that file's log by SQLite's own checkpoints).
+    QTest::addColumn<std::optional<QStringList>>("messages_after");
+    QTest::addColumn<bool>("log_set_aside");
+    QTest::newRow("deleted") << "delete" << "the file is gone" << std::optional(QStringList{}) << true;
+    QTest::newRow("moved away") << "move away" << "the file is gone" << std::optional(QStringList{}) << true;
+    QTest::newRow("another moved over it") << "move over" << "another file has taken the journal's name"
+                                           << std::optional(QStringList{"other"}) << true;
+    QTest::newRow("another copied over it in place") << "copy over" << "the file was written over"
+                                                     << std::optional<QStringList>() << false;
+}
+
+void JournalTest::file_taken_away_is_noticed_and_opened_again()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, error);
+    using Messages = std::optional<QStringList>;
+    QFETCH(Messages, messages_after);
+    QFETCH(bool, log_set_aside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    const QString other = dir.filePath(QStringLiteral("other.sqlite"));
+    QVERIFY(other_journal(other, QStringLiteral("other")));
+
+    auto journal = JournalStore::open(path);
+    QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+    QVERIFY(journal->add_line(1, QStringLiteral("mine"), QStringLiteral("mine")));
+    QVERIFY(journal->add_purchase_step(2, PurchaseStep::buy_click, QStringLiteral("ETH"), {}, {}));
+    QVERIFY(journal->is_file_in_place());
+
+    if (action == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (action == QLatin1String("move away")) {
+        QVERIFY(QFile::rename(path, dir.filePath(QStringLiteral("elsewhere.sqlite"))));
+    } else if (action == QLatin1String("move over")) {
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else {
+        // cp other.sqlite rx42.journal.sqlite: the same inode, other contents.
+        QFile from(other);
+        QFile to(path);
+        QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(to.write(from.readAll()) > 0);
+    }
+    // Rows still go in (into a file no one will read again), but the store knows.
+    QVERIFY(journal->add_line(3, QStringLiteral("lost"), QStringLiteral("lost")));
+    QVERIFY(!journal->is_file_in_place());
+    QVERIFY2(journal->error().startsWith(path + QStringLiteral(": ") + error), qPrintable(journal->error()));
+
+    QString set_aside;
+    journal = JournalStore::reopen_lost(std::move(journal), 1000, &set_aside);
+    QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+    QVERIFY(journal->is_file_in_place());
+    const auto gaps = journal->gaps_since(999);
+    QVERIFY(gaps && !gaps->empty());
+    QVERIFY(gaps->front().cause == GapCause::lost);
+    QCOMPARE(gaps->front().until_ms, qint64(1000));
+    const QStringList logs = QDir(dir.path()).entryList({QStringLiteral("rx42.journal.sqlite.lost-*-wal")});
+    QCOMPARE(logs.size(), log_set_aside ? 1 : 0);
+    if (log_set_aside) {
+        QCOMPARE(gaps->front().file, dir.filePath(logs.value(0)));
+        // The lost journal's log keeps what the file had not taken in yet.
+        QFile log(gaps->front().file);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("lost"));
+    }
+    if (messages_after)
+        QCOMPARE(messages_of(*journal), *messages_after);
+    QVERIFY(journal->add_purchase_step(4, PurchaseStep::confirm, QStringLiteral("ETH"), {}, {}));
+    auto reader = JournalStore::open(path);
+    QCOMPARE(reader->confirmations_since(0, false), std::optional<int>(1));
 }
 
 void JournalTest::unwritable_place_is_reported()

@@ -11,7 +11,7 @@ namespace {
 
 const QStringList kLayers = {"core", "platform", "gui", "app"};
 const QStringList kOsFiles = {"platform/os/os_linux.cpp", "platform/os/os_windows.cpp",
-                              "core/common/atomic_file.cpp"};
+                              "core/common/atomic_file.cpp", "core/common/file_identity.cpp"};
 
 // <QWidget> → "QtWidgets", read off Qt's include folder once.
 QHash<QString, QString> qt_header_modules(const QString& qt_headers)

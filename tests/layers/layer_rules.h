@@ -9,7 +9,7 @@
 // - the core uses Qt Core and Qt SQL only;
 // - Qt WebEngine is used in the platform layer only;
 // - the operating system's own calls (POSIX headers, X11, globally qualified system calls) live in
-//   the one OS file and the atomic-write file.
+//   the one OS file, the atomic-write file and the file-identity file.
 // `qt_headers` is Qt's include folder, where a header such as <QWidget> is found to belong to
 // its module. Each violation is one line: the file relative to `src_root`, its line, the rule.
 QStringList layer_violations(const QString& src_root, const QString& qt_headers);

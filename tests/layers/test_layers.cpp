@@ -48,6 +48,7 @@ void LayersTest::check_sees_each_break_data()
     QTest::newRow("system call outside") << "gui/a.cpp" << "void f() { ::kill(pid, 9); }" << "system call";
     QTest::newRow("system header in the OS file") << "platform/os/os_linux.cpp" << "#include <unistd.h>\n::write(2, p, n);" << "";
     QTest::newRow("atomic write's own calls") << "core/common/atomic_file.cpp" << "#include <fcntl.h>\n::fsync(fd);" << "";
+    QTest::newRow("file identity's own call") << "core/common/file_identity.cpp" << "#include <sys/stat.h>\n::stat(p, &st);" << "";
     QTest::newRow("members that share a name") << "gui/a.cpp"
         << "file.write(data);\nQFile::remove(p);\nsocket->close();\n// ::write( in a comment" << "";
 }

@@ -58,6 +58,7 @@ private slots:
     void refuses_before_any_browser_starts();
     void rotation_buys_only_the_checked_currency();
     void moved_price_is_cancelled();
+    void unwritable_journal_stops_before_the_page();
     void journal_outlives_a_kill_and_limits_hold_across_runs();
 
 private:
@@ -372,6 +373,35 @@ void PracticeRunTest::moved_price_is_cancelled()
     const int cancels = server.requests(QStringLiteral("/click/cancel-purchase/ETH"));
     QVERIFY2(cancels >= 1 && cancels >= buy_clicks - 1, qPrintable(run.report()));
     QCOMPARE(clicks_of(server, QStringLiteral("confirm-purchase")), QStringLiteral("ETH=0 BTC=0"));
+}
+
+// A journal that cannot be opened (a folder has its name; no user's rights help there): the
+// protocol shows the failure, once, and the purchase chain a passing check starts stops before
+// its first click, which the page never receives.
+void PracticeRunTest::unwritable_journal_stops_before_the_page()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    const QUrl url = served_page(server, QStringLiteral("unwritable"), QString(), rx42::testing::kWideSpread);
+    QVERIFY(url.isValid());
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    QVERIFY(QDir(run.folder()).mkdir(QStringLiteral("rx42.journal.sqlite")));
+    run.start({QStringLiteral("--practice"), url.toString(), QStringLiteral("--practice-timeout"), QStringLiteral("30")});
+    QVERIFY2(run.wait_for_end(90000), qPrintable(run.report()));
+    QVERIFY2(run.exit_code() == 1, qPrintable(run.report()));
+
+    const auto messages = [&run](const QString& message) {
+        return run.lines().filter(QRegularExpression(
+            u'^' + QRegularExpression::escape(message) + QStringLiteral(" \\d\\d:\\d\\d:\\d\\d \\d{4}\\.\\d\\d\\.\\d\\d$")));
+    };
+    QVERIFY2(messages(QStringLiteral("Журнал сделок не записывается")).size() == 1, qPrintable(run.report()));
+    QVERIFY2(run.lines().filter(QStringLiteral("запускаем покупку")).size() == 1, qPrintable(run.report()));
+    QVERIFY2(messages(QStringLiteral("Покупка остановлена - журнал сделок не записывается")).size() == 1,
+             qPrintable(run.report()));
+    QVERIFY2(run.errors().count(QStringLiteral("Журнал сделок не записывается (")) == 1, qPrintable(run.report()));
+    for (const char* click : {"buy-offer", "all-amount", "confirm-purchase"})
+        QCOMPARE(clicks_of(server, QLatin1String(click)), QStringLiteral("ETH=0 BTC=0"));
 }
 
 // In a folder of its own: a run killed (SIGKILL) the moment its purchase line shows leaves that

@@ -335,10 +335,8 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
             notify(line);
     } else {
         // No purchase without its row, synced to disk before the click.
-        if (!record_purchase_step(PurchaseStep::confirm, currency, price_text, fields.spread)) {
-            writelog(QStringLiteral("Подтверждение покупки не отправлено - журнал сделок не записывается"));
+        if (!record_purchase_step(PurchaseStep::confirm, currency, price_text, fields.spread))
             return;
-        }
         click();
         if (notify)
             notify(pending ? QStringLiteral("Покупка: ") + what : QStringLiteral("Покупка подтверждена"));

@@ -174,8 +174,12 @@ public:
 
     // From now on every protocol line, price check and purchase step goes to `journal` before
     // it is shown or sent, and the hourly limit counts the confirming clicks other runs wrote
-    // there. A journal that cannot be written is reported once in a message box (from the event
-    // loop) and unticks "автопокупка"; no confirming click is sent without its row.
+    // there; an hour the journal cannot count (a gap: a journal lost within it) counts as full.
+    // A journal that cannot be written unticks "автопокупка" and is reported once, in a protocol
+    // line and a message box, until rows have gone in again for a minute, which is reported too;
+    // at attachment, from the event loop. No click of the purchase chain is sent without its row,
+    // nor on a journal whose file was deleted or replaced meanwhile: that stops the chain, is
+    // reported, and the journal is opened or begun again.
     void attach_journal(std::unique_ptr<JournalStore> journal, const QString& set_aside_notice = {});
     JournalStore* journal_store() { return journal_store_.get(); }
 
@@ -244,9 +248,19 @@ private:
     void stop_autobuy();
     // journal_records.cpp: true when written, or when no journal is attached.
     bool record_price_check(const QString& decision, const QString& reason = {});
+    // A purchase step's row, before its click. False when it was not written: the chain stops
+    // there (stop_purchase_chain) and the protocol says why (but for a dry run's would_buy).
     bool record_purchase_step(PurchaseStep step, const QString& currency, const QString& price, const QString& spread);
     bool record_purchase_step(PurchaseStep step);
     void journal_failed();
+    void journal_written();
+    void report_journal_failure();
+    // Why the hour cannot be counted (a gap of the journal within it), or nothing.
+    std::optional<QString> hour_unknown();
+    // No further click of the purchase chain in hand; "автопокупка" unticked.
+    void stop_purchase_chain();
+    // The journal's file was deleted or replaced: reported, and the journal opened again.
+    void reopen_lost_journal();
     // While one lives, the journal's rows go in one commit and the protocol's lines are shown
     // after it (one commit per page answer instead of one per row).
     class JournalBatch {
@@ -301,7 +315,9 @@ private:
     quint64 newest_record_entry_ = 0;
 
     std::unique_ptr<JournalStore> journal_store_;
-    bool journal_failure_reported_ = false;
+    // A failure of the journal was reported and is not over; since when rows have gone in again.
+    bool journal_failing_ = false;
+    std::optional<qint64> journal_writes_since_ms_;
     // The order count read last, and the one read before the sell-side price shown.
     QString orders_read_;
     QString sell_orders_;

@@ -100,7 +100,9 @@ void TradingAutomation::buy_click_checked(const QString* marks_answer)
 
 void TradingAutomation::click_offer_buy()
 {
-    record_purchase_step(PurchaseStep::buy_click);
+    // No click of the chain without its row in the journal.
+    if (!record_purchase_step(PurchaseStep::buy_click))
+        return;
     run_page_script(page_scripts::offer_buy_click_script());
     if (ui_.chbx_auto->checked())
         timers.Timer_click_all.enable();
@@ -118,7 +120,8 @@ void TradingAutomation::btn_click_allClick()
 {
     if (!purchase_click_on_buy_view())
         return;
-    record_purchase_step(PurchaseStep::all_amount);
+    if (!record_purchase_step(PurchaseStep::all_amount))
+        return;
     run_page_script(page_scripts::all_amount_click_script());
     if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked())
         timers.Timer_buy_eth.enable();

@@ -30,6 +30,8 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS purchase_steps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
     "currency TEXT, step TEXT NOT NULL, price TEXT, spread TEXT)",
     "CREATE INDEX IF NOT EXISTS purchase_steps_at ON purchase_steps(step, at_ms)",
+    "CREATE TABLE IF NOT EXISTS gaps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
+    "until_ms INTEGER NOT NULL, cause TEXT NOT NULL, file TEXT)",
 };
 
 // SQLite's codes for a file that is not a database or is damaged.
@@ -51,6 +53,31 @@ void restrict_to_owner(const QString& path)
 {
     if (QFileInfo::exists(path))
         QFile::setPermissions(path, kOwnerOnly);
+}
+
+QString gap_cause_name(GapCause cause)
+{
+    return cause == GapCause::lost ? QStringLiteral("lost") : QStringLiteral("set_aside");
+}
+
+// `<path><infix><stamp>`, with a number added until no file has the name.
+QString free_name_beside(const QString& path, const QString& infix)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = path + infix + stamp;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-wal")); ++n)
+        name = path + infix + stamp + u'-' + QString::number(n);
+    return name;
+}
+
+// When the journal at `path` was last written: the later of its file and its write-ahead log.
+qint64 last_modified_ms(const QString& path)
+{
+    qint64 latest = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (log.exists())
+        latest = qMax(latest, log.lastModified().toMSecsSinceEpoch());
+    return latest;
 }
 
 }  // namespace
@@ -75,7 +102,7 @@ struct JournalStore::Connection {
     QString name;
     QSqlDatabase db;
     std::optional<QSqlQuery> insert_line, insert_check, insert_step, sync_full, sync_normal, count_confirms,
-        count_other_confirms, select_lines, begin, commit, rollback;
+        count_other_confirms, select_lines, begin, commit, rollback, own_run, drop_cache, insert_gap, select_gaps;
 
     explicit Connection(QString connection_name)
         : name(std::move(connection_name))
@@ -85,7 +112,8 @@ struct JournalStore::Connection {
     ~Connection()
     {
         for (auto* q : {&insert_line, &insert_check, &insert_step, &sync_full, &sync_normal, &count_confirms,
-                        &count_other_confirms, &select_lines, &begin, &commit, &rollback})
+                        &count_other_confirms, &select_lines, &begin, &commit, &rollback, &own_run, &drop_cache,
+                        &insert_gap, &select_gaps})
             q->reset();
         db.close();
         db = QSqlDatabase();
@@ -183,6 +211,8 @@ bool JournalStore::open_file(QString* notice)
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(path_, QStringLiteral("the SQLite driver of Qt SQL is missing (Debian package libqt6sql6-sqlite)"));
 
+    QString aside;
+    qint64 aside_modified_ms = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The file is made owner-only before SQLite opens it; its side files take its mode.
         if (!QFileInfo::exists(path_)) {
@@ -193,6 +223,9 @@ bool JournalStore::open_file(QString* notice)
         restrict_to_owner(path_);
         restrict_to_owner(path_ + QStringLiteral("-wal"));
         restrict_to_owner(path_ + QStringLiteral("-shm"));
+
+        // When the journal was last written, before SQLite touches it.
+        const qint64 modified_ms = last_modified_ms(path_);
 
         static std::atomic<int> connections{0};
         db_ = std::make_unique<Connection>(QStringLiteral("rx42-journal-%1").arg(++connections));
@@ -208,10 +241,8 @@ bool JournalStore::open_file(QString* notice)
             return false;
 
         // Set aside, never deleted: the file and its side files under a name of their own.
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        QString aside = path_ + QStringLiteral(".corrupt-") + stamp;
-        for (int n = 2; QFileInfo::exists(aside); ++n)
-            aside = path_ + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+        aside_modified_ms = modified_ms;
+        aside = free_name_beside(path_, QStringLiteral(".corrupt-"));
         if (!QFile::rename(path_, aside))
             return fail(path_, QStringLiteral("the file is damaged and could not be set aside"));
         for (const char* side : {"-wal", "-shm"}) {
@@ -222,10 +253,84 @@ bool JournalStore::open_file(QString* notice)
         if (notice)
             *notice = aside;
     }
+    // The purchases of the file set aside are not in the new one: without this row the hourly
+    // limit would count none of them.
+    if (!aside.isEmpty()
+        && !add_gap(QDateTime::currentMSecsSinceEpoch(), aside_modified_ms, GapCause::set_aside, aside)) {
+        db_.reset();
+        return false;
+    }
+    // The row of this run goes from the log into the file, so that a copy written over the file
+    // in place shows at once (is_file_in_place); a reader that holds the log back only delays it.
+    QSqlQuery checkpoint(db_->db);
+    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    checkpoint.finish();
+    identity_ = file_identity(path_);
+    log_identity_ = file_identity(path_ + QStringLiteral("-wal"));
     restrict_to_owner(path_ + QStringLiteral("-wal"));
     restrict_to_owner(path_ + QStringLiteral("-shm"));
     checkpointer_ = std::make_unique<Checkpointer>(path_);
     error_.clear();
+    return true;
+}
+
+std::unique_ptr<JournalStore> JournalStore::reopen_lost(std::unique_ptr<JournalStore> lost, qint64 lost_at_ms,
+                                                        QString* notice)
+{
+    const QString path = lost->path_;
+    const std::optional<FileIdentity> log = lost->log_identity_;
+    const bool name_lost = lost->loss_ == Loss::name_lost;
+    // SQLite leaves the log of a file that lost its name behind at close; opened with another
+    // file of that name, it would be read as that file's latest pages. (A file written over in
+    // place keeps its name and its log, which SQLite then takes in or shares with its readers.)
+    lost.reset();
+    QString log_aside;
+    const QString log_path = path + QStringLiteral("-wal");
+    const std::optional<FileIdentity> log_now = file_identity(log_path);
+    if (name_lost && log && log_now && log_now->same_file(*log)) {
+        log_aside = free_name_beside(path, QStringLiteral(".lost-")) + QStringLiteral("-wal");
+        if (!QFile::rename(log_path, log_aside)) {
+            std::unique_ptr<JournalStore> store(new JournalStore(path));
+            store->fail(path, QStringLiteral("the write-ahead log of the lost journal could not be set aside"));
+            return store;
+        }
+        QFile::remove(path + QStringLiteral("-shm"));  // the log's index, made again from the log
+    }
+    std::unique_ptr<JournalStore> store = open(path, notice);
+    if (store->open_ && !store->add_gap(lost_at_ms, lost_at_ms, GapCause::lost, log_aside))
+        store->open_ = false;
+    return store;
+}
+
+bool JournalStore::is_file_in_place() const
+{
+    if (!open_)
+        return true;
+    loss_ = Loss::name_lost;
+    const std::optional<FileIdentity> now = file_identity(path_);
+    if (!now || now->names == 0)
+        return fail(path_, QStringLiteral("the file is gone (deleted or moved away) while the journal was open"));
+    if (identity_ && !now->same_file(*identity_))
+        return fail(path_, QStringLiteral("another file has taken the journal's name while it was open"));
+    loss_ = Loss::written_over;
+    // The same file may have been written over in place. The connection's cache would still show
+    // what it read before: dropped, the row this run wrote at its start is read from the disk.
+    db_->drop_cache->exec();
+    db_->drop_cache->finish();
+    QSqlQuery& q = *db_->own_run;
+    q.bindValue(0, run_id_);
+    q.bindValue(1, run_started_ms_);
+    q.bindValue(2, QCoreApplication::applicationPid());
+    if (!q.exec() || !q.next()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        return fail(path_, QStringLiteral("the file was written over while the journal was open (%1)").arg(error_text(error)));
+    }
+    const bool own = q.value(0).toInt() == 1;
+    q.finish();
+    if (!own)
+        return fail(path_, QStringLiteral("the file was written over while the journal was open"));
+    loss_ = Loss::none;
     return true;
 }
 
@@ -250,7 +355,8 @@ bool JournalStore::prepare_schema()
             return fail(path_, q.lastError());
     }
     q.prepare(QStringLiteral("INSERT INTO runs(started_ms, pid) VALUES(?, ?)"));
-    q.bindValue(0, QDateTime::currentMSecsSinceEpoch());
+    run_started_ms_ = QDateTime::currentMSecsSinceEpoch();
+    q.bindValue(0, run_started_ms_);
     q.bindValue(1, QCoreApplication::applicationPid());
     if (!q.exec())
         return fail(path_, q.lastError());
@@ -271,9 +377,13 @@ bool JournalStore::prepare_schema()
     c.begin = c.prepare("BEGIN");
     c.commit = c.prepare("COMMIT");
     c.rollback = c.prepare("ROLLBACK");
+    c.own_run = c.prepare("SELECT count(*) FROM runs WHERE id = ? AND started_ms = ? AND pid = ?");
+    c.drop_cache = c.prepare("PRAGMA shrink_memory");
+    c.insert_gap = c.prepare("INSERT INTO gaps(run, at_ms, until_ms, cause, file) VALUES(?, ?, ?, ?, ?)");
+    c.select_gaps = c.prepare("SELECT at_ms, until_ms, cause, file FROM gaps WHERE until_ms > ? ORDER BY until_ms DESC");
     for (auto* stmt : {&c.insert_line, &c.insert_check, &c.insert_step, &c.sync_full, &c.sync_normal,
                        &c.count_confirms, &c.count_other_confirms, &c.select_lines, &c.begin, &c.commit,
-                       &c.rollback}) {
+                       &c.rollback, &c.own_run, &c.drop_cache, &c.insert_gap, &c.select_gaps}) {
         if (!*stmt)
             return fail(path_, c.db.lastError());
         (*stmt)->setForwardOnly(true);
@@ -372,6 +482,41 @@ std::optional<int> JournalStore::confirmations_since(qint64 since_ms, bool other
     const int count = q.value(0).toInt();
     q.finish();
     return count;
+}
+
+bool JournalStore::add_gap(qint64 at_ms, qint64 until_ms, GapCause cause, const QString& file)
+{
+    if (!db_)
+        return false;
+    QSqlQuery& q = *db_->insert_gap;
+    q.bindValue(0, run_id_);
+    q.bindValue(1, at_ms);
+    q.bindValue(2, until_ms);
+    q.bindValue(3, gap_cause_name(cause));
+    q.bindValue(4, file);
+    if (!q.exec())
+        return fail(path_, q.lastError());
+    return true;
+}
+
+std::optional<std::vector<JournalGap>> JournalStore::gaps_since(qint64 since_ms) const
+{
+    if (!open_)
+        return std::nullopt;
+    QSqlQuery& q = *db_->select_gaps;
+    q.bindValue(0, since_ms);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    std::vector<JournalGap> gaps;
+    while (q.next()) {
+        gaps.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(),
+                        q.value(2).toString() == QLatin1String("lost") ? GapCause::lost : GapCause::set_aside,
+                        q.value(3).toString()});
+    }
+    q.finish();
+    return gaps;
 }
 
 std::optional<std::vector<JournalLine>> JournalStore::lines_between(qint64 from_ms, qint64 to_ms) const

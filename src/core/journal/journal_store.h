@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/file_identity.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -23,6 +25,12 @@ namespace rx42 {
 // The file and its side files (-wal, -shm) are readable and writable by the user only, whatever
 // the umask. A file that is not a database, or whose schema cannot be read, is set aside under a
 // new name (`<name>.corrupt-<yyyyMMdd-hhmmss>`) and a new journal is begun; nothing is deleted.
+// The new journal then holds a gap: the purchases up to the set-aside file's last modification
+// are not in it, so the hour after that cannot be counted.
+//
+// The file may be deleted, renamed over or written over while the store has it open; SQLite goes
+// on writing its own (perhaps nameless) file. is_file_in_place() tells, and reopen_lost() opens
+// or begins the journal at the path again, with a gap.
 //
 // Schema (times are milliseconds since 1970 UTC):
 //   runs(id, started_ms, pid)                       one row per open: the run's id
@@ -31,6 +39,9 @@ namespace rx42 {
 //                threshold, fake_low, fake_high, spread, decision, reason)
 //   purchase_steps(id, run, at_ms, currency, step, price, spread)
 //                step: "buy_click", "all_amount", "confirm", "would_buy"
+//   gaps(id, run, at_ms, until_ms, cause, file)    purchases up to until_ms may be missing
+//                cause: "set_aside" (damaged; file: its new name), "lost" (deleted or replaced
+//                while open; file: its write-ahead log set aside, when there was one)
 // The log is copied into the file (a checkpoint, which syncs the file) by a thread of the store's
 // own every two seconds, never on the window thread.
 // Window thread only; one object per connection (tests open two on one file).
@@ -58,6 +69,16 @@ struct JournalLine {
     qint64 run = 0;
     QString message;
     QString line;
+};
+
+// The journal was begun again in place of one that was lost: purchases made up to until_ms may
+// be missing from it.
+enum class GapCause { set_aside, lost };
+struct JournalGap {
+    qint64 at_ms = 0;
+    qint64 until_ms = 0;
+    GapCause cause = GapCause::set_aside;
+    QString file;
 };
 
 // A run of the program as the journal holds it.
@@ -88,6 +109,14 @@ public:
     // a journal that could not be opened answers every write with false and says why in
     // error(). `notice` is set when a corrupt file was set aside.
     static std::unique_ptr<JournalStore> open(const QString& path, QString* notice = nullptr);
+    // The journal at lost->path() again, after `lost` found its file gone or replaced
+    // (is_file_in_place() false): `lost` is closed first; when its file lost the name (deleted,
+    // moved, another file moved there), its write-ahead log, which SQLite then leaves behind, is
+    // set aside beside it (`<name>.lost-<yyyyMMdd-hhmmss>-wal`), so that it is neither lost nor
+    // read as the log of whatever file now has the name; then the file there is opened, or a new
+    // one begun, with a gap until `lost_at_ms`. `notice` as for open().
+    static std::unique_ptr<JournalStore> reopen_lost(std::unique_ptr<JournalStore> lost, qint64 lost_at_ms,
+                                                     QString* notice = nullptr);
     ~JournalStore();
     JournalStore(const JournalStore&) = delete;
     JournalStore& operator=(const JournalStore&) = delete;
@@ -97,6 +126,15 @@ public:
     // Why the last operation failed (empty when it did not).
     const QString& error() const { return error_; }
     qint64 run_id() const { return run_id_; }
+    bool in_batch() const { return batch_depth_ > 0; }
+
+    // Whether the file at path() is still the one this store writes: the same file (device and
+    // inode) has that name, and the row of this run, which the store wrote when it opened the
+    // file, reads back from the disk. False when the file was deleted or moved away, another file
+    // took its name, or another file's contents were copied over it in place; error() then says
+    // which. Checked before every purchase step; a store that is not open has nothing to compare
+    // (true).
+    bool is_file_in_place() const;
 
     // Each returns false when the row could not be written (error() says why).
     bool add_line(qint64 at_ms, const QString& message, const QString& line);
@@ -114,6 +152,9 @@ public:
     // Confirming clicks with at_ms > since_ms, of every run but this one when `other_runs_only`.
     // nullopt when the journal cannot be read.
     std::optional<int> confirmations_since(qint64 since_ms, bool other_runs_only) const;
+    // Gaps of the journal that end after since_ms (until_ms > since_ms), the latest end first.
+    std::optional<std::vector<JournalGap>> gaps_since(qint64 since_ms) const;
+    bool add_gap(qint64 at_ms, qint64 until_ms, GapCause cause, const QString& file);
     // Protocol lines with from_ms <= at_ms < to_ms, oldest first.
     std::optional<std::vector<JournalLine>> lines_between(qint64 from_ms, qint64 to_ms) const;
     // Every run, the newest first (this one among them).
@@ -136,6 +177,13 @@ private:
     mutable QString error_;
     mutable bool corrupt_ = false;  // an error said the file is not a database or is damaged
     qint64 run_id_ = 0;
+    qint64 run_started_ms_ = 0;
+    // What the file and its write-ahead log were when the store opened them.
+    std::optional<FileIdentity> identity_;
+    std::optional<FileIdentity> log_identity_;
+    // What is_file_in_place found last.
+    enum class Loss { none, name_lost, written_over };
+    mutable Loss loss_ = Loss::none;
     int batch_depth_ = 0;
     std::unique_ptr<Connection> db_;
     std::unique_ptr<Checkpointer> checkpointer_;

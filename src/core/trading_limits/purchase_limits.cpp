@@ -37,8 +37,13 @@ std::optional<QString> count_limit_reached(const PurchaseLimits& limits, const P
 {
     if (limits.max_per_session > 0 && purchases.in_session() >= limits.max_per_session)
         return QStringLiteral("предел покупок за сессию: %1").arg(limits.max_per_session);
-    if (limits.max_per_hour > 0 && purchases.in_last_hour() >= limits.max_per_hour)
-        return QStringLiteral("предел покупок за час: %1").arg(limits.max_per_hour);
+    if (limits.max_per_hour > 0) {
+        const QString reached = QStringLiteral("предел покупок за час: %1").arg(limits.max_per_hour);
+        if (const std::optional<QString> unknown = purchases.hour_unknown())
+            return reached + QStringLiteral(" - ") + *unknown;
+        if (purchases.in_last_hour() >= limits.max_per_hour)
+            return reached;
+    }
     return std::nullopt;
 }
 

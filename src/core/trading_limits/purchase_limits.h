@@ -37,15 +37,23 @@ public:
     // (the confirming clicks other runs wrote to the trade journal).
     int in_last_hour() const;
     void set_elsewhere_in_last_hour(std::function<int()> elsewhere) { elsewhere_ = std::move(elsewhere); }
+    // Why the purchases of the last hour cannot be counted now, or nothing when they can (the
+    // trade journal was begun again in place of a lost one within the hour). An hour that
+    // cannot be counted counts as full.
+    std::optional<QString> hour_unknown() const { return hour_unknown_ ? hour_unknown_() : std::nullopt; }
+    void set_hour_unknown(std::function<std::optional<QString>()> why) { hour_unknown_ = std::move(why); }
 
 private:
     const Scheduler& clock_;
     int in_session_ = 0;
     mutable std::deque<qint64> recent_ms_;  // times of the purchases of the last hour, oldest first
     std::function<int()> elsewhere_;
+    std::function<std::optional<QString>()> hour_unknown_;
 };
 
 // Why the count limits forbid another purchase now ("предел покупок за сессию: 3"), or nothing.
+// An hourly limit is reached, too, while the hour cannot be counted ("предел покупок за час: 1 -
+// " and why).
 std::optional<QString> count_limit_reached(const PurchaseLimits& limits, const PurchaseCounter& purchases);
 
 // Why the price cap forbids buying `currency` at the price the page shows as `buy_text`, or
