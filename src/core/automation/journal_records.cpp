@@ -20,9 +20,11 @@ void TradingAutomation::attach_journal(std::unique_ptr<JournalStore> journal, co
 {
     journal_store_ = std::move(journal);
     protocol_.set_record_writer([this](const QString& text, const QString& line, const QDateTime& when) {
-        if (journal_store_->add_line(when.toMSecsSinceEpoch(), text, line))
+        if (journal_store_->add_line(when.toMSecsSinceEpoch(), text, line)) {
+            if (journal_failure_reported_)
+                emit events_.journal_writable_again();
             journal_failure_reported_ = false;
-        else
+        } else
             journal_failed();
     });
     purchases_.set_elsewhere_in_last_hour([this]() {
@@ -54,6 +56,7 @@ void TradingAutomation::journal_failed()
     // Once, and after the handler in hand: a message box must not stop the step half-way.
     scheduler_.call_after(0, [this, text]() { dialogs_.message_box(text); });
     writelog(QStringLiteral("Журнал сделок не записывается"));
+    emit events_.journal_not_writable(journal_store_->error());
 }
 
 TradingAutomation::JournalBatch::JournalBatch(TradingAutomation& robot)

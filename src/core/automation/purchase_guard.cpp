@@ -155,6 +155,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     const PurchaseRuling ruling = rule_on_purchase(check, limits, purchases_, currency);
     if (ruling.outcome == Outcome::no_check)
         return false;
+    emit events_.price_checked(currency, fields.sell, fields.buy, fields.spread);
 
     // A price of zero or below is no price, and digit strings with different numbers of digits
     // after their last separator are no spread: neither reaches the chart or the limits.
@@ -202,14 +203,33 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         line.decision = kDecisionLimit;
         writelog_with(QStringLiteral("Покупка отклонена - ") + ruling.reason, line);
         count_rejection(RejectReason::limit_reached);
-        if (ruling.count_limit)
+        if (ruling.count_limit && ui_.chbx_autobuy->checked()) {
             stop_autobuy();
+            emit events_.limit_reached(QStringLiteral("Покупка отклонена - ") + ruling.reason);
+        }
+        return false;
+    }
+    // A pause, or purchases waiting to be paid: no new purchase chain.
+    if (const std::optional<QString> held = unpaid_.hold_reason()) {
+        record_price_check(kDecisionLimit, *held);
+        complete_newest_record(fields, kDecisionLimit);
+        ProtocolRecord line = fields;
+        line.decision = kDecisionLimit;
+        writelog_with(QStringLiteral("Покупка отложена - ") + *held, line);
+        count_rejection(RejectReason::limit_reached);
+        emit events_.purchase_held(*held);
         return false;
     }
 
     record_price_check(kDecisionBuy);
     complete_newest_record(fields, kDecisionBuy);
     pending_purchase_ = PendingPurchase{currency, check.buy_text, fields};
+    PurchaseEvent decided;
+    decided.currency = currency;
+    decided.price = fields.buy;
+    decided.spread = fields.spread;
+    decided.dry_run = limits.dry_run;
+    emit events_.purchase_decided(decided);
     // The purchase line comes next.
     ProtocolRecord line = fields;
     line.decision = kDecisionBuy;
@@ -315,12 +335,21 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
             price_history_.add_purchase(currency, local_ms(), price->to_double());
     }
 
+    PurchaseEvent confirmed;
+    confirmed.currency = currency;
+    confirmed.price = price_text;
+    confirmed.spread = fields.spread;
+    confirmed.confirmed_at = local_clock_();
+    confirmed.dry_run = limits.dry_run;
+    emit events_.purchase_confirmed(unpaid_.confirmed(confirmed));
+
     if (const std::optional<QString> reached = count_limit_reached(limits, purchases_)) {
         const QString line = QStringLiteral("Достигнут ") + *reached + QStringLiteral(", автопокупка выключена");
         writelog(line);
         stop_autobuy();
         if (notify)
             notify(line);
+        emit events_.limit_reached(line);
     }
     if (on_purchase)
         on_purchase(limits.dry_run);
