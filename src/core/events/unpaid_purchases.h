@@ -56,7 +56,8 @@ private:
     std::function<QDateTime()> now_;
     std::unique_ptr<NotifyJournal> journal_;
     bool practice_ = false;
-    int max_unpaid_ = kDefaultMaxUnpaid;
+    // No guard until the window sets it from the settings (whose default is kDefaultMaxUnpaid).
+    int max_unpaid_ = 0;
     int payment_minutes_ = kDefaultPaymentMinutes;
     bool paused_ = false;
     QList<PurchaseEvent> unpaid_;

@@ -9,6 +9,7 @@
 #include "core/settings/limits_section.h"
 #include "core/settings/settings_file.h"
 #include "gui/trader/trader_tools.h"
+#include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
 
 #include <QAbstractButton>
@@ -89,6 +90,9 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
     read_window_geometry(settings, form);
     my_initial(settings, controls, robot->timers, to_curr_list);
+    // The notifications on their own, like the limits: the section "notify", the unpaid purchases
+    // and the channels (notify_bindings.h).
+    bind_notifications(form, controls, settings);
 }
 
 }  // namespace rx42
