@@ -9,6 +9,8 @@ MessageChannel::MessageChannel(NotifyChannelKind kind, Tuning tuning, QObject* p
 {
     qRegisterMetaType<NotifyMessage>();
     wait_.setSingleShot(true);
+    // A server's retry-after and the pace are lower bounds: a coarse timer may fire early.
+    wait_.setTimerType(Qt::PreciseTimer);
     connect(&wait_, &QTimer::timeout, this, &MessageChannel::send_next);
 }
 
@@ -17,23 +19,19 @@ MessageChannel::~MessageChannel() = default;
 void MessageChannel::enqueue(const NotifyMessage& message)
 {
     if (queue_.size() >= tuning_.capacity) {
-        // The oldest of the lowest priority in the queue; the new one when it is lower still.
+        // The oldest of the lowest priority in the queue goes; the new one when it is lower still.
         int lowest = -1;
         for (int i = 0; i < queue_.size(); ++i) {
             if (lowest < 0 || queue_[i].priority < queue_[lowest].priority)
                 lowest = i;
         }
-        const bool drop_new = lowest < 0 || message.priority < queue_[lowest].priority
-                              || (message.priority == queue_[lowest].priority
-                                  && message.priority != NotifyMessage::Priority::purchase);
-        const bool drop_old = !drop_new && queue_[lowest].priority != NotifyMessage::Priority::purchase;
         const QString why = QStringLiteral("очередь %1 полна").arg(name());
-        if (drop_new && message.priority != NotifyMessage::Priority::purchase) {
+        if (message.priority < queue_[lowest].priority) {
             emit outcome(message, name(), QStringLiteral("dropped"), why);
             emit problem(QStringLiteral("Уведомление отброшено (%1): %2").arg(why, notify_event_name(message.event)));
             return;
         }
-        if (drop_old) {
+        if (queue_[lowest].priority != NotifyMessage::Priority::purchase) {
             const NotifyMessage dropped = queue_.takeAt(lowest);
             emit outcome(dropped, name(), QStringLiteral("dropped"), why);
             emit problem(QStringLiteral("Уведомление отброшено (%1): %2").arg(why, notify_event_name(dropped.event)));

@@ -20,8 +20,8 @@ namespace rx42 {
 //   to `attempts` tries; then the message has failed.
 // - Anything else the server refuses has failed at once.
 // - The queue holds at most `capacity` messages. A message arriving at a full queue drops the
-//   oldest of the lowest priority (the new one itself when it has the lowest); a purchase message
-//   is never dropped, however full the queue.
+//   oldest of the lowest priority queued (the new one itself when its priority is lower still); a
+//   purchase message is never dropped, however full the queue.
 // Every message ends in exactly one outcome: "sent", "failed", "dropped" or, when the queue is
 // given up (abandon), "not_delivered". A failure of each kind is reported once in `problem` (a
 // protocol line) until a message goes through again.

@@ -56,7 +56,7 @@ void TelegramChannel::transmit(const NotifyMessage& message)
     post(method_url(QStringLiteral("sendMessage")), QJsonDocument(body).toJson(QJsonDocument::Compact),
          "application/json", token, [this, token](QNetworkReply* reply) {
              const ReplyStatus status = reply_status(reply, token);
-             const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+             const QJsonObject answer = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray()).object();
              const QString description = without_secret(answer.value(QStringLiteral("description")).toString(), token);
              if (status.network_error) {
                  finished(Result{Result::retry, 0, status.error});

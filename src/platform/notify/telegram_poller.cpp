@@ -16,6 +16,7 @@ TelegramPoller::TelegramPoller(Tuning tuning, QObject* parent)
     network_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     network_.setCookieJar(nullptr);
     retry_.setSingleShot(true);
+    retry_.setTimerType(Qt::PreciseTimer);
     connect(&retry_, &QTimer::timeout, this, &TelegramPoller::request);
 }
 
@@ -102,7 +103,7 @@ void TelegramPoller::request()
 void TelegramPoller::handle(QNetworkReply* reply)
 {
     const ReplyStatus status = reply_status(reply, token_);
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray()).object();
     if (status.http_status == 409 || status.http_status == 401 || status.http_status == 404) {
         const QString why = status.http_status == 409
                                 ? QStringLiteral("этот бот уже опрашивает другая программа (HTTP 409)")
