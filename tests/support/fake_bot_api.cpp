@@ -63,6 +63,7 @@ void LoopbackHttpServer::read_from(QTcpSocket* socket)
         request.path = target.path();
         request.query = QUrlQuery(target);
         request.at_ms = clock_.elapsed();
+        request.wall_ms = QDateTime::currentMSecsSinceEpoch();
         requests_.append(request);
         QPointer<QTcpSocket> guarded(socket);
         handle(request, [guarded](const HttpAnswer& answer) {
@@ -176,6 +177,7 @@ void FakeBotApi::handle(const HttpRequest& request, Respond respond)
             return;
         messages_.append(request.json());
         message_times_.append(request.at_ms);
+        message_wall_times_.append(request.wall_ms);
         respond(HttpAnswer{200, "{\"ok\":true,\"result\":{\"message_id\":1}}", {}, false});
     } else if (method == QLatin1String("getUpdates")) {
         ++update_requests_;

@@ -28,6 +28,7 @@ struct HttpRequest {
     QByteArray head;  // request line and headers
     QByteArray body;
     qint64 at_ms = 0;  // on the server's clock (LoopbackHttpServer::elapsed_ms)
+    qint64 wall_ms = 0;  // the system's clock, milliseconds since 1970
     QJsonObject json() const;
 };
 
@@ -80,6 +81,7 @@ public:
     // The sendMessage bodies that were answered ok, with the server's time of each.
     const QList<QJsonObject>& messages() const { return messages_; }
     const QList<qint64>& message_times() const { return message_times_; }
+    const QList<qint64>& message_wall_times() const { return message_wall_times_; }
     QStringList texts() const;
     int send_requests() const { return send_requests_; }
     int update_requests() const { return update_requests_; }
@@ -106,6 +108,7 @@ private:
     QList<std::shared_ptr<Poll>> polls_;
     QList<QJsonObject> messages_;
     QList<qint64> message_times_;
+    QList<qint64> message_wall_times_;
     QList<QJsonObject> callback_answers_;
     int send_requests_ = 0;
     int update_requests_ = 0;

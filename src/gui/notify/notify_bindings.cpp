@@ -34,12 +34,12 @@ QString token_state_text(const QString& where)
     return QStringLiteral("Токен не задан");
 }
 
-// Everything of the notifications, owned by the window.
+// Everything of the notifications, owned by the window (TVelkoBrowserFrm::notify), which lets it
+// go before the robot.
 class NotifyService final : public QObject {
 public:
     NotifyService(TVelkoBrowserFrm& form, const TradingControls& controls, const SettingsFile& settings)
-        : QObject(&form)
-        , form_(form)
+        : form_(form)
         , robot_(*form.automation)
         , settings_file_(settings)
         , notifier_(robot_.events(), form.scheduler(), {}, this)
@@ -277,8 +277,9 @@ void bind_notifications(TVelkoBrowserFrm& form, const TradingControls& controls,
 {
     if (!form.automation)
         return;
-    auto* service = new NotifyService(form, controls, settings);
-    service->setObjectName(QStringLiteral("NotifyService"));
+    const auto owner = std::make_shared<NotifyService>(form, controls, settings);
+    form.notify = owner;
+    NotifyService* service = owner.get();
     service->make_section();
     run_handler([service]() { service->read(); });
     service->load_token_then_start();
@@ -286,8 +287,8 @@ void bind_notifications(TVelkoBrowserFrm& form, const TradingControls& controls,
 
 void finish_notifications(TVelkoBrowserFrm& form, int grace_ms)
 {
-    if (auto* service = form.findChild<NotifyService*>(QStringLiteral("NotifyService"), Qt::FindDirectChildrenOnly))
-        service->finish(grace_ms);
+    if (form.notify)
+        static_cast<NotifyService*>(form.notify.get())->finish(grace_ms);
 }
 
 }  // namespace rx42
