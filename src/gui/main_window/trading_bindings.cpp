@@ -88,11 +88,11 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // The safety limits first and on their own: an error in the other settings must not leave
     // the robot without them.
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
+    // The notifications on their own too, the unpaid-purchase guard among them: the section
+    // "notify", the unpaid purchases and the channels (notify_bindings.h).
+    bind_notifications(form, controls, settings);
     read_window_geometry(settings, form);
     my_initial(settings, controls, robot->timers, to_curr_list);
-    // The notifications on their own, like the limits: the section "notify", the unpaid purchases
-    // and the channels (notify_bindings.h).
-    bind_notifications(form, controls, settings);
 }
 
 }  // namespace rx42
