@@ -110,10 +110,12 @@ void NotifyChannelsTest::failures_data()
     QTest::newRow("4xx: not retried") << "400" << "failed" << 2 << "Уведомление telegram не отправлено: HTTP 400: Bad Request: chat not found";
     QTest::newRow("stalled: timeouts") << "stall" << "failed" << 6 << "Уведомления telegram не доходят (нет ответа вовремя), повторяем";
     QTest::newRow("network down") << "refused" << "failed" << 0 << "Уведомления telegram не доходят (";
+    QTest::newRow("untrusted certificate") << "self-signed" << "failed" << 0
+                                           << "Уведомление telegram не отправлено: сертификат сервера не принят";
 }
 
 // What each failure costs: a 5xx is tried again, another 4xx is not, a stalled server times out
-// and a dead network fails after its attempts. The failure is said once in the protocol for the
+// and a dead network fails after its attempts; a certificate that is not trusted fails at once. The failure is said once in the protocol for the
 // two messages, and the token is in no text.
 void NotifyChannelsTest::failures()
 {
@@ -135,6 +137,11 @@ void NotifyChannelsTest::failures()
         api.set_stalled(true);
     if (server == QLatin1String("refused"))
         base = QStringLiteral("http://127.0.0.1:%1").arg(FixtureServer::refused_port());
+    FixtureServer secure;
+    if (server == QLatin1String("self-signed")) {
+        QCOMPARE(secure.start_self_signed(), FixtureServer::SecureStart::started);
+        base = secure.url(QString()).toString();
+    }
 
     TelegramChannel channel(quick());
     channel.set_target(base, kChat, kToken);
@@ -259,7 +266,7 @@ void NotifyChannelsTest::webhook_body_and_proxy_route()
 
 // The notifier: a confirmed purchase goes out with its pay-by time, its reminder five minutes
 // before that while it is unpaid (none once it is paid), each by the modes set (off: not at all,
-// silent: without sound); every outcome is a journal row.
+// silent: without sound), and the daily summary at its hour; every outcome is a journal row.
 void NotifyChannelsTest::notifier_reminds_and_records_outcomes()
 {
     FakeBotApi api(kToken);
@@ -315,6 +322,19 @@ void NotifyChannelsTest::notifier_reminds_and_records_outcomes()
     const auto left = reader->unpaid(false);
     QVERIFY(left && left->size() == 1);
     QCOMPARE(left->front().pay_by.toMSecsSinceEpoch(), now.addSecs(15 * 60).toMSecsSinceEpoch());
+    // The daily summary at its hour: the day's checks and best spread from the journal, the unpaid.
+    PriceCheckRow check;
+    check.currency = QStringLiteral("ETH");
+    check.spread = QStringLiteral("1.25");
+    QVERIFY(store->add_price_check(local().toMSecsSinceEpoch(), check));
+    settings.summary_hour = 21;
+    notifier.set_settings(settings);
+    clock.advance(local().msecsTo(QDateTime(now.date(), QTime(21, 0))));
+    QVERIFY(wait_until([&] { return api.messages().size() == 5; }));
+    QCOMPARE(api.texts()[4].section(u'\n', 1),
+             QStringLiteral("Итоги дня 13.12.2026: проверок 1, покупок 0, лучший спред 1.25, не оплачено 1"));
+    QVERIFY(wait_until([&] { return channel.pending() == 0; }));  // its answer has come back
+
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
     {
         db.setDatabaseName(path);
@@ -325,7 +345,7 @@ void NotifyChannelsTest::notifier_reminds_and_records_outcomes()
         while (rows.next())
             seen << rows.value(0).toString();
         QCOMPARE(seen, (QStringList{"purchase_confirmed sent", "payment_reminder sent", "purchase_confirmed sent",
-                                    "purchase_paid sent"}));
+                                    "purchase_paid sent", "daily_summary sent"}));
         db.close();
     }
     db = QSqlDatabase();

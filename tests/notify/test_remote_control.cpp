@@ -107,7 +107,7 @@ void RemoteControlTest::stale_and_foreign_updates_are_not_obeyed()
 }
 
 // /pause: the next passing check starts no purchase chain and says why; /resume: the one after it
-// does. Neither command clicks anything on the page.
+// does. Neither command clicks anything on the page; no command buys; /stop is the stop button.
 void RemoteControlTest::pause_holds_the_next_purchase_until_resume()
 {
     RemoteRig rig;
@@ -120,6 +120,9 @@ void RemoteControlTest::pause_holds_the_next_purchase_until_resume()
     QCOMPARE(rig.attempt(), QStringLiteral("B"));
     QCOMPARE(rig.decided, 1);
     QVERIFY(rig.command(QStringLiteral("/buy ETH")).startsWith(QStringLiteral("Команды: ")));
+    rig.robot.timers.timer_cell_price.enable();
+    QCOMPARE(rig.command(QStringLiteral("/stop")), QStringLiteral("Остановлено (кнопка стоп)"));
+    QCOMPARE(rig.running(), QStringList());
 }
 
 // One unpaid purchase holds the next, also in the next run on the same journal; the message's

@@ -55,6 +55,10 @@ ReplyStatus reply_status(QNetworkReply* reply, const QString& secret)
         status.error = without_secret(reply->errorString(), secret);
         if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
             status.error = QStringLiteral("нет ответа вовремя");
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            status.certificate_refused = true;
+            status.error = QStringLiteral("сертификат сервера не принят: ") + status.error;
+        }
     }
     const QByteArray retry_after = reply->rawHeader("Retry-After").trimmed();
     bool ok = false;

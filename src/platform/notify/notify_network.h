@@ -33,6 +33,8 @@ QString without_secret(QString text, const QString& secret);
 struct ReplyStatus {
     int http_status = 0;
     bool network_error = false;
+    // The server's certificate was not accepted: trying again cannot help.
+    bool certificate_refused = false;
     QString error;
     int retry_after_ms = -1;
 };

@@ -58,7 +58,9 @@ void TelegramChannel::transmit(const NotifyMessage& message)
              const ReplyStatus status = reply_status(reply, token);
              const QJsonObject answer = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray()).object();
              const QString description = without_secret(answer.value(QStringLiteral("description")).toString(), token);
-             if (status.network_error) {
+             if (status.certificate_refused)
+                 finished(Result{Result::failed, 0, status.error});
+             else if (status.network_error) {
                  finished(Result{Result::retry, 0, status.error});
              } else if (status.http_status == 429) {
                  const int seconds = answer.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("retry_after")).toInt(-1);

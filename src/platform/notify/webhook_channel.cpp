@@ -15,7 +15,9 @@ void WebhookChannel::transmit(const NotifyMessage& message)
     const QString secret = QUrl(url_).path() + (QUrl(url_).hasQuery() ? u'?' + QUrl(url_).query() : QString());
     post(QUrl(url_), webhook_body(message), "application/json", secret, [this, secret](QNetworkReply* reply) {
         const ReplyStatus status = reply_status(reply, secret.size() > 1 ? secret : QString());
-        if (status.network_error)
+        if (status.certificate_refused)
+            finished(Result{Result::failed, 0, status.error});
+        else if (status.network_error)
             finished(Result{Result::retry, 0, status.error});
         else if (status.http_status == 429)
             finished(Result{Result::rate_limited, qMax(1000, status.retry_after_ms), QStringLiteral("HTTP 429")});
