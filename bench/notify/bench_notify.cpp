@@ -103,16 +103,21 @@ void BM_price_check_with_stalled_channels(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     Clock::duration off_time{};
     Clock::duration on_time{};
+    bool on_first = false;
     for (auto _ : state) {
+        // Each takes the first turn every other iteration: neither gains from the other's caches.
+        Robot& first = on_first ? on : off;
+        Robot& second = on_first ? off : on;
         const Clock::time_point t0 = Clock::now();
-        off.buy_side_answer();
+        first.buy_side_answer();
         QCoreApplication::processEvents();
         const Clock::time_point t1 = Clock::now();
-        on.buy_side_answer();
+        second.buy_side_answer();
         QCoreApplication::processEvents();
         const Clock::time_point t2 = Clock::now();
-        off_time += t1 - t0;
-        on_time += t2 - t1;
+        (on_first ? on_time : off_time) += t1 - t0;
+        (on_first ? off_time : on_time) += t2 - t1;
+        on_first = !on_first;
     }
     const double iterations = double(state.iterations());
     const double off_ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(off_time).count()) / iterations;

@@ -11,13 +11,6 @@ RemoteControl::RemoteControl(TradingAutomation& robot, const TradingControls& co
     , robot_(robot)
     , controls_(controls)
 {
-    connect(&robot_.events(), &RobotEvents::price_checked, this,
-            [this](const QString& currency, const QString& sell, const QString& buy, const QString& spread) {
-                last_currency_ = currency;
-                last_sell_ = sell;
-                last_buy_ = buy;
-                last_spread_ = spread;
-            });
 }
 
 QString RemoteControl::callback_data_for(qint64 purchase_id)
@@ -100,9 +93,16 @@ QString RemoteControl::status_text() const
                       robot_.unpaid().paused() ? QStringLiteral(", пауза") : QString());
     lines << QStringLiteral("Валюта: %1").arg(robot_.current_currency().isEmpty() ? QStringLiteral("—")
                                                                                   : robot_.current_currency());
-    if (!last_sell_.isEmpty() || !last_buy_.isEmpty())
-        lines << QStringLiteral("Последние цены (%1): продажа %2, покупка %3, спред %4")
-                     .arg(last_currency_, last_sell_, last_buy_, last_spread_.isEmpty() ? QStringLiteral("—") : last_spread_);
+    // The newest checked prices, from the records of the protocol (nothing is kept per check here).
+    const std::deque<ProtocolRecord>& records = robot_.journal().records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (it->buy.isEmpty() || it->sell.isEmpty())
+            continue;
+        lines << QStringLiteral("Последние цены (%1, %2): продажа %3, покупка %4, спред %5")
+                     .arg(it->currency, it->when.toString(QStringLiteral("HH:mm:ss")), it->sell, it->buy,
+                          it->spread.isEmpty() ? QStringLiteral("—") : it->spread);
+        break;
+    }
     int today = robot_.purchases().in_session();
     if (NotifyJournal* journal = robot_.unpaid().journal()) {
         const QDateTime start(now.date(), QTime(0, 0));

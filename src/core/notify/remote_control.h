@@ -47,7 +47,6 @@ private:
     TradingAutomation& robot_;
     TradingControls controls_;
     QString chat_;
-    QString last_currency_, last_sell_, last_buy_, last_spread_;
 };
 
 }  // namespace rx42

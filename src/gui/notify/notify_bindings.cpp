@@ -139,7 +139,7 @@ public:
         poller_->stop();
         poller_->set_target(api_ok ? settings_.telegram_api : QString(), token_);
         if (settings_.remote && telegram_->configured())
-            poller_->start();
+            poller_->start(started_secs_);
         if (section_)
             section_->show_settings(settings_);
     }
@@ -262,6 +262,7 @@ private:
     NotifySection* section_ = nullptr;
     QString token_;
     bool started_ = false;
+    const qint64 started_secs_ = QDateTime::currentSecsSinceEpoch();
     QMap<QString, QString> test_outcomes_;
     QSet<QString> foreign_chats_;
 };

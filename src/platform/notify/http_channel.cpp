@@ -19,7 +19,7 @@ HttpChannel::~HttpChannel()
     cancel_transmission();
 }
 
-void HttpChannel::post(const QUrl& url, const QByteArray& body, const QByteArray& content_type, const QString& secret,
+void HttpChannel::post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,
                        std::function<void(QNetworkReply* reply)> handle_reply)
 {
     QString why;
@@ -35,7 +35,9 @@ void HttpChannel::post(const QUrl& url, const QByteArray& body, const QByteArray
     request.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("rx42"));
     request.setTransferTimeout(tuning().request_timeout_ms);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is an answer like any other: the request (with the token in its address) goes
+    // nowhere else.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network_.post(request, body);
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, handle_reply]() {
@@ -45,7 +47,6 @@ void HttpChannel::post(const QUrl& url, const QByteArray& body, const QByteArray
         reply_.clear();
         handle_reply(reply);
     });
-    (void)secret;
 }
 
 void HttpChannel::cancel_transmission()

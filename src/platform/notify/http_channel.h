@@ -22,9 +22,9 @@ public:
     void set_proxy_provider(NotifyProxyProvider provider) { proxy_provider_ = std::move(provider); }
 
 protected:
-    // POSTs `body` to `url`; `handle_reply` is called with the finished reply (never for an
-    // abandoned one). `secret` is cut out of every error text.
-    void post(const QUrl& url, const QByteArray& body, const QByteArray& content_type, const QString& secret,
+    // POSTs `body` to `url` (no redirect followed); `handle_reply` is called with the finished
+    // reply (never for an abandoned one).
+    void post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,
               std::function<void(QNetworkReply* reply)> handle_reply);
     void cancel_transmission() override;
     QNetworkAccessManager& network() { return network_; }

@@ -54,7 +54,7 @@ void TelegramChannel::transmit(const NotifyMessage& message)
     }
     const QString token = token_;
     post(method_url(QStringLiteral("sendMessage")), QJsonDocument(body).toJson(QJsonDocument::Compact),
-         "application/json", token, [this, token](QNetworkReply* reply) {
+         "application/json", [this, token](QNetworkReply* reply) {
              const ReplyStatus status = reply_status(reply, token);
              const QJsonObject answer = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray()).object();
              const QString description = without_secret(answer.value(QStringLiteral("description")).toString(), token);

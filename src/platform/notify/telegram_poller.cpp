@@ -44,7 +44,8 @@ void TelegramPoller::start(qint64 since)
         return;
     since_ = since;
     running_ = true;
-    drained_ = false;
+    // Only the first request of all drops what waits: later ones go on from the last update read.
+    drained_ = offset_ != 0;
     failure_reported_ = false;
     request();
 }

@@ -33,7 +33,8 @@ public:
 
     void set_target(const QString& api, const QString& token);
     void set_proxy_provider(NotifyProxyProvider provider) { proxy_provider_ = std::move(provider); }
-    // Starts polling; updates dated before `since` (seconds since 1970) are dropped.
+    // Starts polling; updates dated before `since` (seconds since 1970) are dropped. Started
+    // again, it goes on after the last update it read.
     void start(qint64 since = QDateTime::currentSecsSinceEpoch());
     void stop();
     bool polling() const { return running_; }

@@ -13,7 +13,7 @@ void WebhookChannel::transmit(const NotifyMessage& message)
 {
     // The address may carry a secret of its own (a key in its path or query): it is never shown.
     const QString secret = QUrl(url_).path() + (QUrl(url_).hasQuery() ? u'?' + QUrl(url_).query() : QString());
-    post(QUrl(url_), webhook_body(message), "application/json", secret, [this, secret](QNetworkReply* reply) {
+    post(QUrl(url_), webhook_body(message), "application/json", [this, secret](QNetworkReply* reply) {
         const ReplyStatus status = reply_status(reply, secret.size() > 1 ? secret : QString());
         if (status.certificate_refused)
             finished(Result{Result::failed, 0, status.error});
