@@ -72,9 +72,11 @@ QString RemoteControl::paid(const QString& argument, const QString& how)
             break;
         }
     }
-    if (which.id == 0 || !robot_.unpaid().mark_paid(which.id, how))
+    if (which.id == 0)
         return before.isEmpty() ? QStringLiteral("Неоплаченных покупок нет")
                                 : QStringLiteral("Такой неоплаченной покупки нет");
+    if (!robot_.unpaid().mark_paid(which.id, how))
+        return QStringLiteral("Оплата не отмечена: журнал сделок не записывается");
     robot_.writelog(QStringLiteral("Оплата отмечена (%1): %2 по %3").arg(how, which.currency, which.price));
     return QStringLiteral("Оплата отмечена: %1 по %2; не оплачено ещё %3")
         .arg(which.currency, which.price)

@@ -96,11 +96,16 @@ public:
             run_handler([this]() {
                 const qint64 id = section_->chosen_unpaid();
                 const QList<PurchaseEvent> before = robot_.unpaid().unpaid();
-                if (id != 0 && robot_.unpaid().mark_paid(id, QStringLiteral("окно"))) {
-                    for (const PurchaseEvent& p : before) {
-                        if (p.id == id)
-                            robot_.writelog(QStringLiteral("Оплата отмечена (окно): %1 по %2").arg(p.currency, p.price));
-                    }
+                if (id == 0)
+                    return;
+                if (!robot_.unpaid().mark_paid(id, QStringLiteral("окно"))) {
+                    NotifyJournal* journal = robot_.unpaid().journal();
+                    throw HandlerError(QStringLiteral("Оплата не отмечена: журнал сделок не записывается (%1).")
+                                           .arg(journal ? journal->error() : QString()));
+                }
+                for (const PurchaseEvent& p : before) {
+                    if (p.id == id)
+                        robot_.writelog(QStringLiteral("Оплата отмечена (окно): %1 по %2").arg(p.currency, p.price));
                 }
             });
         });
