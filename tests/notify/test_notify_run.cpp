@@ -104,6 +104,7 @@ void NotifyRunTest::practice_purchase_is_told_and_the_next_waits_for_paid()
     QVERIFY2(second.indexOf(QStringLiteral("Оплата отмечена (telegram)")) < second.indexOf(QStringLiteral("запускаем покупку")),
              qPrintable(second));
     QVERIFY(api.texts().filter(QStringLiteral("Оплата отмечена: ETH по")).size() >= 1);
+    QVERIFY(api.texts().contains(api.texts()[texts.size()].section(u'\n', 0, 0) + QStringLiteral("\nПрограмма запущена; не оплачено покупок: 1")));
 
     // The token is in its own file and nowhere else: not the settings, the logs, the journal.
     QDirIterator files(run.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

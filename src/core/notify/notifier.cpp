@@ -14,8 +14,12 @@ Notifier::Notifier(RobotEvents& events, Scheduler& scheduler, std::function<QDat
     const auto purchase = [this](NotifyEvent event) {
         return [this, event](const PurchaseEvent& p) { on_purchase(event, p); };
     };
-    connect(&events_, &RobotEvents::program_started, this,
-            [this]() { on_event(NotifyEvent::program_started, QStringLiteral("Программа запущена")); });
+    connect(&events_, &RobotEvents::program_started, this, [this]() {
+        QString body = QStringLiteral("Программа запущена");
+        if (!unpaid_.isEmpty())
+            body += QStringLiteral("; не оплачено покупок: %1").arg(unpaid_.size());
+        on_event(NotifyEvent::program_started, body);
+    });
     connect(&events_, &RobotEvents::program_stopping, this, [this]() {
         QString body = QStringLiteral("Программа остановлена");
         if (!unpaid_.isEmpty())
