@@ -63,7 +63,7 @@ void NotifySettingsTest::section_round_trip_and_bad_values()
     NotifySettings s;
     s.webhook_url = QStringLiteral("https://ntfy.example/rx42");
     s.telegram_api = QStringLiteral("http://127.0.0.1:9/");
-    s.telegram_chat = QStringLiteral("-100123");
+    s.telegram_chat = QStringLiteral("-1001234567890");  // a supergroup's: past 32 bits
     s.payment_minutes = 30;
     s.max_unpaid = 0;
     s.remote = true;

@@ -18,7 +18,7 @@ using namespace rx42::testing;
 namespace {
 
 const QString kToken = QStringLiteral("777:remote-TOKEN");
-const QString kChat = QStringLiteral("1001");
+const QString kChat = QStringLiteral("-1001234567890");  // a supergroup's id: past 32 bits
 
 // The robot ready to decide on ETH's buy side, with its remote control listening to kChat.
 struct RemoteRig : AutomationRig {

@@ -131,7 +131,9 @@ QStringList notify_settings_problems(const NotifySettings& notify)
         problems << QStringLiteral("webhook_url: нужен адрес http:// или https://");
     if (!is_web_address(notify.telegram_api))
         problems << QStringLiteral("telegram_api: нужен адрес http:// или https://");
-    if (!notify.telegram_chat.isEmpty() && !parse_int(notify.telegram_chat) && !notify.telegram_chat.startsWith(u'@'))
+    bool whole = false;
+    notify.telegram_chat.toLongLong(&whole);
+    if (!notify.telegram_chat.isEmpty() && !whole && !notify.telegram_chat.startsWith(u'@'))
         problems << QStringLiteral("telegram_chat: нужен номер чата (или @канал)");
     return problems;
 }

@@ -132,7 +132,7 @@ void TelegramPoller::handle(QNetworkReply* reply)
     drained_ = true;
     for (const QJsonValue& value : answer.value(QStringLiteral("result")).toArray()) {
         const QJsonObject update = value.toObject();
-        const qint64 id = update.value(QStringLiteral("update_id")).toVariant().toLongLong();
+        const qint64 id = update.value(QStringLiteral("update_id")).toInteger();
         offset_ = qMax(offset_, id + 1);
         if (stale_batch)
             continue;  // sent before the program started
@@ -146,16 +146,17 @@ void TelegramPoller::handle(QNetworkReply* reply)
             message = callback.value(QStringLiteral("message")).toObject();
             const QJsonObject from = callback.value(QStringLiteral("from")).toObject();
             remote.from = from.value(QStringLiteral("username")).toString(
-                from.value(QStringLiteral("id")).toVariant().toString());
+                QString::number(from.value(QStringLiteral("id")).toInteger()));
         } else {
-            if (message.value(QStringLiteral("date")).toVariant().toLongLong() < since_)
+            if (message.value(QStringLiteral("date")).toInteger() < since_)
                 continue;  // dated before the program started
             remote.text = message.value(QStringLiteral("text")).toString();
             const QJsonObject from = message.value(QStringLiteral("from")).toObject();
             remote.from = from.value(QStringLiteral("username")).toString(
-                from.value(QStringLiteral("id")).toVariant().toString());
+                QString::number(from.value(QStringLiteral("id")).toInteger()));
         }
-        remote.chat = message.value(QStringLiteral("chat")).toObject().value(QStringLiteral("id")).toVariant().toString();
+        // Chat ids go past 32 bits (a supergroup's: -100...), as whole numbers.
+        remote.chat = QString::number(message.value(QStringLiteral("chat")).toObject().value(QStringLiteral("id")).toInteger());
         if (remote.text.isEmpty() && remote.callback_data.isEmpty())
             continue;
         emit update_received(remote);
