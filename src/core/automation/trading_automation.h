@@ -10,6 +10,8 @@
 #include "core/automation/watched_text.h"
 #include "core/common/dialogs.h"
 #include "core/common/scheduler.h"
+#include "core/events/robot_events.h"
+#include "core/events/unpaid_purchases.h"
 #include "core/journal/journal_store.h"
 #include "core/settings/protocol.h"
 #include "core/trading_limits/purchase_limits.h"
@@ -170,6 +172,13 @@ public:
     // would have been bought (true).
     std::function<void(bool dry_run)> on_purchase;
 
+    // --- Events and the unpaid purchases (core/events) ------------------------------------------
+
+    // What the robot tells the window, the tray and the notification channels.
+    RobotEvents& events() { return events_; }
+    // The purchases waiting to be paid and the pause: while they hold, no purchase chain starts.
+    UnpaidPurchases& unpaid() { return unpaid_; }
+
     // --- The trade journal (journal_records.cpp) ----------------------------------------------
 
     // From now on every protocol line, price check and purchase step goes to `journal` before
@@ -318,6 +327,8 @@ private:
     // A failure of the journal was reported and is not over; since when rows have gone in again.
     bool journal_failing_ = false;
     std::optional<qint64> journal_writes_since_ms_;
+    RobotEvents events_;
+    UnpaidPurchases unpaid_{events_, [this]() { return local_clock_(); }};
     // The order count read last, and the one read before the sell-side price shown.
     QString orders_read_;
     QString sell_orders_;
