@@ -31,7 +31,8 @@ struct RemoteRig : AutomationRig {
         tick({"ETH"});
         robot.Btn_sw_currClick();
         robot.timers.timer_cell_price.disable();
-        to_buy_view();
+        clock.advance(page.latency());
+        page.clear_log();
         remote.set_chat(kChat);
         QObject::connect(&robot.events(), &RobotEvents::purchase_decided, &remote, [this] { ++decided; });
     }
