@@ -27,12 +27,7 @@ struct RemoteRig : AutomationRig {
 
     RemoteRig()
     {
-        arm_to_buy();
-        tick({"ETH"});
-        robot.Btn_sw_currClick();
-        robot.timers.timer_cell_price.disable();
-        clock.advance(page.latency());
-        page.clear_log();
+        ready_to_decide();
         remote.set_chat(kChat);
         QObject::connect(&robot.events(), &RobotEvents::purchase_decided, &remote, [this] { ++decided; });
     }

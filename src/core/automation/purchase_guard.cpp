@@ -266,10 +266,7 @@ void TradingAutomation::recheck_price()
         price_rechecked(nullptr);
         return;
     }
-    const QString code = page_scripts::price_script();
-    recheck_script_ = page_.execute_for_answer(code);
-    if (on_script_sent)
-        on_script_sent(code);
+    recheck_script_ = ask_page(page_scripts::price_script());
 }
 
 void TradingAutomation::price_rechecked(const QString* answer)

@@ -79,6 +79,9 @@ public:
     // Runs one of the robot's reading scripts for the flag its step sets; exactly one answer comes
     // back for it (Page), and it may answer that flag only.
     void run_reading_script(const QString& code, Flag flag);
+    // A reading script whose answer serves no flag (the page's view, the price read again): its
+    // number, which the answer carries.
+    quint64 ask_page(const QString& code);
     // Called with every script handed to the page, after it was handed over (the headless
     // practice run watches for the confirming purchase click).
     std::function<void(const QString& code)> on_script_sent;
