@@ -213,10 +213,11 @@ int measure(const Options& options, const QString& cache)
         window.show();
         BrowserComponent component(runtime);
         int loads = 0;
-        component.on_loading_state_change = [&](BrowserId, bool loading, bool, bool) {
-            if (!loading)
-                ++loads;
-        };
+        QObject::connect(&component, &BrowserComponent::loading_state_changed,
+                         [&](BrowserId, bool loading, bool, bool) {
+                             if (!loading)
+                                 ++loads;
+                         });
         component.create_browser(panel);
         const bool on = options.measure == QLatin1String("on");
         const bool settled = wait_until([&]() { return loads > 0 && (on ? component.inspection().ready() : !component.inspection().available()); },
@@ -243,7 +244,8 @@ int measure(const Options& options, const QString& cache)
                                          .arg(options.requests)
                                          .toUtf8());
             QString title;
-            component.on_title_change = [&](BrowserId, const QString& t) { title = t; };
+            QObject::connect(&component, &BrowserComponent::title_changed,
+                             [&](BrowserId, const QString& t) { title = t; });
             pass_time(500);
             const long before = tree_pss_kb();
             if (options.by_process)

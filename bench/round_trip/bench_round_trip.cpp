@@ -401,7 +401,8 @@ public:
         bare_window_.show();
 
         // The window hands the robot's answers of its browser to the robot.
-        component_.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot_.Chromium1ScriptAnswer(answer); };
+        QObject::connect(&component_, &BrowserComponent::script_answer,
+                         [this](BrowserId, const PageAnswer& answer) { robot_.Chromium1ScriptAnswer(answer); });
         heartbeat_.start(kHeartbeatMs);
     }
 
@@ -503,21 +504,22 @@ private:
     {
         bool created = false;
         bool loaded = false;
-        component_.on_after_created = [this, &created](BrowserId id) {
+        // Connected while the page loads only.
+        QObject scope;
+        QObject::connect(&component_, &BrowserComponent::after_created, &scope, [this, &created](BrowserId id) {
             robot_browser_ = id;
             created = true;
-        };
-        component_.on_load_end = [&loaded](BrowserId, const FrameInfo& frame, int) {
-            if (frame.is_main && frame.url.startsWith(QLatin1String("qrc:")))
-                loaded = true;
-        };
+        });
+        QObject::connect(&component_, &BrowserComponent::load_ended, &scope,
+                         [&loaded](BrowserId, const FrameInfo& frame, int) {
+                             if (frame.is_main && frame.url.startsWith(QLatin1String("qrc:")))
+                                 loaded = true;
+                         });
         bool ok = component_.create_browser(panel_) && wait_for([&created] { return created; }, kLoadTimeoutMs);
         if (ok) {
             component_.load_url(kPageUrl);
             ok = wait_for([&loaded] { return loaded; }, kLoadTimeoutMs);
         }
-        component_.on_after_created = nullptr;
-        component_.on_load_end = nullptr;
         if (!ok)
             std::fprintf(stderr, "bench_round_trip: the robot's browser did not load %s\n", qPrintable(kPageUrl));
         return ok;

@@ -20,8 +20,8 @@
 #include "gui/tools/download_tools.h"
 #include "gui/tools/context_menu_tools.h"
 #include "wait_until.h"
-#include "platform/shell/window_messages.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
@@ -163,6 +163,7 @@ private slots:
     void files_status_and_history();
     void scripts_run_in_the_clicked_frame_and_not_in_a_gone_one();
     void developer_tools_inspect_the_element_under_the_pointer();
+    void menu_points_arrive_unmangled();
     void without_the_inspection_channel();
     void header_lines_data();
     void header_lines();
@@ -214,7 +215,7 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
     w.choose(QStringLiteral("Mute audio"));
     QVERIFY(wait_until([&]() { return w.browser().audio_muted(); }));
     QCOMPARE(shell_block(*w.menu(id, QPoint(5, 5))).mid(kBlock.size()), (QStringList{"Show DevTools", "Unmute audio"}));
-    w.form->show_devtools(NO_POINT);
+    w.form->show_devtools(std::nullopt);
     QCOMPARE(shell_block(*w.menu(id, QPoint(5, 5))).mid(kBlock.size()), (QStringList{"Hide DevTools", "Unmute audio"}));
     w.choose(QStringLiteral("Unmute audio"));
     QVERIFY(wait_until([&]() { return !w.browser().audio_muted(); }));
@@ -224,7 +225,7 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
 
     // A pop-up's menu holds the runtime's items only, and the shell's commands do nothing there.
     QList<BrowserId> created;
-    w.browser().on_after_created = [&](BrowserId browser) { created << browser; };
+    QObject::connect(&w.browser(), &BrowserComponent::after_created, [&](BrowserId browser) { created << browser; });
     // Pop-ups open on a user's click only: a button over the page opens it.
     w.page_value(QStringLiteral("var b = document.createElement('button');"
                                 "b.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:200px;z-index:9';"
@@ -239,8 +240,10 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
     FrameInfo popup_frame;
     popup_frame.valid = popup_frame.is_main = true;
     popup_frame.browser = popup;
-    for (int command = CEF_SHOW_DEVTOOLS; command <= CEF_SHOW_ZOOM; ++command)
-        w.browser().on_context_menu_command(popup, popup_frame, ContextMenuParams{}, command, 0);
+    for (int command = CEF_SHOW_DEVTOOLS; command <= CEF_SHOW_ZOOM; ++command) {
+        bool handled = false;
+        emit w.browser().context_menu_command(popup, popup_frame, ContextMenuParams{}, command, 0, handled);
+    }
     QVERIFY(w.settle());
     QVERIFY(w.form->ui.DevTools->isHidden());
     QVERIFY(!w.browser().audio_muted());
@@ -396,7 +399,8 @@ void ContextMenuTest::scripts_run_in_the_clicked_frame_and_not_in_a_gone_one()
         return w.page_value(QStringLiteral("String(%1)").arg(where)).toInt();
     };
     QStringList printed;
-    w.browser().on_print_requested = [&](BrowserId) { printed << QStringLiteral("print"); };
+    QObject::connect(&w.browser(), &BrowserComponent::print_requested,
+                     [&](BrowserId) { printed << QStringLiteral("print"); });
 
     // Inside the frame (of another origin): its document gets the style, the main one does not.
     const auto frame_style = [&]() {
@@ -454,13 +458,41 @@ void ContextMenuTest::developer_tools_inspect_the_element_under_the_pointer()
     QCOMPARE(w.form->ui.DevTools->width(), 0);
     QVERIFY(wait_until([&]() { return w.browser().inspection().ready() && !w.browser().inspection().front_end_open(); }));
 
-    // F12's message: the element at the top-left corner.
-    post_window_message(w.form.get(), MSG_SHOW_DEVTOOLS, 0);
-    QVERIFY(wait_until([&]() {
-        return w.channel_value(QStringLiteral("$0 === document.elementFromPoint(0, 0)"), true).toBool();
-    }));
-    post_window_message(w.form.get(), MSG_HIDE_DEVTOOLS);
+    // F12, typed into a control of the window, shows them inspecting no element, and hides them.
+    QList<std::optional<QPoint>> shown;
+    QObject::connect(w.form.get(), &TVelkoBrowserFrm::devtools_shown,
+                     [&](const std::optional<QPoint>& inspected) { shown << inspected; });
+    QTest::keyClick(w.form->ui.cbbURLCbx, Qt::Key_F12);
+    QVERIFY(wait_until([&]() { return !w.form->ui.DevTools->isHidden(); }));
+    QCOMPARE(shown, (QList<std::optional<QPoint>>{std::nullopt}));
+    QTest::keyClick(w.form->ui.cbbURLCbx, Qt::Key_F12);
     QVERIFY(wait_until([&]() { return w.form->ui.DevTools->isHidden(); }));
+}
+
+// The point where the page's menu was opened reaches its commands and the developer tools as it
+// is: negative coordinates and those past 16 bits too.
+void ContextMenuTest::menu_points_arrive_unmangled()
+{
+    Window w;
+    QVERIFY(w.show_and_load(server_->url("/")));
+    QList<QPoint> commanded;
+    QObject::connect(&w.browser(), &BrowserComponent::context_menu_command,
+                     [&](BrowserId, const FrameInfo&, const ContextMenuParams& params, int command, int, bool&) {
+                         if (command == CEF_SHOW_DEVTOOLS)
+                             commanded << params.position;
+                     });
+    QList<std::optional<QPoint>> shown;
+    QObject::connect(w.form.get(), &TVelkoBrowserFrm::devtools_shown,
+                     [&](const std::optional<QPoint>& inspected) { shown << inspected; });
+    const QList<QPoint> points{QPoint(-5, 70000), QPoint(70000, -5), QPoint(-70000, -1)};
+    for (const QPoint& point : points) {
+        w.choose(QStringLiteral("Show DevTools"), point);
+        QVERIFY(wait_until([&]() { return !w.form->ui.DevTools->isHidden(); }));
+        w.choose(QStringLiteral("Hide DevTools"));
+        QVERIFY(wait_until([&]() { return w.form->ui.DevTools->isHidden(); }));
+    }
+    QCOMPARE(commanded, points);
+    QCOMPARE(shown, (QList<std::optional<QPoint>>{points.at(0), points.at(1), points.at(2)}));
 }
 
 void ContextMenuTest::without_the_inspection_channel()
@@ -476,13 +508,11 @@ void ContextMenuTest::without_the_inspection_channel()
     // which may come after the main frame has finished: wait for it, or the main frame would be
     // the only frame known and taken for the clicked one.
     const auto side_loaded = std::make_shared<bool>(false);
-    const auto form_load_end = w.browser().on_load_end;
-    w.browser().on_load_end = [side_loaded, form_load_end](BrowserId browser, const FrameInfo& frame, int status) {
-        if (frame.IsValid() && !frame.IsMain())
-            *side_loaded = true;
-        if (form_load_end)
-            form_load_end(browser, frame, status);
-    };
+    QObject::connect(&w.browser(), &BrowserComponent::load_ended,
+                     [side_loaded](BrowserId, const FrameInfo& frame, int) {
+                         if (frame.IsValid() && !frame.IsMain())
+                             *side_loaded = true;
+                     });
     w.browser().load_url(server_->url("/").toString());
     QVERIFY(wait_until([&]() { return w.form->ui.StatusBar1->panel_text(0) == "Finished" && w.browser().document_url() != "about:blank"; }));
     QVERIFY(wait_until([&]() { return *side_loaded; }));

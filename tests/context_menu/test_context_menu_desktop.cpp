@@ -92,14 +92,13 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     // The raw headers of a request (its cookie) may come after the request itself: the report
     // shows the latest request, which is followed here.
     const auto latest_has_cookie = std::make_shared<bool>(false);
-    form.Chromium1.on_before_resource_load = [latest_has_cookie, report = std::move(form.Chromium1.on_before_resource_load)](
-                                                 BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request) {
-        *latest_has_cookie = false;
-        for (const auto& header : request.headers)
-            *latest_has_cookie = *latest_has_cookie || header.first.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
-        if (report)
-            report(browser, frame, request);
-    };
+    QObject::connect(&form.Chromium1, &BrowserComponent::before_resource_load,
+                     [latest_has_cookie](BrowserId, const FrameInfo&, const ResourceHeaders& request) {
+                         *latest_has_cookie = false;
+                         for (const auto& header : request.headers)
+                             *latest_has_cookie = *latest_has_cookie
+                                 || header.first.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+                     });
     // Twice, so that the cookie goes with the second load's requests.
     for (const char* address : {"/", "/?again"}) {
         form.Chromium1.load_url(server.url(QLatin1String(address)).toString());

@@ -40,6 +40,7 @@
 using namespace rx42;
 using rx42::testing::FixtureServer;
 using rx42::testing::settle_events;
+using rx42::testing::is_settle_answer;
 using rx42::testing::settle_page;
 
 namespace {
@@ -66,7 +67,7 @@ struct Harness {
     QVector<FrameInfo> errors;
     QStringList error_urls;
     QStringList console_sources;
-    QStringList answers;  // on_script_answer: the text, or "<no reading>"
+    QStringList answers;  // script_answer: the text, or "<no reading>"
     QStringList page_life;
     QVector<double> progress;
     TCefCloseBrowserAction close_answer = cbaClose;
@@ -79,44 +80,55 @@ struct Harness {
         panel->setGeometry(0, 0, 800, 600);
         window.show();
         BrowserComponent& c = component;
-        c.on_after_created = [this](BrowserId id) {
+        QObject::connect(&c, &BrowserComponent::after_created, [this](BrowserId id) {
             created << id;
             events << QStringLiteral("created:%1").arg(id);
-        };
-        c.on_loading_state_change = [this](BrowserId, bool loading, bool back, bool forward) {
-            events << QStringLiteral("state:%1%2%3").arg(int(loading)).arg(int(back)).arg(int(forward));
-        };
-        c.on_loading_progress_change = [this](BrowserId, double p) { progress << p; };
-        c.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
+        });
+        QObject::connect(
+            &c, &BrowserComponent::loading_state_changed, [this](BrowserId, bool loading, bool back, bool forward) {
+                events << QStringLiteral("state:%1%2%3").arg(int(loading)).arg(int(back)).arg(int(forward));
+            });
+        QObject::connect(&c, &BrowserComponent::loading_progress_changed,
+                         [this](BrowserId, double p) { progress << p; });
+        QObject::connect(&c, &BrowserComponent::load_ended, [this](BrowserId, const FrameInfo& frame, int) {
             ends << frame;
             events << QStringLiteral("end:%1:%2").arg(frame.path, quoted(frame.name));
-        };
-        c.on_load_error = [this](BrowserId, const FrameInfo& frame, int code, const QString& text, const QString& url) {
-            errors << frame;
-            error_urls << url;
-            events << QStringLiteral("error:%1:%2:%3:%4").arg(frame.path, quoted(frame.name)).arg(code).arg(text);
-        };
-        c.on_console_message = [this](BrowserId, int, const QString& message, const QString& source, int) {
-            console_sources << source;
-            events << QStringLiteral("console:") + message;
-        };
-        c.on_script_answer = [this](BrowserId, const PageAnswer& answer) {
+        });
+        QObject::connect(
+            &c, &BrowserComponent::load_failed,
+            [this](BrowserId, const FrameInfo& frame, int code, const QString& text, const QString& url) {
+                errors << frame;
+                error_urls << url;
+                events << QStringLiteral("error:%1:%2:%3:%4").arg(frame.path, quoted(frame.name)).arg(code).arg(text);
+            });
+        QObject::connect(&c, &BrowserComponent::console_message,
+                         [this](BrowserId, int, const QString& message, const QString& source, int) {
+                             console_sources << source;
+                             events << QStringLiteral("console:") + message;
+                         });
+        QObject::connect(&c, &BrowserComponent::script_answer, [this](BrowserId, const PageAnswer& answer) {
+            if (is_settle_answer(component, answer))
+                return;
             answers << (answer.no_reading ? QStringLiteral("<no reading>") : answer.text);
             page_life << QStringLiteral("answer:") + answers.last();
-        };
-        c.on_render_process_terminated = [this](BrowserId, RendererEnd how, int code) {
-            page_life << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
-        };
-        c.on_close = [this](BrowserId id, TCefCloseBrowserAction& action) {
+        });
+        QObject::connect(
+            &c, &BrowserComponent::render_process_terminated, [this](BrowserId, RendererEnd how, int code) {
+                page_life << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
+            });
+        QObject::connect(&c, &BrowserComponent::close_requested, [this](BrowserId id, TCefCloseBrowserAction& action) {
             events << QStringLiteral("close:%1").arg(id);
             action = close_answer;
-        };
-        c.on_before_close = [this](BrowserId id) {
+        });
+        QObject::connect(&c, &BrowserComponent::before_close, [this](BrowserId id) {
             events << QStringLiteral("gone:%1:%2").arg(id).arg(component.browser_id());
-        };
-        c.on_title_change = [this](BrowserId, const QString& title) { events << QStringLiteral("title:") + title; };
-        c.on_fullscreen_mode_change = [this](BrowserId, bool on) { events << QStringLiteral("fullscreen:%1").arg(int(on)); };
-        c.on_status_message = [this](BrowserId, const QString& value) { events << QStringLiteral("status:") + value; };
+        });
+        QObject::connect(&c, &BrowserComponent::title_changed,
+                         [this](BrowserId, const QString& title) { events << QStringLiteral("title:") + title; });
+        QObject::connect(&c, &BrowserComponent::fullscreen_mode_changed,
+                         [this](BrowserId, bool on) { events << QStringLiteral("fullscreen:%1").arg(int(on)); });
+        QObject::connect(&c, &BrowserComponent::status_message,
+                         [this](BrowserId, const QString& value) { events << QStringLiteral("status:") + value; });
     }
 
     // Creates the browser and waits until it shows about:blank.
@@ -478,18 +490,19 @@ void BrowserComponentTest::events_wait_for_a_running_handler()
     int depth = 0;
     int deepest = 0;
     QStringList seen;
-    h.component.on_console_message = [&](BrowserId, int, const QString& message, const QString&, int) {
-        ++depth;
-        deepest = qMax(deepest, depth);
-        seen << message;
-        if (message == QLatin1String("first")) {
-            // A real time in the loop is the point: the page's further lines arrive meanwhile.
-            QEventLoop modal;
-            QTimer::singleShot(300, &modal, &QEventLoop::quit);
-            modal.exec();
-        }
-        --depth;
-    };
+    QObject::connect(&h.component, &BrowserComponent::console_message,
+                     [&](BrowserId, int, const QString& message, const QString&, int) {
+                         ++depth;
+                         deepest = qMax(deepest, depth);
+                         seen << message;
+                         if (message == QLatin1String("first")) {
+                             // A real time in the loop is the point: the page's further lines arrive meanwhile.
+                             QEventLoop modal;
+                             QTimer::singleShot(300, &modal, &QEventLoop::quit);
+                             modal.exec();
+                         }
+                         --depth;
+                     });
     h.component.execute_as_typed(QStringLiteral("console.log('first'); console.log('second'); console.log('third');"));
     QTRY_COMPARE(seen.size(), 3);
     QCOMPARE(seen, (QStringList{"first", "second", "third"}));
@@ -697,10 +710,12 @@ void BrowserComponentTest::certificate_errors_are_answered()
     Harness h;
     QVERIFY(h.create());
     QStringList asked;
-    h.component.on_certificate_error = [&](BrowserId browser, int code, const QString& url) {
-        asked << QStringLiteral("%1 %2 %3").arg(browser == h.component.browser_id()).arg(code).arg(url);
-        return false;
-    };
+    QObject::connect(
+        &h.component, &BrowserComponent::certificate_error,
+        [&](BrowserId browser, int code, const QString& url, bool& accept) {
+            asked << QStringLiteral("%1 %2 %3").arg(browser == h.component.browser_id()).arg(code).arg(url);
+            accept = false;
+        });
     h.reset();
     QVERIFY(h.load(secure.url("/secret")));
     QCOMPARE(asked, QStringList{QStringLiteral("1 -202 %1").arg(secure.url("/secret").toString())});
@@ -867,11 +882,13 @@ void BrowserComponentTest::page_dialogs()
     QVERIFY(h.create());
     QVERIFY(h.load(server_->url("/page")));
     QStringList asked;
-    h.component.on_jsdialog = [&](BrowserId browser, const QString& origin, TCefJsDialogType dialog_type,
-                                  const QString& text, bool& suppress_message) {
-        asked << QStringLiteral("%1:%2:%3:%4").arg(browser).arg(origin).arg(int(dialog_type)).arg(text);
-        suppress_message = suppress;
-    };
+    QObject::connect(
+        &h.component, &BrowserComponent::javascript_dialog,
+        [&](BrowserId browser, const QString& origin, TCefJsDialogType dialog_type, const QString& text,
+            bool& suppress_message) {
+            asked << QStringLiteral("%1:%2:%3:%4").arg(browser).arg(origin).arg(int(dialog_type)).arg(text);
+            suppress_message = suppress;
+        });
     // The user answers from the dialog's own loop.
     QString shown;
     QTimer user;
@@ -973,7 +990,7 @@ void BrowserComponentTest::developer_tools_in_a_panel()
     BrowserPanel tools(&h.window);
     tools.setGeometry(500, 0, 300, 600);
     tools.show();
-    h.component.show_dev_tools(NO_POINT, &tools);
+    h.component.show_dev_tools(std::nullopt, &tools);
     QVERIFY(h.component.dev_tools_shown());
     auto* view = qobject_cast<QWebEngineView*>(tools.child_window());
     QVERIFY(view);
@@ -988,13 +1005,13 @@ void BrowserComponentTest::developer_tools_in_a_panel()
     BrowserPanel other(&h.window);
     other.setGeometry(500, 0, 300, 600);
     other.show();
-    h.component.show_dev_tools(NO_POINT, &tools);
+    h.component.show_dev_tools(std::nullopt, &tools);
     QVERIFY(tools.child_window());
-    h.component.show_dev_tools(NO_POINT, &other);
+    h.component.show_dev_tools(std::nullopt, &other);
     QVERIFY(!tools.child_window());
     auto* moved = qobject_cast<QWebEngineView*>(other.child_window());
     QVERIFY(moved);
-    h.component.show_dev_tools(NO_POINT, &other);
+    h.component.show_dev_tools(std::nullopt, &other);
     QCOMPARE(other.child_window(), moved);
     h.component.close_dev_tools(&tools);
     QVERIFY(h.component.dev_tools_shown());
@@ -1020,7 +1037,8 @@ void BrowserComponentTest::scripts_and_texts_of_frames()
     QTRY_COMPARE(h.run_script(QStringLiteral("frames[0].document.body.getAttribute('data-mark')")), QStringLiteral("set"));
 
     QStringList texts;
-    h.component.on_text_result_available = [&](const QString& text) { texts << text; };
+    QObject::connect(&h.component, &BrowserComponent::text_result_available,
+                     [&](const QString& text) { texts << text; });
     h.component.retrieve_text();
     h.component.retrieve_html(QStringLiteral("child"));
     h.component.retrieve_text(QStringLiteral("no such frame"));
@@ -1047,18 +1065,20 @@ void BrowserComponentTest::tools_of_the_browser()
 
     // The host's items follow the runtime's own; a click raises the command.
     QList<int> commands;
-    h.component.on_before_context_menu = [&](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
-                                             ContextMenuModel& model) {
-        QCOMPARE(browser, id);
-        QVERIFY(frame.is_main);
-        QCOMPARE(QPoint(params.x, params.y), QPoint(5, 7));
-        model.add_separator();
-        model.add_item(26511, QStringLiteral("Take snapshot..."));
-    };
-    h.component.on_context_menu_command = [&](BrowserId, const FrameInfo&, const ContextMenuParams&, int command, int) {
-        commands << command;
-        return false;
-    };
+    QObject::connect(
+        &h.component, &BrowserComponent::before_context_menu,
+        [&](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model) {
+            QCOMPARE(browser, id);
+            QVERIFY(frame.is_main);
+            QCOMPARE(params.position, QPoint(5, 7));
+            model.add_separator();
+            model.add_item(26511, QStringLiteral("Take snapshot..."));
+        });
+    QObject::connect(&h.component, &BrowserComponent::context_menu_command,
+                     [&](BrowserId, const FrameInfo&, const ContextMenuParams&, int command, int, bool& handled) {
+                         commands << command;
+                         handled = false;
+                     });
     std::unique_ptr<QMenu> menu(h.component.create_context_menu(id, QPoint(5, 7), &h.window));
     QVERIFY(menu);
     const QList<QAction*> actions = menu->actions();
@@ -1097,18 +1117,13 @@ void BrowserComponentTest::tools_of_the_browser()
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
     QList<bool> printed;
-    h.component.on_pdf_print_finished = [&](bool ok) { printed << ok; };
+    QObject::connect(&h.component, &BrowserComponent::pdf_print_finished, [&](bool ok) { printed << ok; });
     h.component.print_to_pdf(pdf);
     QTRY_VERIFY_WITH_TIMEOUT(!printed.isEmpty(), 15000);
     QCOMPARE(printed, QList<bool>{true});
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(5), QByteArray("%PDF-"));
-
-    QList<int> tasks;
-    h.component.on_execute_task = [&](int task) { tasks << task; };
-    h.component.execute_task(1, 0);
-    QTRY_COMPARE(tasks, QList<int>{1});
 }
 
 void BrowserComponentTest::hovering_a_link_gives_a_status_message()

@@ -68,13 +68,13 @@ struct Browser {
         tools = new BrowserPanel(&window);
         tools->setGeometry(700, 0, 300, 600);
         window.show();
-        component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
-            console << message;
-        };
-        component.on_loading_state_change = [this](BrowserId, bool loading, bool, bool) {
-            if (!loading)
-                ++loads;
-        };
+        QObject::connect(&component, &BrowserComponent::console_message,
+                         [this](BrowserId, int, const QString& message, const QString&, int) { console << message; });
+        QObject::connect(&component, &BrowserComponent::loading_state_changed,
+                         [this](BrowserId, bool loading, bool, bool) {
+                             if (!loading)
+                                 ++loads;
+                         });
     }
 
     InspectionChannel& channel() { return component.inspection(); }
@@ -279,7 +279,7 @@ void InspectionChannelTest::goes_on_through_the_visible_developer_tools_and_back
         requests << QUrl(params.value("request").toObject().value("url").toString()).path();
     });
 
-    b.component.show_dev_tools(NO_POINT, b.tools);
+    b.component.show_dev_tools(std::nullopt, b.tools);
     auto* view = qobject_cast<QWebEngineView*>(b.tools->child_window());
     QVERIFY(view);
     // The visible front-end loads in full, and the channel goes through it.
@@ -325,7 +325,7 @@ void InspectionChannelTest::leaves_the_page_console_the_log_and_a_debugger_state
     QVERIFY(ticking());
     // The visible developer tools stop the page at the statement, as a user expects of them (the
     // channel sees their debugger's events); closing them lets it go on.
-    b.component.show_dev_tools(NO_POINT, b.tools);
+    b.component.show_dev_tools(std::nullopt, b.tools);
     QVERIFY(wait_until([&]() { return pauses > 0; }));
     b.component.close_dev_tools(b.tools);
     QVERIFY(wait_until([&]() { return b.channel().ready(); }));
@@ -348,7 +348,7 @@ void InspectionChannelTest::opens_no_listening_socket()
     QVERIFY(b.create());
     QVERIFY(b.load(server_->url("/page")));
     QVERIFY(wait_until([&]() { return b.channel().ready(); }));
-    b.component.show_dev_tools(NO_POINT, b.tools);
+    b.component.show_dev_tools(std::nullopt, b.tools);
     QCOMPARE(b.evaluate(QStringLiteral("1")).toInt(), 1);
     // The test's own server is the only listener of the whole process tree.
     QCOMPARE(listening_ports(), QSet<int>{int(server_->serverPort())});
@@ -380,7 +380,7 @@ void InspectionChannelTest::without_its_private_names_the_program_goes_on()
         // The browser, its scripts and the developer tools go on.
         QVERIFY(b.load(server_->url("/page")));
         QCOMPARE(b.page_value(QStringLiteral("String(loaded)")), QStringLiteral("true"));
-        b.component.show_dev_tools(NO_POINT, b.tools);
+        b.component.show_dev_tools(std::nullopt, b.tools);
         QVERIFY(b.component.dev_tools_shown());
         b.component.close_dev_tools(b.tools);
     }
@@ -403,15 +403,16 @@ void InspectionChannelTest::header_hooks_follow_the_main_frame_past_the_network_
     Browser b;
     QStringList requests;
     QStringList responses;
-    b.component.on_before_resource_load = [&](BrowserId, const FrameInfo& frame, const ResourceHeaders& request) {
-        QVERIFY(frame.is_main && frame.id == b.channel().target_id());
-        requests << QUrl(request.url).path();
-    };
-    b.component.on_resource_response = [&](BrowserId, const FrameInfo&, const ResourceHeaders& response) {
-        responses << QUrl(response.url).path();
-    };
+    QObject::connect(&b.component, &BrowserComponent::before_resource_load,
+                     [&](BrowserId, const FrameInfo& frame, const ResourceHeaders& request) {
+                         QVERIFY(frame.is_main && frame.id == b.channel().target_id());
+                         requests << QUrl(request.url).path();
+                     });
+    QObject::connect(
+        &b.component, &BrowserComponent::resource_response,
+        [&](BrowserId, const FrameInfo&, const ResourceHeaders& response) { responses << QUrl(response.url).path(); });
     QString title;
-    b.component.on_title_change = [&](BrowserId, const QString& t) { title = t; };
+    QObject::connect(&b.component, &BrowserComponent::title_changed, [&](BrowserId, const QString& t) { title = t; });
     QVERIFY(b.create());
     QVERIFY(wait_until([&]() { return b.channel().ready(); }));
     QVERIFY(b.load(server_->url("/poller")));

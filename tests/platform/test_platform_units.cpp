@@ -13,7 +13,7 @@
 #include "run_test_classes.h"
 #include "platform/runtime/sentinel.h"
 #include "test_dialogs.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,7 +85,7 @@ void SentinelTest::closes_when_the_sub_processes_are_gone()
     SimulatedScheduler clock;
     Sentinel sentinel(clock, [&]() { return count_at(steps, clock.now_ms()); });
     QVector<qint64> closes;
-    sentinel.on_close = [&]() { closes.append(clock.now_ms()); };
+    QObject::connect(&sentinel, &Sentinel::closed, [&]() { closes.append(clock.now_ms()); });
     sentinel.Start();
     clock.advance(10000);
     QCOMPARE(closes, QVector<qint64>{closed_at});
@@ -96,7 +96,7 @@ void SentinelTest::a_second_start_is_ignored()
     SimulatedScheduler clock;
     Sentinel sentinel(clock, []() { return 0; });
     int closes = 0;
-    sentinel.on_close = [&]() { ++closes; };
+    QObject::connect(&sentinel, &Sentinel::closed, [&]() { ++closes; });
     sentinel.Start();
     clock.advance(1000);
     sentinel.Start();
@@ -110,7 +110,7 @@ void SentinelTest::start_from_another_thread_runs_on_the_window_thread()
     SimulatedScheduler clock;
     Sentinel sentinel(clock, []() { return 0; });
     QThread* closed_on = nullptr;
-    sentinel.on_close = [&]() { closed_on = QThread::currentThread(); };
+    QObject::connect(&sentinel, &Sentinel::closed, [&]() { closed_on = QThread::currentThread(); });
     std::thread([&]() { sentinel.Start(); }).join();
     QCOMPARE(clock.pending(), std::size_t(0));  // the start is queued to the window thread
     QCoreApplication::sendPostedEvents(&sentinel);
@@ -118,10 +118,12 @@ void SentinelTest::start_from_another_thread_runs_on_the_window_thread()
     QCOMPARE(closed_on, QThread::currentThread());
 }
 
-class WindowMessagesTest : public QObject {
+class RunLaterTest : public QObject {
     Q_OBJECT
 private slots:
-    void handled_in_posting_order_with_their_parameters();
+    void runs_in_posting_order_with_typed_arguments();
+    void an_error_is_shown_and_the_next_call_runs();
+    void nothing_runs_once_its_context_is_gone();
 };
 
 namespace {
@@ -131,14 +133,6 @@ public:
     QStringList seen;
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (const WindowMessage* m = WindowMessage::from(event)) {
-            seen << QStringLiteral("%1:%2:%3").arg(m->msg(), 0, 16).arg(m->wParam()).arg(m->lParam());
-            return true;
-        }
-        return QWidget::event(event);
-    }
     void closeEvent(QCloseEvent* event) override
     {
         seen << QStringLiteral("close");
@@ -148,21 +142,51 @@ protected:
 
 }  // namespace
 
-void WindowMessagesTest::handled_in_posting_order_with_their_parameters()
+void RunLaterTest::runs_in_posting_order_with_typed_arguments()
 {
     Recorder window;
+    // From another thread too; a point far outside 16 bits, negative, arrives as it was.
     std::thread([&]() {
-        post_window_message(&window, MSG_BROWSER_CREATED);
-        post_window_message(&window, MSG_SHOW_DEVTOOLS, (quintptr(12) << 16) | 34);
+        run_later(&window, [&window]() { window.seen << QStringLiteral("created"); });
+        const QPoint point(-5, 70000);
+        run_later(&window, [&window, point]() {
+            QVERIFY(QThread::currentThread() == window.thread());
+            window.seen << QStringLiteral("devtools %1 %2").arg(point.x()).arg(point.y());
+        });
     }).join();
-    post_window_message(&window, MSG_PDF_FINISHED, 0, 1);
+    const bool ok = true;
+    run_later(&window, [&window, ok]() { window.seen << QStringLiteral("pdf %1").arg(int(ok)); });
     post_close(&window);
-    post_window_message(&window, MSG_DESTROY_BROWSER_PANEL);
+    run_later(&window, [&window]() { window.seen << QStringLiteral("destroy panel"); });
     QVERIFY(window.seen.isEmpty());  // nothing happens before the loop runs
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(window.seen, (QStringList{"8a03:0:0", "8101:786466:0", "810c:0:1", "close", "8a06:0:0"}));
-    QEvent plain(QEvent::User);
-    QVERIFY(!WindowMessage::from(&plain));
+    QCOMPARE(window.seen, (QStringList{"created", "devtools -5 70000", "pdf 1", "close", "destroy panel"}));
+}
+
+void RunLaterTest::an_error_is_shown_and_the_next_call_runs()
+{
+    QStringList errors;
+    set_error_presenter([&errors](const QString& text) { errors << text; });
+    QObject context;
+    QStringList log;
+    run_later(&context, []() { throw HandlerError(QStringLiteral("'x' is not a valid integer value")); });
+    run_later(&context, [&log]() { log << QStringLiteral("B"); });
+    settle_events();
+    set_error_presenter({});
+    QCOMPARE(errors, QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(log, QStringList{"B"});
+}
+
+void RunLaterTest::nothing_runs_once_its_context_is_gone()
+{
+    QStringList log;
+    auto* context = new QObject;
+    run_later(context, [&log]() { log << QStringLiteral("A"); });
+    delete context;
+    QObject other;
+    run_later(&other, [&log]() { log << QStringLiteral("B"); });
+    settle_events();
+    QCOMPARE(log, QStringList{"B"});
 }
 
 class DialogsTest : public QObject {
@@ -769,7 +793,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
-    return run_test_classes<SentinelTest, WindowMessagesTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest,
+    return run_test_classes<SentinelTest, RunLaterTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest,
                             WindowThreadQueueTest>(argc, argv);
 }
 

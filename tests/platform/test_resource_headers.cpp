@@ -98,8 +98,11 @@ void ResourceHeadersTest::reports()
     QFETCH(QStringList, events);
     QFETCH(QStringList, reported);
     QStringList reports;
-    ResourceHeaderTracker tracker([&](const ResourceHeaders& r) { reports << written("request", r); },
-                                  [&](const ResourceHeaders& r) { reports << written("response", r); });
+    ResourceHeaderTracker tracker;
+    QObject::connect(&tracker, &ResourceHeaderTracker::request_reported,
+                     [&](const ResourceHeaders& r) { reports << written("request", r); });
+    QObject::connect(&tracker, &ResourceHeaderTracker::response_reported,
+                     [&](const ResourceHeaders& r) { reports << written("response", r); });
     tracker.set_main_frame(kMain);
     tracker.ignore_scheme(QStringLiteral("rx42frame"));
     for (const QString& event : events)

@@ -42,25 +42,25 @@ struct Rig : PracticeBrowser {
 
     Rig()
     {
-        component.on_console_message = [this](BrowserId, int, const QString& message, const QString&, int) {
-            console << message;
-        };
-        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
+        QObject::connect(&component, &BrowserComponent::console_message,
+                         [this](BrowserId, int, const QString& message, const QString&, int) { console << message; });
+        QObject::connect(&component, &BrowserComponent::script_answer,
+                         [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); });
         robot.protocol().set_line_listener([this](const QString& line) {
             QVERIFY2(line.endsWith(kStamp), qPrintable(line));
             protocol << line.chopped(kStamp.size());
         });
         robot.on_script_sent = [this](const QString& code) { sent << code; };
-        const auto count_loads = component.on_load_end;
-        component.on_load_end = [this, count_loads](BrowserId browser, const FrameInfo& frame, int status) {
-            count_loads(browser, frame, status);
+        // After PracticeBrowser's own count of the loads, connected first.
+        QObject::connect(&component, &BrowserComponent::load_ended, [this](BrowserId, const FrameInfo& frame, int) {
             if (frame.is_main)
                 robot.page_loaded(frame.url);
-        };
-        component.on_loading_state_change = [this](BrowserId, bool loading, bool, bool) {
-            if (loading)
-                robot.page_load_started(component.document_url());
-        };
+        });
+        QObject::connect(&component, &BrowserComponent::loading_state_changed,
+                         [this](BrowserId, bool loading, bool, bool) {
+                             if (loading)
+                                 robot.page_load_started(component.document_url());
+                         });
     }
 
     // Creates the browser and opens the practice page with `query` through the go button.

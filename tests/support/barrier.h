@@ -7,7 +7,7 @@
 // - settle_page: a reading script through the browser component, and its answer. The component
 //   hands scripts to the page in order and delivers their answers and every other event on the
 //   window thread in arrival order, so once the answer is in, every event the page raised before
-//   the script ran, and every event the component had queued, has reached its hook.
+//   the script ran, and every event the component had queued, has reached its slots.
 // - settle_channel: a round trip of the inspection channel, for what comes through it.
 // - settle_events: everything already posted to the window thread's event loop, deferred
 //   deletions included, has been delivered; for a browser being closed, which answers no script.
@@ -22,28 +22,40 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace rx42::testing {
 
+// The reading scripts of settle_page, by component. A test's own listener of script_answer that
+// records answers leaves the barrier's out (is_settle_answer); the robot ignores an answer it did
+// not ask for by itself.
+inline std::set<std::pair<const BrowserComponent*, quint64>>& settle_scripts()
+{
+    static std::set<std::pair<const BrowserComponent*, quint64>> scripts;
+    return scripts;
+}
+
+inline bool is_settle_answer(const BrowserComponent& component, const PageAnswer& answer)
+{
+    return answer.script != 0 && settle_scripts().count({&component, answer.script}) > 0;
+}
+
 // False when no answer came within `timeout_ms` (a browser being closed answers nothing). The
-// barrier's own answer is kept from the component's on_script_answer; every other answer goes
-// on to the hook as before.
+// barrier connects to the component's script_answer for its own answer and disconnects again.
 inline bool settle_page(BrowserComponent& component, int timeout_ms = 20000)
 {
     const auto script = std::make_shared<quint64>(0);
     const auto answered = std::make_shared<bool>(false);
-    const auto hook = component.on_script_answer;
-    component.on_script_answer = [script, answered, hook](BrowserId browser, const PageAnswer& answer) {
-        if (*script != 0 && answer.script == *script) {
-            *answered = true;
-            return;
-        }
-        if (hook)
-            hook(browser, answer);
-    };
+    const QMetaObject::Connection connection = QObject::connect(
+        &component, &BrowserComponent::script_answer, [script, answered](BrowserId, const PageAnswer& answer) {
+            if (*script != 0 && answer.script == *script)
+                *answered = true;
+        });
     *script = component.execute_for_answer(QStringLiteral("console.log('settled');"));
+    settle_scripts().insert({&component, *script});
     const bool settled = wait_until([&]() { return *answered; }, timeout_ms);
-    component.on_script_answer = hook;
+    QObject::disconnect(connection);
     if (!settled)
         qWarning("settle_page: the page did not answer within %d ms", timeout_ms);
     return settled;

@@ -26,10 +26,10 @@ struct PracticeBrowser {
         panel = new BrowserPanel(&window);
         panel->setGeometry(0, 0, 1280, 800);
         window.show();
-        component.on_load_end = [this](BrowserId, const FrameInfo& frame, int) {
+        QObject::connect(&component, &BrowserComponent::load_ended, [this](BrowserId, const FrameInfo& frame, int) {
             if (frame.is_main)
                 ++main_frame_loads;
-        };
+        });
     }
 
     // Creates the browser, which starts empty.

@@ -491,11 +491,9 @@ void ToolsMenuTest::image_download()
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     int finished = 0;
-    const auto handler = form->Chromium1.on_download_image_finished;
-    form->Chromium1.on_download_image_finished = [&](const QString& url, int code, const QImage& image) {
-        handler(url, code, image);
-        ++finished;
-    };
+    // After the tools menu's own handler, connected when the window was made.
+    QObject::connect(&form->Chromium1, &BrowserComponent::download_image_finished,
+                     [&](const QString&, int, const QImage&) { ++finished; });
     QStringList asked;
     dialogs_.answer_input = [&](const QString& caption, const QString& prompt, const QString& default_text) {
         asked << caption << prompt << default_text;

@@ -49,7 +49,8 @@ struct Rig : rx42::testing::PracticeBrowser {
 
     Rig()
     {
-        component.on_script_answer = [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
+        QObject::connect(&component, &BrowserComponent::script_answer,
+                         [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); });
         robot.protocol().set_line_listener([this](const QString& line) { protocol << line.chopped(20); });
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
 

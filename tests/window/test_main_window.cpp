@@ -506,12 +506,10 @@ void MainWindowTest::popups_carry_the_program_icon()
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
     QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
     BrowserId popup = 0;
-    const auto after_created = form->Chromium1.on_after_created;
-    form->Chromium1.on_after_created = [&](BrowserId browser) {
-        after_created(browser);
+    QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
         if (!form->Chromium1.is_same_browser(browser))
             popup = browser;
-    };
+    });
     // A pop-up opens on a user's click.
     QTest::mouseClick(form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return popup != 0; }));
@@ -552,12 +550,10 @@ void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
     QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
     QPointer<QWidget> popup;
-    const auto after_created = form->Chromium1.on_after_created;
-    form->Chromium1.on_after_created = [&](BrowserId browser) {
-        after_created(browser);
+    QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
         if (!form->Chromium1.is_same_browser(browser))
             popup = form->Chromium1.browser_window(browser);
-    };
+    });
 
     // What the page opens runs a loop of its own: the request to close comes in while it runs.
     QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);

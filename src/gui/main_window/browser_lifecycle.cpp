@@ -3,7 +3,7 @@
 #include "gui/main_window/browser_lifecycle.h"
 
 #include "platform/browser/browser_panel.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QWidget>
 
@@ -60,7 +60,8 @@ bool BrowserLifecycle::close_query()
 void BrowserLifecycle::browser_closing(BrowserId browser, TCefCloseBrowserAction& aAction)
 {
     if (browser != 0 && browser == browser_.browser_id()) {
-        post_window_message(&window_, MSG_DESTROY_BROWSER_PANEL);
+        // Destroyed on the window thread once this answer has gone back.
+        run_later(&window_, [this]() { destroy_panel(); });
         aAction = cbaDelay;
     }
 }

@@ -19,7 +19,7 @@ class Scheduler;
 // and of its sub-processes (CEFSentinel1):
 //
 //   close_query        first request: `closing`, the window hidden, the browser closed, forced
-//   browser_closing    our browser closes: MSG_DESTROY_BROWSER_PANEL posted, the window kept
+//   browser_closing    our browser closes: destroy_panel queued on the window, the window kept
 //   destroy_panel      the panel and the browser's window inside it go
 //   browser_gone       no browser left: the sentinel starts
 //   sentinel_closed    `can_close`, the window asked to close again; close_query grants it
@@ -28,12 +28,13 @@ class Scheduler;
 // retry stops.
 //
 // The window owns it and calls it from its handlers of the same steps (FormShow, Timer1Timer,
-// FormCloseQuery, Chromium1Close, the message 0x8A06, Chromium1BeforeClose, CEFSentinel1Close).
+// FormCloseQuery, Chromium1Close, Chromium1BeforeClose, CEFSentinel1Close); destroy_panel runs as
+// a queued call on the window.
 // Timer1 and CEFSentinel1 come unbound: their owner binds them, the window to Timer1Timer and
 // CEFSentinel1Close, which call retry_creation and sentinel_closed.
 class BrowserLifecycle final {
 public:
-    // `window` is hidden at the first close request and gets the window messages and the final
+    // `window` is hidden at the first close request and gets the queued calls and the final
     // close request. The lifecycle owns `panel` from here on (null once destroy_panel ran).
     BrowserLifecycle(BrowserComponent& browser, BrowserPanel* panel, QWidget& window, Scheduler& scheduler);
 

@@ -37,13 +37,17 @@ void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls)
     form.page_watch = owner;
     PageWatch* watch = owner.get();
 
-    form.on_page_renderer_ended = [watch](RendererEnd how, int exitCode, const QString& url) {
-        watch->recovery.renderer_ended(how, exitCode, url);
-    };
-    form.on_main_frame_load_failed = [watch](int errorCode, const QString& errorText, const QString& failedUrl) {
-        watch->recovery.main_frame_failed(errorCode, errorText, failedUrl);
-    };
-    form.on_main_frame_loaded = [watch](const QString& url) { watch->recovery.main_frame_loaded(url); };
+    // The window emits these inside the component's delivery of its events (run_handler, in order).
+    QObject::connect(&form, &TVelkoBrowserFrm::page_renderer_ended, &form,
+                     [watch](RendererEnd how, int exitCode, const QString& url) {
+                         watch->recovery.renderer_ended(how, exitCode, url);
+                     });
+    QObject::connect(&form, &TVelkoBrowserFrm::main_frame_load_failed, &form,
+                     [watch](int errorCode, const QString& errorText, const QString& failedUrl) {
+                         watch->recovery.main_frame_failed(errorCode, errorText, failedUrl);
+                     });
+    QObject::connect(&form, &TVelkoBrowserFrm::main_frame_loaded, &form,
+                     [watch](const QString& url) { watch->recovery.main_frame_loaded(url); });
 
     robot->protocol().add_text_watcher([watch](const QString& text) { watch->watchdog.protocol_text(text); });
     watch->watchdog.on_alarm = [&form, robot](const QString& line) {

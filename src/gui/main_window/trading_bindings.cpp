@@ -65,8 +65,13 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     QObject::connect(ui.chklst1, &CheckListBox::clickCheck, &form,
                      [robot](int) { run_handler([robot]() { robot->chklst1ClickCheck(); }); });
 
-    form.on_script_answer = [robot](const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); };
-    form.on_text_result_available = [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); };
+    // The robot's answers from the page, one at a time in arrival order, the text as the page
+    // gave it (the robot converts it to the single-byte form); page source or text of the
+    // context menu's commands.
+    QObject::connect(&form.Chromium1, &BrowserComponent::script_answer, &form,
+                     [robot](BrowserId, const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); });
+    QObject::connect(&form.Chromium1, &BrowserComponent::text_result_available, &form,
+                     [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); });
 
     // Settings: one short-lived file object per read and write, the file chosen at start (beside
     // the executable, or in the user's configuration folder).

@@ -1,12 +1,12 @@
 // The main window's life: creation, the browser's creation when the window is shown, the closing
-// protocol and the window messages.
+// protocol and the component's signals connected to the window's handlers.
 
 #include "gui/main_window/velko_browser_frm.h"
 
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,36 +64,23 @@ void TVelkoBrowserFrm::bind_handlers()
     click(ui.GoBtn, &TVelkoBrowserFrm::GoBtnClick);
 
     lifecycle_->Timer1().set_on_timer([this]() { Timer1Timer(); });
-    lifecycle_->CEFSentinel1().on_close = [this]() { CEFSentinel1Close(); };
+    connect(&lifecycle_->CEFSentinel1(), &Sentinel::closed, this, &TVelkoBrowserFrm::CEFSentinel1Close);
 
-    BrowserComponent& c = Chromium1;
-    c.on_after_created = [this](BrowserId browser) { Chromium1AfterCreated(browser); };
-    c.on_close = [this](BrowserId browser, TCefCloseBrowserAction& aAction) { Chromium1Close(browser, aAction); };
-    c.on_before_close = [this](BrowserId browser) { Chromium1BeforeClose(browser); };
-    c.on_fullscreen_mode_change = [this](BrowserId browser, bool fullscreen) {
-        Chromium1FullScreenModeChange(browser, fullscreen);
-    };
-    c.on_loading_state_change = [this](BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward) {
-        Chromium1LoadingStateChange(browser, isLoading, canGoBack, canGoForward);
-    };
-    c.on_loading_progress_change = [this](BrowserId browser, double progress) {
-        Chromium1LoadingProgressChange(browser, progress);
-    };
-    c.on_load_end = [this](BrowserId browser, const FrameInfo& frame, int httpStatusCode) {
-        Chromium1LoadEnd(browser, frame, httpStatusCode);
-    };
-    c.on_load_error = [this](BrowserId browser, const FrameInfo& frame, int errorCode, const QString& errorText,
-                             const QString& failedUrl) { Chromium1LoadError(browser, frame, errorCode, errorText, failedUrl); };
-    c.on_title_change = [this](BrowserId browser, const QString& title) { Chromium1TitleChange(browser, title); };
-    c.on_status_message = [this](BrowserId browser, const QString& value) { Chromium1StatusMessage(browser, value); };
-    c.on_certificate_error = [this](BrowserId browser, int certError, const QString& requestUrl) {
-        return Chromium1CertificateError(browser, certError, requestUrl);
-    };
-    c.on_script_answer = [this](BrowserId browser, const PageAnswer& answer) { Chromium1ScriptAnswer(browser, answer); };
-    c.on_text_result_available = [this](const QString& aText) { Chromium1TextResultAvailable(aText); };
-    c.on_render_process_terminated = [this](BrowserId browser, RendererEnd how, int exitCode) {
-        Chromium1RenderProcessTerminated(browser, how, exitCode);
-    };
+    // The component emits on the window thread through run_handler, one event at a time: the
+    // handlers run inside that delivery (direct connections).
+    const BrowserComponent* c = &Chromium1;
+    connect(c, &BrowserComponent::after_created, this, &TVelkoBrowserFrm::Chromium1AfterCreated);
+    connect(c, &BrowserComponent::close_requested, this, &TVelkoBrowserFrm::Chromium1Close);
+    connect(c, &BrowserComponent::before_close, this, &TVelkoBrowserFrm::Chromium1BeforeClose);
+    connect(c, &BrowserComponent::fullscreen_mode_changed, this, &TVelkoBrowserFrm::Chromium1FullScreenModeChange);
+    connect(c, &BrowserComponent::loading_state_changed, this, &TVelkoBrowserFrm::Chromium1LoadingStateChange);
+    connect(c, &BrowserComponent::loading_progress_changed, this, &TVelkoBrowserFrm::Chromium1LoadingProgressChange);
+    connect(c, &BrowserComponent::load_ended, this, &TVelkoBrowserFrm::Chromium1LoadEnd);
+    connect(c, &BrowserComponent::load_failed, this, &TVelkoBrowserFrm::Chromium1LoadError);
+    connect(c, &BrowserComponent::title_changed, this, &TVelkoBrowserFrm::Chromium1TitleChange);
+    connect(c, &BrowserComponent::status_message, this, &TVelkoBrowserFrm::Chromium1StatusMessage);
+    connect(c, &BrowserComponent::certificate_error, this, &TVelkoBrowserFrm::Chromium1CertificateError);
+    connect(c, &BrowserComponent::render_process_terminated, this, &TVelkoBrowserFrm::Chromium1RenderProcessTerminated);
 }
 
 // --- Creation ---------------------------------------------------------------------------------
@@ -148,7 +135,7 @@ void TVelkoBrowserFrm::Timer1Timer()
 void TVelkoBrowserFrm::Chromium1AfterCreated(BrowserId browser)
 {
     if (Chromium1.is_same_browser(browser)) {
-        post_window_message(this, MSG_BROWSER_CREATED);
+        run_later(this, [this]() { BrowserCreatedMsg(); });
         return;
     }
     // A pop-up window the page opened carries the program's icon.
@@ -197,11 +184,6 @@ void TVelkoBrowserFrm::Chromium1Close(BrowserId browser, TCefCloseBrowserAction&
     lifecycle_->browser_closing(browser, aAction);
 }
 
-void TVelkoBrowserFrm::BrowserDestroyMsg()
-{
-    lifecycle_->destroy_panel();
-}
-
 void TVelkoBrowserFrm::Chromium1BeforeClose(BrowserId)
 {
     lifecycle_->browser_gone();
@@ -212,65 +194,13 @@ void TVelkoBrowserFrm::CEFSentinel1Close()
     lifecycle_->sentinel_closed();
 }
 
-// --- Window messages ------------------------------------------------------------------------------
-
-bool TVelkoBrowserFrm::event(QEvent* event)
-{
-    if (const WindowMessage* message = WindowMessage::from(event)) {
-        run_handler([this, message]() { window_message(*message); });
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void TVelkoBrowserFrm::window_message(const WindowMessage& message)
-{
-    switch (message.msg()) {
-    case MSG_BROWSER_CREATED:
-        BrowserCreatedMsg();
-        break;
-    case MSG_DESTROY_BROWSER_PANEL:
-        BrowserDestroyMsg();
-        break;
-    case MSG_SHOW_DEVTOOLS: {
-        const quintptr wParam = message.wParam();
-        show_devtools(QPoint(int((wParam >> 16) & 0xFFFF), int(wParam & 0xFFFF)));
-        break;
-    }
-    case MSG_HIDE_DEVTOOLS:
-        hide_devtools();
-        Chromium1.set_focus(true);
-        break;
-    default:
-        if (const auto handler = window_message_handlers_.find(message.msg()); handler != window_message_handlers_.end())
-            handler->second(message);
-        break;
-    }
-}
-
-void TVelkoBrowserFrm::set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler)
-{
-    window_message_handlers_[msg] = std::move(handler);
-}
-
-void TVelkoBrowserFrm::Chromium1ScriptAnswer(BrowserId, const PageAnswer& answer)
-{
-    if (on_script_answer)
-        on_script_answer(answer);
-}
-
-void TVelkoBrowserFrm::Chromium1TextResultAvailable(const QString& aText)
-{
-    if (on_text_result_available)
-        on_text_result_available(aText);
-}
+// --- The robot's page ------------------------------------------------------------------------------
 
 void TVelkoBrowserFrm::Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode)
 {
     if (closing() || !Chromium1.is_same_browser(browser))
         return;
-    if (on_page_renderer_ended)
-        on_page_renderer_ended(how, exitCode, Chromium1.document_url());
+    emit page_renderer_ended(how, exitCode, Chromium1.document_url());
 }
 
 }  // namespace rx42

@@ -11,8 +11,8 @@
 #include <QPointer>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 
 namespace rx42 {
 
@@ -21,7 +21,6 @@ class BrowserRuntime;
 class Dialogs;
 class TPreferencesFrm;
 class TSimpleTextViewerFrm;
-class WindowMessage;
 
 // The main window: the program's only working window. It owns the browser component Chromium1,
 // the browser panel CEFWindowParent1, every control, timer and handler. Its creation (FormCreate)
@@ -34,7 +33,7 @@ class WindowMessage;
 // raised in one shows its text in a message box and skips the rest of that handler.
 //
 // The implementation is split by concern: velko_browser_frm.cpp (creation, the handlers of the
-// browser's creation and of the closing protocol, window messages),
+// browser's creation and of the closing protocol, the component's signals connected),
 // velko_browser_frm_navigation.cpp (address box, navigation buttons, page status),
 // velko_browser_frm_window.cpp (geometry, F12, full screen, developer tools, pop-ups).
 class TVelkoBrowserFrm final : public QMainWindow, public WindowGeometry {
@@ -48,12 +47,12 @@ public:
     // What the program's start-up binds into the window's creation.
     struct Startup {
         // Runs at the end of FormCreate: binds the trading automation to the window (its
-        // controls, page(), on_script_answer, on_text_result_available) and reads the settings
+        // controls, page(), the component's script answers and text results) and reads the settings
         // file (window geometry, then every other setting). An error it raises is shown by the
         // application error handler; the window is still created and shown.
         std::function<void(TVelkoBrowserFrm& form)> bind_and_read_settings;
         // Runs in FormCreate before bind_and_read_settings: binds the browser shell's tools
-        // (context menu, window messages, tools menu, downloads, connection preferences).
+        // (context menu and its commands, tools menu, downloads, connection preferences).
         std::function<void(TVelkoBrowserFrm& form)> bind_browser_tools;
     };
 
@@ -91,30 +90,16 @@ public:
     // CEFSentinel1 are its.
     BrowserLifecycle& lifecycle() { return *lifecycle_; }
 
-    // The robot's answers from the page (Page), one at a time in arrival order, the text as the
-    // page gave it (the receiver converts it to the single-byte form). The page's own console
-    // output is not among them.
-    std::function<void(const PageAnswer& answer)> on_script_answer;
-    // Page source or text delivered by the browser (context-menu commands).
-    std::function<void(const QString& aText)> on_text_result_available;
-    // The robot's page as the page recovery follows it (the component's own browser only): its
-    // renderer ended, showing `url`; a load of its main frame failed (an aborted load is no
-    // failure) or finished (also the error page of a failed load, a "data:" address).
-    std::function<void(RendererEnd how, int exitCode, const QString& url)> on_page_renderer_ended;
-    std::function<void(int errorCode, const QString& errorText, const QString& failedUrl)> on_main_frame_load_failed;
-    std::function<void(const QString& url)> on_main_frame_loaded;
-    // Handles the window message `msg` (one of 0x8103 to 0x810D, the browser tools' commands) on
-    // the window thread; each tool group sets the messages it handles. A message without a
-    // handler is dropped.
-    void set_window_message_handler(int msg, std::function<void(const WindowMessage& message)> handler);
-
     // Panel 1 of StatusBar1, unless the window is closing.
     void show_status_text(const QString& text);
 
     // The developer tools docked at the right of the work tab, a quarter of the window wide,
-    // inspecting the element at `point` (NO_POINT: none).
-    void show_devtools(const QPoint& point);
+    // inspecting the element at `point` (none without one), which is taken as given, negative
+    // and large coordinates too.
+    void show_devtools(const std::optional<QPoint>& point);
     void hide_devtools();
+    // As F12 and the context menu's "Hide DevTools" do: the page takes the keyboard focus back.
+    void hide_devtools_and_focus_page();
 
     // The text of the error page shown in a frame whose load failed, passed once through code
     // page 1251.
@@ -147,7 +132,6 @@ public:
     void Chromium1BeforeClose(BrowserId browser);
     void Chromium1FullScreenModeChange(BrowserId browser, bool fullscreen);
     void BrowserCreatedMsg();
-    void BrowserDestroyMsg();
     // The application's key filter: F12 toggles the developer tools. Returns true when the
     // event is handled (goes no further).
     bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
@@ -164,17 +148,24 @@ public:
                             const QString& failedUrl);
     void Chromium1TitleChange(BrowserId browser, const QString& title);
     void Chromium1StatusMessage(BrowserId browser, const QString& value);
-    bool Chromium1CertificateError(BrowserId browser, int certError, const QString& requestUrl);
-    void Chromium1ScriptAnswer(BrowserId browser, const PageAnswer& answer);
-    void Chromium1TextResultAvailable(const QString& aText);
+    void Chromium1CertificateError(BrowserId browser, int certError, const QString& requestUrl, bool& accept);
     void Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode);
 
 signals:
     // The window has closed for good: the message loop may end.
     void closed();
+    // The robot's page as the page recovery follows it (the component's own browser only, not
+    // while the window closes): its renderer ended, showing `url`; a load of its main frame
+    // failed (an aborted load is no failure) or finished (also the error page of a failed load,
+    // a "data:" address).
+    void page_renderer_ended(rx42::RendererEnd how, int exit_code, const QString& url);
+    void main_frame_load_failed(int error_code, const QString& error_text, const QString& failed_url);
+    void main_frame_loaded(const QString& url);
+    // The developer tools were shown (show_devtools), inspecting the element at `inspected`, as
+    // given (none without a point).
+    void devtools_shown(const std::optional<QPoint>& inspected);
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -190,10 +181,8 @@ private:
     void bind_handlers();
     void take_frame_off_the_first_size();
     void frame_may_have_changed();
-    void window_message(const WindowMessage& message);
 
     Startup startup_;
-    std::map<int, std::function<void(const WindowMessage& message)>> window_message_handlers_;
     // Made with the browser panel in the constructor; its timer and sentinel go before the
     // scheduler they run on.
     std::unique_ptr<BrowserLifecycle> lifecycle_;

@@ -113,8 +113,8 @@ void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId browser, const FrameInfo& fram
         ui.StatusBar1->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
     if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && automation)
         automation->page_loaded(frame.url);
-    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && on_main_frame_loaded)
-        on_main_frame_loaded(frame.url);
+    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser))
+        emit main_frame_loaded(frame.url);
 }
 
 void TVelkoBrowserFrm::Chromium1LoadError(BrowserId browser, const FrameInfo& frame, int errorCode,
@@ -123,8 +123,8 @@ void TVelkoBrowserFrm::Chromium1LoadError(BrowserId browser, const FrameInfo& fr
     if (errorCode == kErrAborted)
         return;
     Chromium1.load_string(error_page_html(failedUrl, errorText, errorCode), frame);
-    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && on_main_frame_load_failed)
-        on_main_frame_load_failed(errorCode, errorText, failedUrl);
+    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser))
+        emit main_frame_load_failed(errorCode, errorText, failedUrl);
 }
 
 void TVelkoBrowserFrm::Chromium1TitleChange(BrowserId, const QString&)
@@ -139,12 +139,12 @@ void TVelkoBrowserFrm::Chromium1StatusMessage(BrowserId browser, const QString& 
         show_status_text(through_cp1251(value));
 }
 
-bool TVelkoBrowserFrm::Chromium1CertificateError(BrowserId, int certError, const QString& requestUrl)
+void TVelkoBrowserFrm::Chromium1CertificateError(BrowserId, int certError, const QString& requestUrl, bool& accept)
 {
     // Written to the runtime's log only; the request is cancelled at once.
     runtime_.write_log(BrowserRuntime::LOGSEVERITY_INFO,
                        QStringLiteral("Certificate error code:") + QString::number(certError) + QStringLiteral(" - URL:") + requestUrl);
-    return false;
+    accept = false;
 }
 
 }  // namespace rx42

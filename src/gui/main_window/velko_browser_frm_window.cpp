@@ -7,7 +7,7 @@
 #include "gui/main_window/dock_splitter.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "platform/os/os.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -138,23 +138,24 @@ bool TVelkoBrowserFrm::ApplicationEvents1Message(QObject* receiver, QEvent* even
     if (!receiver->isWidgetType())
         return false;
     if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
-        // The panel's own state, whichever tab is in front.
+        // The panel's own state, whichever tab is in front. F12 inspects no element.
         if (!ui.DevTools->isHidden())
-            post_window_message(this, MSG_HIDE_DEVTOOLS);
+            run_later(this, [this]() { hide_devtools_and_focus_page(); });
         else
-            post_window_message(this, MSG_SHOW_DEVTOOLS, 0);
+            run_later(this, [this]() { show_devtools(std::nullopt); });
     }
     return true;
 }
 
 // --- Developer tools ------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::show_devtools(const QPoint& point)
+void TVelkoBrowserFrm::show_devtools(const std::optional<QPoint>& point)
 {
     ui.Splitter1->show();
     ui.DevTools->show();
     ui.DevTools->setFixedWidth(frameGeometry().width() / 4);
     Chromium1.show_dev_tools(point, devtools_panel_);
+    emit devtools_shown(point);
 }
 
 void TVelkoBrowserFrm::hide_devtools()
@@ -163,6 +164,12 @@ void TVelkoBrowserFrm::hide_devtools()
     ui.Splitter1->hide();
     ui.DevTools->hide();
     ui.DevTools->setFixedWidth(0);
+}
+
+void TVelkoBrowserFrm::hide_devtools_and_focus_page()
+{
+    hide_devtools();
+    Chromium1.set_focus(true);
 }
 
 // --- Full screen ----------------------------------------------------------------------------------

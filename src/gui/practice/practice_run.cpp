@@ -4,6 +4,7 @@
 #include "core/common/int_text.h"
 #include "gui/main_window/spin_edit.h"
 #include "platform/inspection/inspection_channel.h"
+#include "platform/shell/run_later.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "core/trading_limits/decimal_price.h"
 
@@ -200,22 +201,22 @@ void PracticeRun::start()
     // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
     // stays on pages the run may open (and on the browser's own empty and error pages, which lead
     // nowhere by themselves), and the run ends.
-    form_->Chromium1.on_before_browse = [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
-        QString why;
-        if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
-            || !practice_address(url, why).isEmpty())
-            return;
-        cancel = true;
-        QMetaObject::invokeMethod(
-            this, [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); },
-            Qt::QueuedConnection);
-    };
+    connect(&form_->Chromium1, &BrowserComponent::before_browse, this,
+            [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
+                QString why;
+                if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
+                    || !practice_address(url, why).isEmpty())
+                    return;
+                cancel = true;
+                run_later(this,
+                          [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); });
+            });
     // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
-    form_->Chromium1.on_jsdialog = [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text,
-                                           bool& suppress) {
-        suppress = true;
-        robot->protocol().writelog(dismissed_dialog_line(type, text));
-    };
+    connect(&form_->Chromium1, &BrowserComponent::javascript_dialog, this,
+            [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text, bool& suppress) {
+                suppress = true;
+                robot->protocol().writelog(dismissed_dialog_line(type, text));
+            });
     const QString confirm = page_scripts::confirm_purchase_click_script();
     robot->on_script_sent = [this, confirm](const QString& code) {
         if (code == confirm)

@@ -120,9 +120,8 @@ void bind_connection_tools(TVelkoBrowserFrm& form)
     auto* tools = new ConnectionTools(form);
     QObject::connect(form.ui.Preferences1, &QAction::triggered, tools,
                      [tools]() { run_handler([tools]() { tools->Preferences1Click(); }); });
-    form.Chromium1.on_proxy_credentials_refused = [tools](BrowserId browser, const QString& proxyHost) {
-        tools->Chromium1ProxyCredentialsRefused(browser, proxyHost);
-    };
+    QObject::connect(&form.Chromium1, &BrowserComponent::proxy_credentials_refused, tools,
+                     &ConnectionTools::Chromium1ProxyCredentialsRefused);
 }
 
 }  // namespace rx42

@@ -1,11 +1,11 @@
-// The page's context menu: the shell's block of commands, the commands themselves, the zoom task,
-// the navigation history and the header hooks.
+// The page's context menu: the shell's block of commands, the commands themselves, the navigation
+// history and the header signals.
 
 #include "gui/tools/context_menu_tools.h"
 
 #include "core/common/cp1251.h"
 #include "gui/main_window/velko_browser_frm.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QLocale>
 
@@ -98,24 +98,27 @@ void ContextMenuTools::Chromium1BeforeContextMenu(BrowserId browser, const Frame
         model.add_item(CEF_MUTE_AUDIO, QStringLiteral("Mute audio"));
 }
 
-bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame,
-                                                   const ContextMenuParams& params, int commandId, int)
+void ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame,
+                                                   const ContextMenuParams& params, int commandId, int, bool&)
 {
-    const bool Result = false;
     if (!form_.Chromium1.is_same_browser(browser))
-        return Result;
+        return;
     BrowserComponent& c = form_.Chromium1;
     switch (commandId) {
     case CEF_SHOW_DEVTOOLS: {
-        const quintptr wParam = (quintptr(quint32(params.x) & 0xFFFF) << 16) | (quint32(params.y) & 0xFFFF);
-        post_window_message(&form_, MSG_SHOW_DEVTOOLS, wParam);
+        // The point where the menu was opened, as it is: negative and large coordinates too.
+        TVelkoBrowserFrm* form = &form_;
+        const QPoint point = params.position;
+        run_later(form, [form, point]() { form->show_devtools(point); });
         break;
     }
-    case CEF_HIDE_DEVTOOLS:
-        post_window_message(&form_, MSG_HIDE_DEVTOOLS);
+    case CEF_HIDE_DEVTOOLS: {
+        TVelkoBrowserFrm* form = &form_;
+        run_later(form, [form]() { form->hide_devtools_and_focus_page(); });
         break;
+    }
     case CEF_COPY_HTML:
-        post_window_message(&form_, MSG_COPY_HTML);
+        run_later(this, [this]() { CopyHtmlMsg(); });
         break;
     case CEF_MODIFY_HTML:
     case CEF_PRINT_JAVASCRIPT:
@@ -125,22 +128,22 @@ bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
                                  QStringLiteral("about:blank"), 0);
         break;
     case CEF_SHOW_HEADERS:
-        post_window_message(&form_, MSG_SHOW_HEADERS);
+        run_later(this, [this]() { ShowHeadersMsg(); });
         break;
     case CEF_COPY_FRAME_IDS:
-        post_window_message(&form_, MSG_COPY_FRAME_IDS);
+        run_later(this, [this]() { CopyFrameIdsMsg(); });
         break;
     case CEF_COPY_FRAME_NAMES:
-        post_window_message(&form_, MSG_COPY_FRAME_NAMES);
+        run_later(this, [this]() { CopyFrameNamesMsg(); });
         break;
     case CEF_SAVE_PREFERENCES:
-        post_window_message(&form_, MSG_SAVE_PREFERENCES);
+        run_later(this, [this]() { SavePreferencesMsg(); });
         break;
     case CEF_COPY_FRAME_TEXT:
-        post_window_message(&form_, MSG_COPY_FRAME_TEXT);
+        run_later(this, [this]() { CopyFrameTextMsg(); });
         break;
     case CEF_TAKE_SNAPSHOT:
-        post_window_message(&form_, MSG_TAKE_SNAPSHOT);
+        run_later(this, [this]() { TakeSnapshotMsg(); });
         break;
     case CEF_GET_NAVIGATION:
         navigation_entries.clear();
@@ -155,22 +158,21 @@ bool ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
         c.set_audio_muted(false);
         break;
     case CEF_SHOW_ZOOM:
-        c.execute_task(1, 0);
+        run_later(this, [this]() { ShowZoomMsg(); });
         break;
     default:
         break;
     }
-    return Result;
 }
 
-void ContextMenuTools::Chromium1ExecuteTaskOnCefThread(int)
+void ContextMenuTools::ShowZoomMsg()
 {
     form_.show_status_text(zoom_text(form_.Chromium1.zoom_pct()));
 }
 
 void ContextMenuTools::Chromium1PrefsAvailable(bool aResultOK)
 {
-    post_window_message(&form_, MSG_PREFERENCES_SAVED, 0, aResultOK ? 1 : 0);
+    run_later(this, [this, aResultOK]() { PreferencesSavedMsg(aResultOK); });
 }
 
 bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& url, bool, int index, int total)
@@ -178,7 +180,7 @@ bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& 
     navigation_entries << through_cp1251(url);
     if (index < total - 1)
         return true;
-    post_window_message(&form_, MSG_SHOW_NAVIGATION);
+    run_later(this, [this]() { ShowNavigationMsg(); });
     return false;
 }
 
@@ -203,33 +205,12 @@ void ContextMenuTools::Chromium1ResourceResponse(BrowserId browser, const FrameI
 void bind_context_menu_tools(TVelkoBrowserFrm& form)
 {
     auto* tools = new ContextMenuTools(form);
-    BrowserComponent& c = form.Chromium1;
-    c.on_before_context_menu = [tools](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
-                                       ContextMenuModel& model) {
-        tools->Chromium1BeforeContextMenu(browser, frame, params, model);
-    };
-    c.on_context_menu_command = [tools](BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
-                                        int commandId, int eventFlags) {
-        return tools->Chromium1ContextMenuCommand(browser, frame, params, commandId, eventFlags);
-    };
-    c.on_execute_task = [tools](int aTaskID) { tools->Chromium1ExecuteTaskOnCefThread(aTaskID); };
-    c.on_prefs_available = [tools](bool aResultOK) { tools->Chromium1PrefsAvailable(aResultOK); };
-    c.on_before_resource_load = [tools](BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request) {
-        tools->Chromium1BeforeResourceLoad(browser, frame, request);
-    };
-    c.on_resource_response = [tools](BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response) {
-        tools->Chromium1ResourceResponse(browser, frame, response);
-    };
-
-    form.set_window_message_handler(MSG_COPY_HTML, [tools](const WindowMessage&) { tools->CopyHtmlMsg(); });
-    form.set_window_message_handler(MSG_SHOW_HEADERS, [tools](const WindowMessage&) { tools->ShowHeadersMsg(); });
-    form.set_window_message_handler(MSG_COPY_FRAME_IDS, [tools](const WindowMessage&) { tools->CopyFrameIdsMsg(); });
-    form.set_window_message_handler(MSG_COPY_FRAME_NAMES, [tools](const WindowMessage&) { tools->CopyFrameNamesMsg(); });
-    form.set_window_message_handler(MSG_SAVE_PREFERENCES, [tools](const WindowMessage&) { tools->SavePreferencesMsg(); });
-    form.set_window_message_handler(MSG_COPY_FRAME_TEXT, [tools](const WindowMessage&) { tools->CopyFrameTextMsg(); });
-    form.set_window_message_handler(MSG_TAKE_SNAPSHOT, [tools](const WindowMessage&) { tools->TakeSnapshotMsg(); });
-    form.set_window_message_handler(MSG_SHOW_NAVIGATION, [tools](const WindowMessage&) { tools->ShowNavigationMsg(); });
-    form.set_window_message_handler(MSG_PREFERENCES_SAVED, [tools](const WindowMessage& message) { tools->PreferencesSavedMsg(message); });
+    const BrowserComponent* c = &form.Chromium1;
+    QObject::connect(c, &BrowserComponent::before_context_menu, tools, &ContextMenuTools::Chromium1BeforeContextMenu);
+    QObject::connect(c, &BrowserComponent::context_menu_command, tools, &ContextMenuTools::Chromium1ContextMenuCommand);
+    QObject::connect(c, &BrowserComponent::preferences_saved, tools, &ContextMenuTools::Chromium1PrefsAvailable);
+    QObject::connect(c, &BrowserComponent::before_resource_load, tools, &ContextMenuTools::Chromium1BeforeResourceLoad);
+    QObject::connect(c, &BrowserComponent::resource_response, tools, &ContextMenuTools::Chromium1ResourceResponse);
 }
 
 }  // namespace rx42

@@ -9,7 +9,6 @@
 namespace rx42 {
 
 class TVelkoBrowserFrm;
-class WindowMessage;
 
 // The commands the browser shell appends to the page's context menu (26500 + n).
 enum ContextMenuCommand : int {
@@ -31,9 +30,9 @@ enum ContextMenuCommand : int {
 };
 
 // The page's context menu and what it starts: the block of the shell's commands for the main
-// window's own browser (a pop-up's menu gets none), the window messages that carry the commands
-// out on the window thread (0x8103 to 0x810A and 0x810D; 0x8101 and 0x8102 are the window's own),
-// the zoom task, the navigation history, and the header hooks that fill request_headers and
+// window's own browser (a pop-up's menu gets none), carried out on the window thread by queued
+// calls (run_later: the developer tools at the menu's point, the clipboard, the viewer, the
+// files, the zoom), the navigation history, and the header signals that fill request_headers and
 // response_headers for the header report.
 //
 // The commands' results: "Copy HTML to clipboard" puts the main frame's HTML on the clipboard;
@@ -53,15 +52,14 @@ public:
     void Chromium1BeforeContextMenu(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
                                     ContextMenuModel& model);
     // Never reports the command as handled.
-    bool Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
-                                     int commandId, int eventFlags);
-    void Chromium1ExecuteTaskOnCefThread(int aTaskID);
+    void Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
+                                     int commandId, int eventFlags, bool& handled);
     void Chromium1PrefsAvailable(bool aResultOK);
     bool Chromium1NavigationVisitorResultAvailable(const QString& url, bool current, int index, int total);
     void Chromium1BeforeResourceLoad(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request);
     void Chromium1ResourceResponse(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response);
 
-    // --- Window messages -----------------------------------------------------------------------
+    // --- Queued commands -----------------------------------------------------------------------
 
     void CopyHtmlMsg();
     void ShowHeadersMsg();
@@ -71,7 +69,8 @@ public:
     void CopyFrameTextMsg();
     void TakeSnapshotMsg();
     void ShowNavigationMsg();
-    void PreferencesSavedMsg(const WindowMessage& message);
+    void ShowZoomMsg();
+    void PreferencesSavedMsg(bool ok);
 
     // --- Texts -----------------------------------------------------------------------------------
 
@@ -100,8 +99,8 @@ private:
     QStringList navigation_entries;
 };
 
-// Binds the context menu, its window messages, the zoom task, the navigation history and the
-// header hooks to the window (bind_browser_tools calls it).
+// Binds the context menu, its commands, the navigation history and the header signals to the
+// window (bind_browser_tools calls it).
 void bind_context_menu_tools(TVelkoBrowserFrm& form);
 
 }  // namespace rx42

@@ -194,13 +194,10 @@ void DownloadTools::Chromium1DownloadUpdated(BrowserId browser, const DownloadIt
 void bind_download_tools(TVelkoBrowserFrm& form)
 {
     auto* tools = new DownloadTools(form);
-    form.Chromium1.on_before_download = [tools](BrowserId browser, const DownloadItem& downloadItem,
-                                                const QString& suggestedName, BeforeDownloadCallback& callback) {
-        tools->Chromium1BeforeDownload(browser, downloadItem, suggestedName, callback);
-    };
-    form.Chromium1.on_download_updated = [tools](BrowserId browser, const DownloadItem& downloadItem) {
-        tools->Chromium1DownloadUpdated(browser, downloadItem);
-    };
+    QObject::connect(&form.Chromium1, &BrowserComponent::before_download, tools,
+                     &DownloadTools::Chromium1BeforeDownload);
+    QObject::connect(&form.Chromium1, &BrowserComponent::download_updated, tools,
+                     &DownloadTools::Chromium1DownloadUpdated);
     form.Chromium1.download_folder = []() { return downloads_folder(); };
 }
 

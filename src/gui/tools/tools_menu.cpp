@@ -5,7 +5,7 @@
 #include "core/common/handler_guard.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "platform/runtime/memory_figures.h"
-#include "platform/shell/window_messages.h"
+#include "platform/shell/run_later.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -83,7 +83,7 @@ void ToolsMenu::PopupMenu1Popup()
 void ToolsMenu::DevTools1Click()
 {
     if (form_.ui.DevTools->isHidden())
-        form_.show_devtools(NO_POINT);
+        form_.show_devtools(std::nullopt);
     else
         form_.hide_devtools();
 }
@@ -136,13 +136,13 @@ void ToolsMenu::PrintinPDF1Click()
 
 void ToolsMenu::Chromium1PdfPrintFinished(bool aResultOK)
 {
-    post_window_message(&form_, MSG_PDF_FINISHED, 0, aResultOK ? 1 : 0);
+    run_later(this, [this, aResultOK]() { PdfFinishedMsg(aResultOK); });
 }
 
-void ToolsMenu::PdfFinishedMsg(const WindowMessage& message)
+void ToolsMenu::PdfFinishedMsg(bool ok)
 {
-    form_.dialogs().message_box(message.lParam() != 0 ? QStringLiteral("The PDF file was generated successfully")
-                                                       : QStringLiteral("There was a problem generating the PDF file."));
+    form_.dialogs().message_box(ok ? QStringLiteral("The PDF file was generated successfully")
+                                   : QStringLiteral("There was a problem generating the PDF file."));
 }
 
 // --- Zoom ---------------------------------------------------------------------------------------
@@ -237,14 +237,14 @@ void ToolsMenu::Flushcookies1Click()
 
 void ToolsMenu::Chromium1CookiesFlushed(bool flushed)
 {
-    post_window_message(&form_, MSG_COOKIES_FLUSHED, 0, flushed ? 1 : 0);
+    run_later(this, [this, flushed]() { CookiesFlushedMsg(flushed); });
 }
 
-void ToolsMenu::CookiesFlushedMsg(const WindowMessage& message)
+void ToolsMenu::CookiesFlushedMsg(bool flushed)
 {
     // A flush is reported done only when the store's file was written.
-    form_.dialogs().message_box(message.lParam() != 0 ? QStringLiteral("The cookies were flushed successfully")
-                                                       : QStringLiteral("There was a problem flushing the cookies."));
+    form_.dialogs().message_box(flushed ? QStringLiteral("The cookies were flushed successfully")
+                                        : QStringLiteral("There was a problem flushing the cookies."));
 }
 
 void ToolsMenu::Memoryinfo1Click()
@@ -281,17 +281,11 @@ void bind_tools_menu(TVelkoBrowserFrm& form)
     for (const auto& [action, handler] : items)
         QObject::connect(action, &QAction::triggered, menu, handle(handler));
 
-    BrowserComponent& c = form.Chromium1;
-    c.on_resolved_host_available = [menu](int result, const QStringList& resolvedIps) {
-        menu->Chromium1ResolvedHostAvailable(result, resolvedIps);
-    };
-    c.on_download_image_finished = [menu](const QString& imageUrl, int httpStatusCode, const QImage& image) {
-        menu->Chromium1DownloadImageFinished(imageUrl, httpStatusCode, image);
-    };
-    c.on_cookies_flushed = [menu](bool flushed) { menu->Chromium1CookiesFlushed(flushed); };
-    c.on_pdf_print_finished = [menu](bool aResultOK) { menu->Chromium1PdfPrintFinished(aResultOK); };
-    form.set_window_message_handler(MSG_COOKIES_FLUSHED, [menu](const WindowMessage& message) { menu->CookiesFlushedMsg(message); });
-    form.set_window_message_handler(MSG_PDF_FINISHED, [menu](const WindowMessage& message) { menu->PdfFinishedMsg(message); });
+    const BrowserComponent* c = &form.Chromium1;
+    QObject::connect(c, &BrowserComponent::resolved_host_available, menu, &ToolsMenu::Chromium1ResolvedHostAvailable);
+    QObject::connect(c, &BrowserComponent::download_image_finished, menu, &ToolsMenu::Chromium1DownloadImageFinished);
+    QObject::connect(c, &BrowserComponent::cookies_flushed, menu, &ToolsMenu::Chromium1CookiesFlushed);
+    QObject::connect(c, &BrowserComponent::pdf_print_finished, menu, &ToolsMenu::Chromium1PdfPrintFinished);
 }
 
 }  // namespace rx42

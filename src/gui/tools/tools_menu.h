@@ -8,14 +8,13 @@
 namespace rx42 {
 
 class TVelkoBrowserFrm;
-class WindowMessage;
 struct MemoryFigures;
 
 // The tools menu PopupMenu1, opened by the "?" button ConfigBtn of the options tab: the developer
 // tools, a local file as a file or a data address, printing and PDF output, zoom steps, host
 // resolution, image download, simulated key presses, the cookie flush and the memory figures.
 // bind_tools_menu makes it a child of the main window, whose controls, browser component and
-// dialogs it uses; it handles the window messages MSG_COOKIES_FLUSHED and MSG_PDF_FINISHED.
+// dialogs it uses; the cookie flush's and the PDF's results are shown by a queued call.
 // Every handler runs on the window thread through the application error handler.
 class ToolsMenu final : public QObject {
     Q_OBJECT
@@ -62,10 +61,10 @@ public:
     void Chromium1CookiesFlushed(bool flushed);
     void Chromium1PdfPrintFinished(bool aResultOK);
 
-    // MSG_COOKIES_FLUSHED (lParam 1 written, 0 not) and MSG_PDF_FINISHED (lParam 1 success, 0
-    // failure).
-    void CookiesFlushedMsg(const WindowMessage& message);
-    void PdfFinishedMsg(const WindowMessage& message);
+    // The results' message boxes, queued by Chromium1CookiesFlushed (the store's file written or
+    // not) and Chromium1PdfPrintFinished.
+    void CookiesFlushedMsg(bool flushed);
+    void PdfFinishedMsg(bool ok);
 
 private:
     TVelkoBrowserFrm& form_;

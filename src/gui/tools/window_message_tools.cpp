@@ -1,4 +1,4 @@
-// The context menu's deferred commands, carried out on the window thread as window messages:
+// The context menu's deferred commands, carried out on the window thread by queued calls:
 // the HTML to the clipboard, the header report, the frame lists, the preferences file, a frame's
 // text, the snapshot, the navigation history and the preferences file's result.
 
@@ -9,7 +9,6 @@
 #include "core/common/dialogs.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/text_viewer/simple_text_viewer_frm.h"
-#include "platform/shell/window_messages.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -106,9 +105,9 @@ void ContextMenuTools::ShowNavigationMsg()
     show_in_viewer(navigation_entries);
 }
 
-void ContextMenuTools::PreferencesSavedMsg(const WindowMessage& message)
+void ContextMenuTools::PreferencesSavedMsg(bool ok)
 {
-    if (message.lParam() != 0)
+    if (ok)
         form_.dialogs().message_box(QStringLiteral("The preferences file was generated successfully"));
     else
         form_.dialogs().message_box(QStringLiteral("There was a problem generating the preferences file."));

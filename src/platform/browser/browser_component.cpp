@@ -15,6 +15,7 @@
 
 #include <QAuthenticator>
 #include <QCloseEvent>
+#include <QMetaMethod>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -78,7 +79,7 @@ void BrowserComponent::WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessag
         severity = CONSOLE_WARNING;
     else if (level == ErrorMessageLevel)
         severity = CONSOLE_ERROR;
-    owner_.console_message(id, severity, message, line, source);
+    owner_.page_console_message(id, severity, message, line, source);
 }
 
 QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
@@ -89,27 +90,25 @@ QWebEnginePage* BrowserComponent::WebPage::createWindow(WebWindowType)
 bool BrowserComponent::WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     bool cancel = false;
-    if (owner_.on_before_browse) {
-        const QString address = url.toString();
-        run_handler([&]() { owner_.on_before_browse(id, address, isMainFrame, type == NavigationTypeRedirect, cancel); });
-    }
+    const QString address = url.toString();
+    run_handler([&]() { emit owner_.before_browse(id, address, isMainFrame, type == NavigationTypeRedirect, cancel); });
     return !cancel;
 }
 
 void BrowserComponent::WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
-    owner_.javascript_dialog(id, JSDIALOGTYPE_ALERT, securityOrigin, msg, QString(), nullptr);
+    owner_.page_javascript_dialog(id, JSDIALOGTYPE_ALERT, securityOrigin, msg, QString(), nullptr);
 }
 
 bool BrowserComponent::WebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
 {
-    return owner_.javascript_dialog(id, JSDIALOGTYPE_CONFIRM, securityOrigin, msg, QString(), nullptr);
+    return owner_.page_javascript_dialog(id, JSDIALOGTYPE_CONFIRM, securityOrigin, msg, QString(), nullptr);
 }
 
 bool BrowserComponent::WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                                  const QString& defaultValue, QString* result)
 {
-    return owner_.javascript_dialog(id, JSDIALOGTYPE_PROMPT, securityOrigin, msg, defaultValue, result);
+    return owner_.page_javascript_dialog(id, JSDIALOGTYPE_PROMPT, securityOrigin, msg, defaultValue, result);
 }
 
 // --- Life cycle -------------------------------------------------------------------------------
@@ -122,19 +121,19 @@ BrowserComponent::BrowserComponent(BrowserRuntime& runtime, QObject* parent)
     , connection_(std::make_unique<ConnectionPreferences>(runtime))
     , downloads_(make_download_watch())
     , page_tools_(std::make_unique<PageTools>())
-    , scripts_(std::make_unique<RobotScripts>([this](BrowserId browser, const PageAnswer& answer) {
-        post_answer(browser, answer);
-    }))
+    , scripts_(std::make_unique<RobotScripts>())
     , frames_(std::make_unique<FrameTracker>(*inspection_, FrameTracker::Owner{
           [this](BrowserId id) { return page_of(id); },
           [this]() { return current_; },
           [this]() { return initialized(); },
-          [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); },
-          [this](BrowserId id, const FrameInfo& frame, const QString& url) { raise_sub_frame_failed(id, frame, url); },
           [&runtime]() { return runtime.frame_reports(); }}))
     , modal_(std::make_unique<ModalLoops>([this](BrowserId id) { return open_view(id); },
                                           [&runtime]() { return runtime.enable_print_preview(); }))
 {
+    connect(scripts_.get(), &RobotScripts::answered, this, &BrowserComponent::post_answer);
+    connect(frames_.get(), &FrameTracker::sub_frame_loaded, this,
+            [this](BrowserId id, const FrameInfo& frame) { raise_load_end(id, frame, 0); });
+    connect(frames_.get(), &FrameTracker::sub_frame_failed, this, &BrowserComponent::raise_sub_frame_failed);
     wire_inspection();
 }
 
@@ -192,8 +191,7 @@ bool BrowserComponent::create_browser(BrowserPanel* panel)
             return;
         pending_ = 0;
         current_ = id;
-        if (on_after_created)
-            on_after_created(id);
+        emit after_created(id);
     });
     // A new browser shows an empty page.
     page->load(QUrl(QStringLiteral("about:blank")));
@@ -241,44 +239,28 @@ void BrowserComponent::wire(Browser& browser)
     connect(browser.view, &QObject::destroyed, this, [this, id]() { browser_gone(id); });
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, id](const QWebEngineLoadingInfo& info) { loading_changed(id, info); });
-    connect(page, &QWebEnginePage::loadProgress, this, [this, id](int percent) {
-        const double progress = percent / 100.0;
-        post([this, id, progress]() {
-            if (on_loading_progress_change)
-                on_loading_progress_change(id, progress);
-        });
-    });
-    connect(page, &QWebEnginePage::titleChanged, this, [this, id](const QString& title) {
-        post([this, id, title]() {
-            if (on_title_change)
-                on_title_change(id, title);
-        });
-    });
-    connect(page, &QWebEnginePage::linkHovered, this, [this, id](const QString& url) {
-        post([this, id, url]() {
-            if (on_status_message)
-                on_status_message(id, url);
-        });
-    });
+    connect(page, &QWebEnginePage::loadProgress, this,
+            [this, id](int percent) { raise(&BrowserComponent::loading_progress_changed, id, percent / 100.0); });
+    connect(page, &QWebEnginePage::titleChanged, this,
+            [this, id](const QString& title) { raise(&BrowserComponent::title_changed, id, title); });
+    connect(page, &QWebEnginePage::linkHovered, this,
+            [this, id](const QString& url) { raise(&BrowserComponent::status_message, id, url); });
     connect(page, &QWebEnginePage::certificateError, this,
-            [this, id](const QWebEngineCertificateError& error) { certificate_error(id, error); });
+            [this, id](const QWebEngineCertificateError& error) { page_certificate_error(id, error); });
     connect(page, &QWebEnginePage::fullScreenRequested, this, [this, id](QWebEngineFullScreenRequest request) {
         const bool fullscreen = request.toggleOn();
         request.accept();
-        post([this, id, fullscreen]() {
-            if (on_fullscreen_mode_change)
-                on_fullscreen_mode_change(id, fullscreen);
-        });
+        raise(&BrowserComponent::fullscreen_mode_changed, id, fullscreen);
     });
     connect(page, &QWebEnginePage::windowCloseRequested, this, [this, id]() { request_close(id); });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this, id](const QUrl& url, QAuthenticator* authenticator, const QString& host) {
                 proxy_authentication(id, url, authenticator, host);
             });
-    connect(page, &QWebEnginePage::printRequested, this, [this, id]() { print_requested(id); });
+    connect(page, &QWebEnginePage::printRequested, this, [this, id]() { page_print_requested(id); });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
-                render_process_terminated(id, int(status), exit_code);
+                page_renderer_ended(id, int(status), exit_code);
             });
 }
 
@@ -308,8 +290,8 @@ QWebEnginePage* BrowserComponent::create_popup(BrowserId opener)
     });
     popup->show();
     post([this, id]() {
-        if (find(id) && on_after_created)
-            on_after_created(id);
+        if (find(id))
+            emit after_created(id);
     });
     return page;
 }
@@ -365,8 +347,7 @@ void BrowserComponent::request_close(BrowserId id)
             if (!find(id))
                 return;
             TCefCloseBrowserAction action = cbaClose;
-            if (on_close)
-                run_handler([&]() { on_close(id, action); });
+            run_handler([&]() { emit close_requested(id, action); });
             apply_close_action(id, action);
         });
     });
@@ -384,24 +365,23 @@ void BrowserComponent::request_close(BrowserId id)
 
 // --- Page dialogs -----------------------------------------------------------------------------
 
-bool BrowserComponent::javascript_dialog(BrowserId id, TCefJsDialogType type, const QUrl& origin, const QString& message,
-                                         const QString& default_text, QString* answer)
+bool BrowserComponent::page_javascript_dialog(BrowserId id, TCefJsDialogType type, const QUrl& origin,
+                                              const QString& message, const QString& default_text, QString* answer)
 {
     if (!open_view(id))
         return false;
     bool suppress = false;
-    if (on_jsdialog)
-        run_handler([&]() { on_jsdialog(id, origin.toString(), type, message, suppress); });
+    run_handler([&]() { emit javascript_dialog(id, origin.toString(), type, message, suppress); });
     QWebEngineView* view = suppress ? nullptr : open_view(id);
     if (!view)
         return false;
     return modal_->page_dialog(id, view, type, origin.toString(), message, default_text, answer);
 }
 
-void BrowserComponent::print_requested(BrowserId id)
+void BrowserComponent::page_print_requested(BrowserId id)
 {
-    if (on_print_requested) {
-        post([this, id]() { on_print_requested(id); });
+    if (isSignalConnected(QMetaMethod::fromSignal(&BrowserComponent::print_requested))) {
+        raise(&BrowserComponent::print_requested, id);
         return;
     }
     print(id);
@@ -469,10 +449,7 @@ void BrowserComponent::browser_gone(BrowserId id)
     if (pending_ == id)
         pending_ = 0;
     // The browser is dropped before the event is raised.
-    post([this, id]() {
-        if (on_before_close)
-            on_before_close(id);
-    });
+    raise(&BrowserComponent::before_close, id);
 }
 
 void BrowserComponent::set_browser_window_icon(BrowserId browser, const QIcon& icon)
@@ -596,10 +573,7 @@ void BrowserComponent::post_answer(BrowserId browser, const PageAnswer& answer)
         if (!b || b->closing)
             return;
     }
-    post([this, browser, answer]() {
-        if (on_script_answer)
-            on_script_answer(browser, answer);
-    });
+    raise(&BrowserComponent::script_answer, browser, answer);
 }
 
 }  // namespace rx42

@@ -17,10 +17,10 @@
 #include <QVector>
 
 #include <array>
-#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAuthenticator;
 class QIcon;
@@ -46,20 +46,16 @@ class ModalLoops;
 class RobotScripts;
 class WindowThreadQueue;
 
-// What the component does with a browser that is asked to close (answered by on_close).
+// What the component does with a browser that is asked to close (answered by close_requested).
 enum TCefCloseBrowserAction {
     cbaClose = 0,   // the component destroys the browser's window itself
     cbaDelay = 1,   // the host destroys the browser's panel later; the browser goes with it
     cbaCancel = 2,  // the close is refused
 };
 
-// A point in the view's coordinates; NO_POINT inspects no element.
-inline constexpr QPoint NO_POINT{INT_MIN, INT_MIN};
-
 // Where a context menu was opened.
 struct ContextMenuParams {
-    int x = 0;  // in the view's coordinates
-    int y = 0;
+    QPoint position;  // in the view's coordinates
     QString link_url;
     QString selection_text;
 };
@@ -84,22 +80,29 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 
 // The browser component of a window over Qt WebEngine: it creates its browser in a browser
 // panel, navigates it, runs scripts in it, opens pop-up windows for it and reports what the
-// browsers do through the event hooks below.
+// browsers do through its signals.
 //
-// Events. Each hook is called on the window thread, through the application error handler
+// Events. Each signal is emitted on the window thread, through the application error handler
 // (run_handler), one event at a time and in the order in which the runtime raised them; an event
-// raised while a handler is still running (a handler showing a modal box) waits for it. Events
-// of pop-up browsers come through the same hooks with the pop-up's identifier. The hooks that
-// answer the runtime (on_close, on_certificate_error, on_before_context_menu,
-// on_context_menu_command) are called at once, while the runtime waits for the answer.
+// raised while a handler is still running (a handler showing a modal box) waits for it
+// (WindowThreadQueue). Anyone may connect; a connection on the window thread (direct) runs its
+// slot inside that delivery, so it keeps both promises, and an error raised in a slot shows its
+// message and skips the slots connected after it. Events of pop-up browsers come through the
+// same signals with the pop-up's identifier. The signals that answer the runtime through a
+// reference argument (close_requested, certificate_error, before_browse, javascript_dialog,
+// before_context_menu, context_menu_command, before_download) are emitted at once, while the
+// runtime waits for the answer; connect them directly.
 //
-// Requests made without a browser (before on_after_created, or once closing has begun) do
+// One-shot requests answer through a callback of the call (request_frames, retrieve_html /
+// retrieve_text with a callback, visit_navigation_entries), in order with the events.
+//
+// Requests made without a browser (before after_created, or once closing has begun) do
 // nothing and report nothing, except an answering script before the browser exists
 // (execute_for_answer).
 //
 // Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
 // thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
-// dialog, and on_close follows only once every such loop has left the stack: a browser is never
+// dialog, and close_requested follows only once every such loop has left the stack: a browser is never
 // destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
 // desktop browsers allow; the component's browser takes its pop-ups with it when it closes.
 class BrowserComponent final : public QObject, public Page {
@@ -112,7 +115,7 @@ public:
 
     // Creates the browser in `panel`, filling it, showing "about:blank". Refused (false, nothing
     // done) while the runtime is not initialised or the component already has a browser. True:
-    // on_after_created follows.
+    // after_created follows.
     bool create_browser(BrowserPanel* panel);
     // The component has a browser that is not being closed.
     bool initialized() const;
@@ -121,11 +124,11 @@ public:
     // success nor error): whoever must see how its load ends waits for this first.
     bool first_load_ended() const;
     // The component's browser, 0 without one. A closed browser is dropped before
-    // on_before_close is raised.
+    // before_close is emitted.
     BrowserId browser_id() const;
     bool is_same_browser(BrowserId browser) const;
     // Closes the component's browser; forced: the page gets no chance to keep itself open.
-    // on_close decides what happens to the browser's window; on_before_close follows when the
+    // close_requested decides what happens to the browser's window; before_close follows when the
     // browser is gone.
     void close_browser(bool force_close);
     // The host window is being moved or resized. Qt WebEngine follows its window by itself:
@@ -188,8 +191,8 @@ public:
     // answer. A page that wraps console.log makes the console name its wrapper instead; the
     // debugging script's lines do not answer there.
     //
-    // Answers come through on_script_answer; every console line of the pages, ours or not, also
-    // comes through on_console_message.
+    // Answers come through script_answer; every console line of the pages, ours or not, also
+    // comes through console_message.
     void execute_in_main_frame(const QString& code) override;
     quint64 execute_for_answer(const QString& code) override;
     void execute_as_typed(const QString& code) override;
@@ -204,8 +207,9 @@ public:
     // Shows the developer tools of the component's browser in `panel`, filling it. `inspect`:
     // the element at that point of the view is selected once the tools have loaded (through the
     // inspection channel; without it only at the position of the last context menu, all Qt
-    // WebEngine 6.4 can do); NO_POINT selects none.
-    void show_dev_tools(const QPoint& inspect, BrowserPanel* panel);
+    // WebEngine 6.4 can do); no point selects none. Any point of the view's coordinates is
+    // taken as given, negative and large ones too.
+    void show_dev_tools(const std::optional<QPoint>& inspect, BrowserPanel* panel);
     // Closes the developer tools shown in `panel`.
     void close_dev_tools(BrowserPanel* panel);
     bool dev_tools_shown() const;
@@ -227,7 +231,7 @@ public:
     void request_frames(FramesHandler done);
     // Asks for the HTML source or the text of the frame named `frame_name` (empty: the main
     // frame; otherwise the first frame of that name in frame-tree order); it arrives through
-    // on_text_result_available, or `done` when given. Nothing arrives when there is no such
+    // text_result_available, or `done` when given. Nothing arrives when there is no such
     // frame (without the inspection channel: no such frame of the main frame's origin).
     void retrieve_html(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
     void retrieve_text(const QString& frame_name = {}, std::function<void(const QString& aText)> done = {});
@@ -241,7 +245,7 @@ public:
     // A print is under way.
     bool printing() const;
     // Prints the page to a PDF file, replacing it as one step (an existing file stays whole when
-    // printing or writing fails); on_pdf_print_finished follows.
+    // printing or writing fails); pdf_print_finished follows.
     void print_to_pdf(const QString& file_path);
     // Copies the view into `bitmap`; false when the browser has no view or it is empty.
     bool take_snapshot(QImage& bitmap) const;
@@ -249,10 +253,8 @@ public:
     // one), in order with the events, until it answers false. Nothing without a browser.
     using NavigationVisitor = std::function<bool(const QString& url, bool current, int index, int total)>;
     void visit_navigation_entries(bool current_only, NavigationVisitor visitor);
-    // Raises on_execute_task on the runtime's thread (here: the window thread) after `delay_ms`.
-    void execute_task(int task_id, int delay_ms);
     // Writes the browser's preferences to `file_path` as readable text (browser_preferences.h),
-    // the connection values without their secrets; on_prefs_available follows with the result.
+    // the connection values without their secrets; preferences_saved follows with the result.
     // Nothing happens for an empty name or without a browser.
     void save_preferences(const QString& file_path);
 
@@ -279,11 +281,11 @@ public:
     // Nothing happens for an empty block.
     void load_data(const QByteArray& bytes, const QString& mime_type, const QString& charset);
     // Resolves the host of `url` (a bare host name is taken as a web address);
-    // on_resolved_host_available follows with 0 and the addresses, or the runtime's error code
+    // resolved_host_available follows with 0 and the addresses, or the runtime's error code
     // (-105 name not resolved, -300 invalid address) and none.
     void resolve_host(const QString& url);
     // Downloads the image at `url` through the browser's own network stack (the profile's
-    // proxy, cookies and cache apply); on_download_image_finished follows. A newer download
+    // proxy, cookies and cache apply); download_image_finished follows. A newer download
     // replaces one still running.
     void download_image(const QString& url);
     // Sends key events to the browser as the keyboard does, in order. A raw key down followed by
@@ -292,7 +294,7 @@ public:
     // back the first paint of a new page (up to 500 ms after the load, when the page shows no text).
     void send_key_events(const QVector<KeyEvent>& events);
     // Makes the cookie store write its pending changes to disk now. False when that cannot be
-    // started (no browser, cookies not kept on disk); otherwise on_cookies_flushed follows, true
+    // started (no browser, cookies not kept on disk); otherwise cookies_flushed follows, true
     // only once the store's file has been written.
     bool flush_cookies();
     // --- Connection preferences (browser_network.cpp) -----------------------------------------
@@ -321,98 +323,108 @@ public:
     // not applied and stays marked as changed.
     bool update_preferences();
 
-    // --- Events ------------------------------------------------------------------------------
-
-    std::function<void(BrowserId browser)> on_after_created;
-    // aAction starts as cbaClose.
-    std::function<void(BrowserId browser, TCefCloseBrowserAction& aAction)> on_close;
-    std::function<void(BrowserId browser)> on_before_close;
-    std::function<void(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward)> on_loading_state_change;
-    // progress: 0.0 to 1.0.
-    std::function<void(BrowserId browser, double progress)> on_loading_progress_change;
-    std::function<void(BrowserId browser, const FrameInfo& frame, int httpStatusCode)> on_load_end;
-    // errorCode: the runtime's network error, e.g. -3 aborted, -102 connection refused, -105
-    // name not resolved, -202 certificate authority invalid; errorText its name
-    // ("ERR_CONNECTION_REFUSED"). A sub-frame's failure is reported as -2, "ERR_FAILED": Qt
-    // WebEngine 6.4 does not say why a sub-frame failed.
-    std::function<void(BrowserId browser, const FrameInfo& frame, int errorCode, const QString& errorText, const QString& failedUrl)> on_load_error;
-    std::function<void(BrowserId browser, const QString& title)> on_title_change;
-    // The address under the mouse pointer, or an empty text when it leaves a link.
-    std::function<void(BrowserId browser, const QString& value)> on_status_message;
-    // Answered at once: true lets the request go on with the certificate, false cancels it.
-    // Without a handler the request is cancelled.
-    std::function<bool(BrowserId browser, int certError, const QString& requestUrl)> on_certificate_error;
-    // Console output of the pages (not of the runtime's own error pages).
-    std::function<void(BrowserId browser, int level, const QString& message, const QString& source, int line)> on_console_message;
-    // The robot's answers (see execute_in_main_frame), in arrival order with the other events;
-    // browser 0 for an answer given without a browser.
-    std::function<void(BrowserId browser, const PageAnswer& answer)> on_script_answer;
-    std::function<void(BrowserId browser, bool fullscreen)> on_fullscreen_mode_change;
-    // The renderer process of a browser's page ended (killed, crashed, out of memory) while the
-    // browser was not closing; exitCode as the runtime gives it (the signal of a killed one).
-    // Every reading script still waiting in that page then answers no reading, right after this
-    // event. The page stays empty until it is loaded again.
-    std::function<void(BrowserId browser, RendererEnd how, int exitCode)> on_render_process_terminated;
-    std::function<void(const QString& aText)> on_text_result_available;
-    std::function<void(bool aResultOK)> on_pdf_print_finished;
-    // A page asks to print (window.print()). Without a handler the component prints (print()).
-    std::function<void(BrowserId browser)> on_print_requested;
-    // A frame is about to go to `url` (typed, a link, a page's script, a server's redirect).
-    // Called at once; setting cancel keeps the frame where it is.
-    std::function<void(BrowserId browser, const QString& url, bool isMainFrame, bool isRedirect, bool& cancel)>
-        on_before_browse;
-    // A page opens a JavaScript dialog (alert, confirm, prompt). Called at once, while the page
-    // waits for the answer. Setting suppressMessage dismisses the dialog without showing it: an
-    // alert counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it
-    // as the runtime does, modal, until the user answers it or the browser starts to close, which
-    // cancels it.
-    std::function<void(BrowserId browser, const QString& originUrl, TCefJsDialogType dialogType,
-                       const QString& messageText, bool& suppressMessage)>
-        on_jsdialog;
-    std::function<void(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, ContextMenuModel& model)> on_before_context_menu;
-    // Returns true when the command was handled.
-    std::function<bool(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params, int commandId, int eventFlags)> on_context_menu_command;
-    std::function<void(int aTaskID)> on_execute_task;
-    std::function<void(int result, const QStringList& resolvedIps)> on_resolved_host_available;
-    // httpStatusCode: 0 when the load failed before an answer; `image` null when there is none or it
-    // has no pixels.
-    std::function<void(const QString& imageUrl, int httpStatusCode, const QImage& image)> on_download_image_finished;
-    std::function<void(bool flushed)> on_cookies_flushed;
-    // A download of one of the component's browsers is about to start; answered at once. Not
-    // continued (the default), it is not carried out.
-    std::function<void(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
-                       BeforeDownloadCallback& callback)>
-        on_before_download;
-    // A continued download changed: progress, completion, cancellation or failure.
-    std::function<void(BrowserId browser, const DownloadItem& downloadItem)> on_download_updated;
-
     // The downloads of the component's browsers (download_watch.h): their free-space floor and
     // the disk space it reads.
     DownloadWatch& downloads() const { return *downloads_; }
     // The folder downloads are saved in, as the preferences report (save_preferences) gives it;
     // without it, the runtime's own download path.
-    std::function<QString()> download_folder;
-    // The proxy refused the user name and password it was answered with (or asked for them while
-    // none were set). Its further requests for credentials are declined until the preferences
-    // are applied again, so that a wrong password fails instead of being sent again and again.
-    std::function<void(BrowserId browser, const QString& proxyHost)> on_proxy_credentials_refused;
-    std::function<void(bool aResultOK)> on_prefs_available;
-    // The latest request and response of the current browser's main frame: the document, its
-    // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
-    // through the inspection channel. A request or response is raised again when its raw
-    // headers arrive after it (resource_headers.h).
-    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)> on_before_resource_load;
-    std::function<void(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)> on_resource_response;
+    QString (*download_folder)() = nullptr;
 
     // The Qt page of a browser, for tests and for the platform layer's own tools.
     QWebEnginePage* page_of(BrowserId browser) const;
 
     // Builds the context menu of a browser's view for `position` (view coordinates) as a right
     // click does, without showing it: the runtime's items of the last right click, then the
-    // host's (on_before_context_menu). Returned to the caller, who owns it; nullptr without a
+    // host's (before_context_menu). Returned to the caller, who owns it; nullptr without a
     // browser.
     QMenu* create_context_menu(BrowserId browser, const QPoint& position, QWidget* parent);
 
+signals:
+    // --- Events (see the class comment) -------------------------------------------------------
+
+    void after_created(rx42::BrowserId browser);
+    // A browser is asked to close; `action` starts as cbaClose (answered at once).
+    void close_requested(rx42::BrowserId browser, rx42::TCefCloseBrowserAction& action);
+    // The browser is gone (dropped before this is emitted).
+    void before_close(rx42::BrowserId browser);
+    void loading_state_changed(rx42::BrowserId browser, bool loading, bool can_go_back, bool can_go_forward);
+    // progress: 0.0 to 1.0.
+    void loading_progress_changed(rx42::BrowserId browser, double progress);
+    void load_ended(rx42::BrowserId browser, const rx42::FrameInfo& frame, int http_status);
+    // error_code: the runtime's network error, e.g. -3 aborted, -102 connection refused, -105
+    // name not resolved, -202 certificate authority invalid; error_text its name
+    // ("ERR_CONNECTION_REFUSED"). A sub-frame's failure is reported as -2, "ERR_FAILED": Qt
+    // WebEngine 6.4 does not say why a sub-frame failed.
+    void load_failed(rx42::BrowserId browser, const rx42::FrameInfo& frame, int error_code, const QString& error_text,
+                     const QString& failed_url);
+    void title_changed(rx42::BrowserId browser, const QString& title);
+    // The address under the mouse pointer, or an empty text when it leaves a link.
+    void status_message(rx42::BrowserId browser, const QString& value);
+    // Answered at once: setting `accept` lets the request go on with the certificate; left
+    // false (also with nothing connected) the request is cancelled.
+    void certificate_error(rx42::BrowserId browser, int cert_error, const QString& request_url, bool& accept);
+    // Console output of the pages (not of the runtime's own error pages).
+    void console_message(rx42::BrowserId browser, int level, const QString& message, const QString& source, int line);
+    // The robot's answers (see execute_in_main_frame), in arrival order with the other events;
+    // browser 0 for an answer given without a browser.
+    void script_answer(rx42::BrowserId browser, const rx42::PageAnswer& answer);
+    void fullscreen_mode_changed(rx42::BrowserId browser, bool fullscreen);
+    // The renderer process of a browser's page ended (killed, crashed, out of memory) while the
+    // browser was not closing; exit_code as the runtime gives it (the signal of a killed one).
+    // Every reading script still waiting in that page then answers no reading, right after this
+    // event. The page stays empty until it is loaded again.
+    void render_process_terminated(rx42::BrowserId browser, rx42::RendererEnd how, int exit_code);
+    // A text asked for by retrieve_html / retrieve_text without a callback of its own.
+    void text_result_available(const QString& text);
+    void pdf_print_finished(bool ok);
+    // A page asks to print (window.print()). With nothing connected the component prints
+    // (print()).
+    void print_requested(rx42::BrowserId browser);
+    // A frame is about to go to `url` (typed, a link, a page's script, a server's redirect).
+    // Emitted at once; setting `cancel` keeps the frame where it is.
+    void before_browse(rx42::BrowserId browser, const QString& url, bool main_frame, bool redirect, bool& cancel);
+    // A page opens a JavaScript dialog (alert, confirm, prompt). Emitted at once, while the page
+    // waits for the answer. Setting `suppress` dismisses the dialog without showing it: an alert
+    // counts as seen, a confirm or a prompt as cancelled. Otherwise the component shows it as the
+    // runtime does, modal, until the user answers it or the browser starts to close, which
+    // cancels it.
+    void javascript_dialog(rx42::BrowserId browser, const QString& origin_url, rx42::TCefJsDialogType dialog_type,
+                           const QString& message_text, bool& suppress);
+    // The host's items of a context menu are asked for (emitted at once).
+    void before_context_menu(rx42::BrowserId browser, const rx42::FrameInfo& frame,
+                             const rx42::ContextMenuParams& params, rx42::ContextMenuModel& model);
+    // One of the host's items was chosen, with the frame that was clicked; set `handled` when
+    // the command was handled.
+    void context_menu_command(rx42::BrowserId browser, const rx42::FrameInfo& frame,
+                              const rx42::ContextMenuParams& params, int command_id, int event_flags, bool& handled);
+    // result: 0 and the addresses, or the runtime's error code and none (resolve_host).
+    void resolved_host_available(int result, const QStringList& addresses);
+    // http_status: 0 when the load failed before an answer; `image` null when there is none or
+    // it has no pixels.
+    void download_image_finished(const QString& image_url, int http_status, const QImage& image);
+    void cookies_flushed(bool flushed);
+    // A download of one of the component's browsers is about to start; answered at once. Not
+    // continued (the default), it is not carried out.
+    void before_download(rx42::BrowserId browser, const rx42::DownloadItem& item, const QString& suggested_name,
+                         rx42::BeforeDownloadCallback& callback);
+    // A continued download changed: progress, completion, cancellation or failure.
+    void download_updated(rx42::BrowserId browser, const rx42::DownloadItem& item);
+    // The proxy refused the user name and password it was answered with (or asked for them while
+    // none were set). Its further requests for credentials are declined until the preferences
+    // are applied again, so that a wrong password fails instead of being sent again and again.
+    void proxy_credentials_refused(rx42::BrowserId browser, const QString& proxy_host);
+    // save_preferences wrote its file (ok) or failed.
+    void preferences_saved(bool ok);
+    // The latest request and response of the current browser's main frame: the document, its
+    // scripts, images and the requests its scripts make (not those of sub-frames or pop-ups),
+    // through the inspection channel. A request or response is raised again when its raw
+    // headers arrive after it (resource_headers.h).
+    void before_resource_load(rx42::BrowserId browser, const rx42::FrameInfo& frame,
+                              const rx42::ResourceHeaders& request);
+    void resource_response(rx42::BrowserId browser, const rx42::FrameInfo& frame,
+                           const rx42::ResourceHeaders& response);
+
+public:
     class WebPage;
     class WebView;
 
@@ -431,30 +443,33 @@ private:
     void browser_gone(BrowserId browser);
 
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);
-    // on_load_end and on_load_error, raised in order with the other events (browser_events.cpp);
+    // load_ended and load_failed, raised in order with the other events (browser_events.cpp);
     // a sub-frame's failure is raised as ERR_FAILED.
     void raise_load_end(BrowserId browser, const FrameInfo& frame, int status);
     void raise_load_error(BrowserId browser, const FrameInfo& frame, int code, const QString& text, const QString& url);
     void raise_sub_frame_failed(BrowserId browser, const FrameInfo& frame, const QString& url);
-    void certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
-    void console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
-    void render_process_terminated(BrowserId browser, int status, int exit_code);
+    void page_certificate_error(BrowserId browser, const QWebEngineCertificateError& error);
+    void page_console_message(BrowserId browser, int level, const QString& message, int line, const QString& source);
+    void page_renderer_ended(BrowserId browser, int status, int exit_code);
     // Raises an answer of the robot's scripts: the one place that decides which may no longer
     // come (once the component is being destroyed, of a browser being closed, and without a
     // browser once the component's browser has begun to close).
     void post_answer(BrowserId browser, const PageAnswer& answer);
-    void print_requested(BrowserId browser);
-    bool javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
-                           const QString& default_text, QString* answer);
+    void page_print_requested(BrowserId browser);
+    bool page_javascript_dialog(BrowserId browser, TCefJsDialogType type, const QUrl& origin, const QString& message,
+                                const QString& default_text, QString* answer);
     void retrieve(const QString& frame_name, bool html, std::function<void(const QString&)> done);
     // The inspection channel's side: the developer tools and the header hooks (browser_page_tools.cpp).
     void wire_inspection();
 
     // Hands an event to the window thread's queue (see the class comment).
     void post(std::function<void()> event);
-    // A callback that raises the event `hook` with its arguments through post (browser_component_p.h).
-    template <typename... Args>
-    std::function<void(Args...)> raiser(std::function<void(Args...)> BrowserComponent::*hook);
+    // Emits `signal` with `args` (copied) through post (browser_component_p.h).
+    template <typename... Params, typename... Args>
+    void raise(void (BrowserComponent::*signal)(Params...), const Args&... args);
+    // A callback that raises `signal` with its arguments through post (browser_component_p.h).
+    template <typename... Params>
+    auto raiser(void (BrowserComponent::*signal)(Params...));
 
     // browser_network.cpp
     std::unique_ptr<DownloadWatch> make_download_watch();
@@ -466,7 +481,7 @@ private:
     std::unique_ptr<WindowThreadQueue> events_;
     std::map<BrowserId, std::unique_ptr<Browser>> browsers_;
     BrowserId current_ = 0;    // the component's own browser once created
-    BrowserId pending_ = 0;    // created, on_after_created not yet raised
+    BrowserId pending_ = 0;  // created, after_created not yet raised
     int webrtc_ip_handling_policy_ = 0;
     bool webrtc_multiple_routes_ = true;
     bool webrtc_nonproxied_udp_ = true;

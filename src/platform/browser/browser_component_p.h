@@ -21,15 +21,16 @@ struct BrowserComponent::Browser {
     bool first_load_ended = false;
 };
 
-template <typename... Args>
-std::function<void(Args...)> BrowserComponent::raiser(std::function<void(Args...)> BrowserComponent::*hook)
+template <typename... Params, typename... Args>
+void BrowserComponent::raise(void (BrowserComponent::*signal)(Params...), const Args&... args)
 {
-    return [this, hook](Args... args) {
-        post([this, hook, args...]() {
-            if (this->*hook)
-                (this->*hook)(args...);
-        });
-    };
+    post([this, signal, args...]() { emit(this->*signal)(args...); });
+}
+
+template <typename... Params>
+auto BrowserComponent::raiser(void (BrowserComponent::*signal)(Params...))
+{
+    return [this, signal](Params... args) { raise(signal, args...); };
 }
 
 // The page of every browser: hands console messages and pop-up requests to the component.

@@ -1,5 +1,5 @@
-// What the pages of the browser component report, raised as the component's events (the event
-// hooks of browser_component.h), in the order the runtime reported it.
+// What the pages of the browser component report, raised as the component's events (the signals
+// of browser_component.h), in the order the runtime reported it.
 
 #include "platform/browser/browser_component_p.h"
 
@@ -58,27 +58,18 @@ void BrowserComponent::loading_changed(BrowserId id, const QWebEngineLoadingInfo
         raise_load_error(id, frame, kErrAborted, QStringLiteral("ERR_ABORTED"), info.url().toString());
         break;
     }
-    post([this, id, loading, back, forward]() {
-        if (on_loading_state_change)
-            on_loading_state_change(id, loading, back, forward);
-    });
+    raise(&BrowserComponent::loading_state_changed, id, loading, back, forward);
 }
 
 void BrowserComponent::raise_load_end(BrowserId id, const FrameInfo& frame, int status)
 {
-    post([this, id, frame, status]() {
-        if (on_load_end)
-            on_load_end(id, frame, status);
-    });
+    raise(&BrowserComponent::load_ended, id, frame, status);
 }
 
 void BrowserComponent::raise_load_error(BrowserId id, const FrameInfo& frame, int code, const QString& text,
                                         const QString& url)
 {
-    post([this, id, frame, code, text, url]() {
-        if (on_load_error)
-            on_load_error(id, frame, code, text, url);
-    });
+    raise(&BrowserComponent::load_failed, id, frame, code, text, url);
 }
 
 void BrowserComponent::raise_sub_frame_failed(BrowserId id, const FrameInfo& frame, const QString& url)
@@ -86,34 +77,30 @@ void BrowserComponent::raise_sub_frame_failed(BrowserId id, const FrameInfo& fra
     raise_load_error(id, frame, kErrFailed, QStringLiteral("ERR_FAILED"), url);
 }
 
-void BrowserComponent::certificate_error(BrowserId id, const QWebEngineCertificateError& error)
+void BrowserComponent::page_certificate_error(BrowserId id, const QWebEngineCertificateError& error)
 {
     QWebEngineCertificateError answer = error;
     bool go_on = false;
-    if (on_certificate_error) {
-        const int code = int(error.type());
-        const QString url = error.url().toString();
-        run_handler([&]() { go_on = on_certificate_error(id, code, url); });
-    }
+    const int code = int(error.type());
+    const QString url = error.url().toString();
+    run_handler([&]() { emit certificate_error(id, code, url, go_on); });
     if (go_on)
         answer.acceptCertificate();
     else
         answer.rejectCertificate();
 }
 
-void BrowserComponent::console_message(BrowserId id, int level, const QString& message, int line, const QString& source)
+void BrowserComponent::page_console_message(BrowserId id, int level, const QString& message, int line,
+                                            const QString& source)
 {
     // The runtime's own error pages log to the console too; that is not the page talking.
     if (source.startsWith(QLatin1String("chrome-error:")))
         return;
-    post([this, id, level, message, source, line]() {
-        if (on_console_message)
-            on_console_message(id, level, message, source, line);
-    });
+    raise(&BrowserComponent::console_message, id, level, message, source, line);
     scripts_->console_line(id, message, source);
 }
 
-void BrowserComponent::render_process_terminated(BrowserId id, int status, int exit_code)
+void BrowserComponent::page_renderer_ended(BrowserId id, int status, int exit_code)
 {
     const Browser* b = find(id);
     if (!b || b->closing || destroying_)
@@ -133,10 +120,7 @@ void BrowserComponent::render_process_terminated(BrowserId id, int status, int e
         how = RendererEnd::killed;
         break;
     }
-    post([this, id, how, exit_code]() {
-        if (on_render_process_terminated)
-            on_render_process_terminated(id, how, exit_code);
-    });
+    raise(&BrowserComponent::render_process_terminated, id, how, exit_code);
     // The readings that page was running answer right after this event.
     scripts_->page_lost(id);
 }

@@ -71,8 +71,8 @@ void BrowserComponent::retrieve(const QString& frame_name, bool html, std::funct
         post([this, done, text]() {
             if (done)
                 done(text);
-            else if (on_text_result_available)
-                on_text_result_available(text);
+            else
+                emit text_result_available(text);
         });
     });
 }

@@ -29,27 +29,29 @@ void BrowserComponent::wire_inspection()
     };
     dev_tools_ = std::make_unique<DeveloperTools>(*inspection_);
     headers_ = std::make_unique<MainFrameHeaders>(
-        *inspection_,
-        [this, main_frame_now](const ResourceHeaders& request) {
-            if (initialized() && on_before_resource_load)
-                on_before_resource_load(current_, main_frame_now(), request);
-        },
-        [this, main_frame_now](const ResourceHeaders& response) {
-            if (initialized() && on_resource_response)
-                on_resource_response(current_, main_frame_now(), response);
-        },
         // The frame reporter's reports are the program's, not the page's requests.
-        QString::fromLatin1(FrameReportHandler::kScheme));
+        *inspection_, QString::fromLatin1(FrameReportHandler::kScheme));
+    // The channel delivers on the window thread in order (its own WindowThreadQueue).
+    connect(headers_.get(), &MainFrameHeaders::request_headers, this,
+            [this, main_frame_now](const ResourceHeaders& request) {
+                if (initialized())
+                    emit before_resource_load(current_, main_frame_now(), request);
+            });
+    connect(headers_.get(), &MainFrameHeaders::response_headers, this,
+            [this, main_frame_now](const ResourceHeaders& response) {
+                if (initialized())
+                    emit resource_response(current_, main_frame_now(), response);
+            });
 }
 
-void BrowserComponent::show_dev_tools(const QPoint& inspect, BrowserPanel* panel)
+void BrowserComponent::show_dev_tools(const std::optional<QPoint>& inspect, BrowserPanel* panel)
 {
     Browser* b = current();
     if (!initialized() || !panel || !b->page || !b->view)
         return;
     dev_tools_->show(*panel);
-    if (inspect != NO_POINT)
-        dev_tools_->inspect_element_at(*b->view, inspect);
+    if (inspect)
+        dev_tools_->inspect_element_at(*b->view, *inspect);
 }
 
 void BrowserComponent::close_dev_tools(BrowserPanel* panel)
@@ -115,28 +117,28 @@ void BrowserComponent::resolve_host(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->resolve_host(url, raiser(&BrowserComponent::on_resolved_host_available));
+    page_tools_->resolve_host(url, raiser(&BrowserComponent::resolved_host_available));
 }
 
 void BrowserComponent::download_image(const QString& url)
 {
     if (!initialized())
         return;
-    page_tools_->download_image(runtime_.profile(), url, raiser(&BrowserComponent::on_download_image_finished));
+    page_tools_->download_image(runtime_.profile(), url, raiser(&BrowserComponent::download_image_finished));
 }
 
 bool BrowserComponent::flush_cookies()
 {
     if (!initialized())
         return false;
-    return flush_cookie_store(runtime_.profile(), page_tools_.get(), raiser(&BrowserComponent::on_cookies_flushed));
+    return flush_cookie_store(runtime_.profile(), page_tools_.get(), raiser(&BrowserComponent::cookies_flushed));
 }
 
 void BrowserComponent::print_to_pdf(const QString& file_path)
 {
     if (!initialized() || file_path.isEmpty())
         return;
-    page_tools_->print_to_pdf(*current()->page, file_path, raiser(&BrowserComponent::on_pdf_print_finished));
+    page_tools_->print_to_pdf(*current()->page, file_path, raiser(&BrowserComponent::pdf_print_finished));
 }
 
 void BrowserComponent::save_preferences(const QString& file_path)
@@ -149,7 +151,7 @@ void BrowserComponent::save_preferences(const QString& file_path)
         *b->page, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts),
         ConnectionReport(connection_->settings()), download_folder ? download_folder() : QString());
     // Written after the events now due, and reported like the runtime's own asynchronous save.
-    page_tools_->write_later(file_path, text, raiser(&BrowserComponent::on_prefs_available));
+    page_tools_->write_later(file_path, text, raiser(&BrowserComponent::preferences_saved));
 }
 
 void BrowserComponent::visit_navigation_entries(bool current_only, NavigationVisitor visitor)

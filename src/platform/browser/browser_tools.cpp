@@ -1,4 +1,4 @@
-// Tools of the browser component: focus, audio, zoom, tasks and the context menu. The developer
+// Tools of the browser component: focus, audio, zoom and the context menu. The developer
 // tools and the page tools are in browser_page_tools.cpp.
 
 #include "platform/browser/browser_component_p.h"
@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEngineContextMenuRequest>
 
 #include <cmath>
@@ -62,17 +61,6 @@ double BrowserComponent::zoom_pct() const
     return b && b->page ? b->page->zoomFactor() * 100.0 : 0.0;
 }
 
-
-void BrowserComponent::execute_task(int task_id, int delay_ms)
-{
-    QTimer::singleShot(qMax(0, delay_ms), this, [this, task_id]() {
-        post([this, task_id]() {
-            if (on_execute_task)
-                on_execute_task(task_id);
-        });
-    });
-}
-
 // --- Context menu -----------------------------------------------------------------------------
 
 void BrowserComponent::WebView::contextMenuEvent(QContextMenuEvent* event)
@@ -94,16 +82,14 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
     QMenu* menu = b->view->lastContextMenuRequest() ? b->view->createStandardContextMenu() : new QMenu;
     menu->setParent(parent, menu->windowFlags());
     ContextMenuParams params;
-    params.x = position.x();
-    params.y = position.y();
+    params.position = position;
     if (const QWebEngineContextMenuRequest* request = b->view->lastContextMenuRequest()) {
         params.link_url = request->linkUrl().toString();
         params.selection_text = request->selectedText();
     }
     const FrameInfo frame = frames_->frame_info(id, QString());
     ContextMenuModel model;
-    if (on_before_context_menu)
-        run_handler([&]() { on_before_context_menu(id, frame, params, model); });
+    run_handler([&]() { emit before_context_menu(id, frame, params, model); });
     if (model.items().isEmpty())
         return menu;
     // The frame under the pointer is looked for while the menu is open; a command chosen before
@@ -132,8 +118,9 @@ QMenu* BrowserComponent::create_context_menu(BrowserId id, const QPoint& positio
         QPointer<BrowserComponent> self(this);
         connect(action, &QAction::triggered, this, [self, id, params, command, clicked]() {
             const auto run = [self, id, params, command](const FrameInfo& frame) {
-                if (self && self->on_context_menu_command)
-                    run_handler([&]() { self->on_context_menu_command(id, frame, params, command, 0); });
+                bool handled = false;
+                if (self)
+                    run_handler([&]() { emit self->context_menu_command(id, frame, params, command, 0, handled); });
             };
             if (clicked->known)
                 run(clicked->frame);

@@ -127,7 +127,7 @@ void FrameTracker::report(BrowserId id, const QString& kind, const QUrlQuery& re
         b.frames[path] = Frame{value("n"), value("u")};
         // The main frame's load end comes from the runtime itself.
         if (!path.isEmpty())
-            owner_.load_ended(id, frame_info(id, path));
+            emit sub_frame_loaded(id, frame_info(id, path));
         return;
     }
     if (kind == QLatin1String("child")) {
@@ -156,7 +156,7 @@ void FrameTracker::check_sub_frame(BrowserId id, const QString& path, const QStr
         return;
     }
     b.frames[path] = Frame{name, src};
-    owner_.load_failed(id, frame_info(id, path), src);
+    emit sub_frame_failed(id, frame_info(id, path), src);
 }
 
 void FrameTracker::forget(BrowserId browser)

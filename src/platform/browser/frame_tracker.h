@@ -26,11 +26,12 @@ class InspectionChannel;
 // under a point, and scripts and texts of frames of any origin. Frames are numbered by their id:
 // a frame keeps its number for its lifetime and no other frame gets it.
 class FrameTracker final : public QObject {
+    Q_OBJECT
 public:
     using FramesHandler = std::function<void(bool ok, const QVector<FrameInfo>& frames)>;
     using TextHandler = std::function<void(const QString& text)>;
 
-    // What the tracker asks of its component, and what it tells it.
+    // What the tracker asks of its component.
     struct Owner {
         // The page of a browser of the component, nullptr when there is none.
         std::function<QWebEnginePage*(BrowserId browser)> page_of;
@@ -38,10 +39,6 @@ public:
         // closing.
         std::function<BrowserId()> current;
         std::function<bool()> initialized;
-        // A sub-frame's document finished loading.
-        std::function<void(BrowserId browser, const FrameInfo& frame)> load_ended;
-        // A sub-frame's network load failed (the runtime showed its error page there).
-        std::function<void(BrowserId browser, const FrameInfo& frame, const QString& url)> load_failed;
         // The runtime's handler of frame reports, nullptr while there is none.
         std::function<FrameReportHandler*()> reports;
     };
@@ -69,6 +66,12 @@ public:
     void execute(QWebEnginePage& page, const FrameInfo& frame, const QString& code, const QString& script_url);
     // The frame of `browser` under `position` (view coordinates); an invalid one when not known.
     void find_clicked_frame(BrowserId browser, const QPoint& position, std::function<void(const FrameInfo&)> found);
+
+signals:
+    // A sub-frame's document finished loading.
+    void sub_frame_loaded(rx42::BrowserId browser, const rx42::FrameInfo& frame);
+    // A sub-frame's network load failed (the runtime showed its error page there).
+    void sub_frame_failed(rx42::BrowserId browser, const rx42::FrameInfo& frame, const QString& url);
 
 private:
     struct Frame {

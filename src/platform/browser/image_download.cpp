@@ -38,10 +38,9 @@ const char* const kReadImage = R"JS(
 
 }  // namespace
 
-ImageDownload::ImageDownload(QWebEngineProfile* profile, const QString& url, Finished finished, QObject* parent)
+ImageDownload::ImageDownload(QWebEngineProfile* profile, const QString& url, QObject* parent)
     : QObject(parent)
     , url_(url)
-    , finished_(std::move(finished))
 {
     page_ = new QWebEnginePage(profile, this);
     QWebEngineSettings* settings = page_->settings();
@@ -84,7 +83,7 @@ void ImageDownload::finish(int status, const QImage& image)
     if (done_)
         return;
     done_ = true;
-    finished_(url_, status, image);
+    emit finished(url_, status, image);
     deleteLater();
 }
 

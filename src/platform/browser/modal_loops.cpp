@@ -7,7 +7,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTimer>
+#include <QMetaObject>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -89,7 +89,8 @@ bool ModalLoops::print(BrowserId browser)
         return false;
     printing_browser_ = browser;
     // Shown from the event loop, not from inside the runtime's request.
-    QTimer::singleShot(0, this, [this, browser]() { run_print(browser); });
+    QMetaObject::invokeMethod(
+        this, [this, browser]() { run_print(browser); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -129,7 +130,7 @@ void ModalLoops::run_print(BrowserId id)
         // Cancelled while the preview was being made, before its dialog runs: it goes as soon
         // as it runs.
         if (print_cancelled_ && dialog)
-            QTimer::singleShot(0, dialog.data(), &QDialog::reject);
+            QMetaObject::invokeMethod(dialog.data(), &QDialog::reject, Qt::QueuedConnection);
     };
     QWidget* parent = view->window();
     if (print_preview_()) {

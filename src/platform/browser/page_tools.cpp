@@ -8,7 +8,7 @@
 #include <QHostInfo>
 #include <QPageLayout>
 #include <QPointer>
-#include <QTimer>
+#include <QMetaObject>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -109,7 +109,8 @@ void PageTools::download_image(QWebEngineProfile* profile, const QString& url, I
         return;
     // One download at a time: a new one replaces the one still running.
     delete image_download_;
-    image_download_ = new ImageDownload(profile, url, std::move(done), this);
+    image_download_ = new ImageDownload(profile, url, this);
+    connect(image_download_, &ImageDownload::finished, this, std::move(done));
 }
 
 // --- PDF, files -------------------------------------------------------------------------------
@@ -134,7 +135,9 @@ void PageTools::print_to_pdf(QWebEnginePage& page, const QString& file_path, std
 
 void PageTools::write_later(const QString& file_path, const QString& text, std::function<void(bool ok)> done)
 {
-    QTimer::singleShot(0, this, [file_path, text, done]() { done(write_file_atomically(file_path, text.toUtf8())); });
+    QMetaObject::invokeMethod(
+        this, [file_path, text, done]() { done(write_file_atomically(file_path, text.toUtf8())); },
+        Qt::QueuedConnection);
 }
 
 // --- Navigation history -----------------------------------------------------------------------

@@ -47,8 +47,8 @@ QString robot_script(const QString& code)
 
 }  // namespace
 
-RobotScripts::RobotScripts(Answer answer)
-    : answer_(std::move(answer))
+RobotScripts::RobotScripts(QObject* parent)
+    : QObject(parent)
     , script_source_(QStringLiteral("rx42-script-") + random_token())
     , typed_source_prefix_(QStringLiteral("rx42-typed-") + random_token() + u'-')
 {
@@ -77,7 +77,7 @@ quint64 RobotScripts::run_without_browser()
     // The step that sent it waits for an answer: before the browser exists nothing can read the
     // page.
     const quint64 script = ++last_script_;
-    answer_(0, PageAnswer{QString(), true, script});
+    emit answered(0, PageAnswer{QString(), true, script});
     return script;
 }
 
@@ -95,7 +95,7 @@ void RobotScripts::console_line(BrowserId browser, const QString& message, const
     // never will.
     if (const std::optional<quint64> typed = typed_script_of_source(source)) {
         answer_scripts_before(*typed);
-        answer_(browser, PageAnswer{message, false});
+        emit answered(browser, PageAnswer{message, false});
     }
 }
 
@@ -105,7 +105,7 @@ void RobotScripts::page_lost(BrowserId browser)
     // handed over, instead of never. Their completions, should any still come, find nothing
     // waiting.
     for (const quint64 lost : take_awaited(browser))
-        answer_(browser, PageAnswer{QString(), true, lost});
+        emit answered(browser, PageAnswer{QString(), true, lost});
 }
 
 void RobotScripts::forget(BrowserId browser)
@@ -149,8 +149,9 @@ void RobotScripts::finished(quint64 script, const QVariant& result)
     // one that logged an empty text.
     const QVariantList outcome = result.toList();
     const bool ran_through = outcome.size() == 2 && outcome.at(0).typeId() == QMetaType::Bool && outcome.at(0).toBool();
-    answer_(browser, ran_through ? PageAnswer{outcome.at(1).toString(), false, script}
-                                 : PageAnswer{QString(), true, script});
+    emit answered(browser,
+                  ran_through ? PageAnswer{outcome.at(1).toString(), false, script}
+                              : PageAnswer{QString(), true, script});
 }
 
 void RobotScripts::answer_scripts_before(quint64 script)
@@ -158,7 +159,7 @@ void RobotScripts::answer_scripts_before(quint64 script)
     while (!awaited_.empty() && awaited_.begin()->first < script) {
         const auto [lost, browser] = *awaited_.begin();
         awaited_.erase(awaited_.begin());
-        answer_(browser, PageAnswer{QString(), true, lost});
+        emit answered(browser, PageAnswer{QString(), true, lost});
     }
 }
 

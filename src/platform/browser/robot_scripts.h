@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -20,16 +19,16 @@ namespace rx42 {
 // answers (see BrowserComponent::execute_in_main_frame for what they promise).
 //
 // Every script handed over gets the next number. A reading script answers exactly once, through
-// `answer`, in the order handed over: a later answer means that an earlier one still waiting
+// `answered`, in the order handed over: a later answer means that an earlier one still waiting
 // never will come (its document went away before it ran), which then answers no reading first.
 // The debugging script runs under a source URL of its own, with a token the robot's scripts never
-// carry; each console line under that URL answers. `answer` hands the answer on (the owner drops
+// carry; each console line under that URL answers. `answered` hands the answer on (the owner drops
 // those that may no longer come, once closing or destruction has begun, and raises the others in
 // order with its events).
 class RobotScripts final : public QObject {
+    Q_OBJECT
 public:
-    using Answer = std::function<void(BrowserId browser, const PageAnswer& answer)>;
-    explicit RobotScripts(Answer answer);
+    explicit RobotScripts(QObject* parent = nullptr);
 
     // Runs one of the robot's scripts in `page`, the page of `browser`; a reading script
     // (`answers`) answers once its completion value is there. Returns its number.
@@ -48,13 +47,17 @@ public:
     // The number of the debugging script that runs under `source`, when one does.
     std::optional<quint64> typed_script_of_source(const QString& source) const;
 
+signals:
+    // Emitted at once (on the window thread), not in order with the component's events: the
+    // component raises it in order.
+    void answered(rx42::BrowserId browser, const rx42::PageAnswer& answer);
+
 private:
     void finished(quint64 script, const QVariant& result);
     void answer_scripts_before(quint64 script);
     // Removes the reading scripts of `browser` still to answer; their numbers, in order.
     std::vector<quint64> take_awaited(BrowserId browser);
 
-    Answer answer_;
     // The source URL of the robot's scripts and the start of the debugging script's (each with a
     // random token of its own), the number of the last script, and the reading scripts still to
     // answer, by number, with their browser.

@@ -2,18 +2,10 @@
 
 #include "core/common/handler_guard.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace rx42 {
-
-namespace {
-
-// Posted to the queue for every item handed over.
-const QEvent::Type kItemDue = QEvent::Type(QEvent::registerEventType());
-
-}  // namespace
 
 WindowThreadQueue::WindowThreadQueue(QObject* parent)
     : QObject(parent)
@@ -23,16 +15,14 @@ WindowThreadQueue::WindowThreadQueue(QObject* parent)
 void WindowThreadQueue::post(std::function<void()> item)
 {
     items_.push_back(std::move(item));
-    QCoreApplication::postEvent(this, new QEvent(kItemDue));
+    QMetaObject::invokeMethod(this, &WindowThreadQueue::item_due, Qt::QueuedConnection);
 }
 
-bool WindowThreadQueue::event(QEvent* event)
+void WindowThreadQueue::item_due()
 {
-    if (event->type() != kItemDue)
-        return QObject::event(event);
     ++items_due_;
     if (delivering_)
-        return true;  // a handler is running (a modal box); its caller delivers this one next
+        return;  // a handler is running (a modal box); its caller delivers this one next
     delivering_ = true;
     const QPointer<WindowThreadQueue> alive(this);
     while (items_due_ > 0 && !items_.empty()) {
@@ -41,10 +31,9 @@ bool WindowThreadQueue::event(QEvent* event)
         items_.pop_front();
         run_handler(next);
         if (!alive)
-            return true;  // a handler destroyed the queue's owner
+            return;  // a handler destroyed the queue's owner
     }
     delivering_ = false;
-    return true;
 }
 
 }  // namespace rx42

@@ -98,11 +98,9 @@ QString megabytes(qint64 bytes)
 
 }  // namespace
 
-DownloadWatch::DownloadWatch(BrowserOf browser_of, Asked asked, Changed changed, QObject* parent)
+DownloadWatch::DownloadWatch(BrowserOf browser_of, QObject* parent)
     : QObject(parent)
     , browser_of_(std::move(browser_of))
-    , asked_(std::move(asked))
-    , changed_(std::move(changed))
 {
 }
 
@@ -130,7 +128,7 @@ void DownloadWatch::requested(QWebEngineDownloadRequest* request)
         return;
     const DownloadItem item = download_item(*request);
     BeforeDownloadCallback callback;
-    asked_(id, item, request->suggestedFileName(), callback);
+    emit asked(id, item, request->suggestedFileName(), callback);
     if (!callback.continued())
         return;
     const QFileInfo target(callback.path());
@@ -223,7 +221,7 @@ void DownloadWatch::progressed(int browser, QWebEngineDownloadRequest* request)
     else
         download->reported = item;
     if (news)
-        changed_(browser, item);
+        emit changed(browser, item);
     if (done) {
         request->disconnect(this);
         // A download that failed leaves no partial file behind.

@@ -24,14 +24,8 @@ class DownloadWatch final : public QObject {
 public:
     // The browser a page belongs to; 0 for a page that is not the component's.
     using BrowserOf = std::function<int(const QWebEnginePage* page)>;
-    // A download of a browser is about to start; answered at once. Not continued (the default),
-    // it is not carried out.
-    using Asked = std::function<void(int browser, const DownloadItem& item, const QString& suggested_name,
-                                     BeforeDownloadCallback& callback)>;
-    // A continued download changed: progress, completion, cancellation or failure.
-    using Changed = std::function<void(int browser, const DownloadItem& item)>;
 
-    DownloadWatch(BrowserOf browser_of, Asked asked, Changed changed, QObject* parent = nullptr);
+    explicit DownloadWatch(BrowserOf browser_of, QObject* parent = nullptr);
     // Ends the downloads still running.
     ~DownloadWatch() override;
 
@@ -53,6 +47,14 @@ public:
     // The space of the disk holding `folder`; by default what the system says (QStorageInfo).
     std::function<DiskSpace(const QString& folder)> disk_space;
 
+signals:
+    // A download of a browser is about to start; answered at once (connect directly). Not
+    // continued (the default), it is not carried out.
+    void asked(int browser, const rx42::DownloadItem& item, const QString& suggested_name,
+               rx42::BeforeDownloadCallback& callback);
+    // A continued download changed: progress, completion, cancellation or failure.
+    void changed(int browser, const rx42::DownloadItem& item);
+
 private:
     void requested(QWebEngineDownloadRequest* request);
     void progressed(int browser, QWebEngineDownloadRequest* request);
@@ -68,8 +70,6 @@ private:
     };
 
     BrowserOf browser_of_;
-    Asked asked_;
-    Changed changed_;
     bool watching_ = false;
     QHash<quint32, Running> running_;  // by the download's id
 };

@@ -486,8 +486,8 @@ void InspectionChannel::became_ready(const QString& target_id)
     for (Pending& command : waiting)
         transmit(next_id_++, command.method, command.params, std::move(command.on_reply));
     steps_.post([this]() {
-        if (on_ready && ready())
-            on_ready();
+        if (ready())
+            emit channel_ready();
     });
 }
 

@@ -119,10 +119,6 @@ public:
     // for a run that uses none of what needs it. Queued commands fail with `reason`.
     void switch_off(const QString& reason) { become_unavailable(reason, false); }
 
-    // Called each time the channel becomes ready (after its domains were enabled), in order with
-    // replies and events.
-    std::function<void()> on_ready;
-
     // --- The visible developer tools --------------------------------------------------------
 
     // A DevTools page for the visible developer tools, attached to the inspected page in place of
@@ -144,6 +140,11 @@ public:
     static int message_limit();
 
     class FrontEndPage;
+
+signals:
+    // Each time the channel becomes ready (after its domains were enabled), in order with
+    // replies and events.
+    void channel_ready();
 
 private:
     struct Pending {

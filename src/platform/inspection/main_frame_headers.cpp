@@ -6,18 +6,18 @@
 
 namespace rx42 {
 
-MainFrameHeaders::MainFrameHeaders(InspectionChannel& channel, Report on_request, Report on_response,
-                                   const QString& ignored_scheme)
+MainFrameHeaders::MainFrameHeaders(InspectionChannel& channel, const QString& ignored_scheme)
     : channel_(channel)
-    , tracker_(std::move(on_request), std::move(on_response))
 {
+    connect(&tracker_, &ResourceHeaderTracker::request_reported, this, &MainFrameHeaders::request_headers);
+    connect(&tracker_, &ResourceHeaderTracker::response_reported, this, &MainFrameHeaders::response_headers);
     // Headers only: the runtime keeps no bodies or post data for the channel. The visible
     // developer tools keep what their network panel shows.
     channel.enable_domain(QStringLiteral("Network.enable"),
                           QJsonObject{{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}},
                           QJsonObject{{"maxPostDataSize", 65536}});
     tracker_.ignore_scheme(ignored_scheme);
-    channel.on_ready = [this]() { ready(); };
+    connect(&channel, &InspectionChannel::channel_ready, this, &MainFrameHeaders::ready);
     subscriptions_.push_back(channel.subscribe(QStringLiteral("Network.requestWillBeSent"), [this](const QJsonObject& params) {
         tracker_.request_will_be_sent(params);
         request_sent();
@@ -32,7 +32,6 @@ MainFrameHeaders::MainFrameHeaders(InspectionChannel& channel, Report on_request
 
 MainFrameHeaders::~MainFrameHeaders()
 {
-    channel_.on_ready = nullptr;
     for (int subscription : subscriptions_)
         channel_.unsubscribe(subscription);
 }

@@ -19,9 +19,8 @@ QJsonObject object(const QJsonObject& parent, const char* key)
 
 }  // namespace
 
-ResourceHeaderTracker::ResourceHeaderTracker(Report on_request, Report on_response)
-    : on_request_(std::move(on_request))
-    , on_response_(std::move(on_response))
+ResourceHeaderTracker::ResourceHeaderTracker(QObject* parent)
+    : QObject(parent)
 {
 }
 
@@ -89,8 +88,7 @@ void ResourceHeaderTracker::request_will_be_sent(const QJsonObject& params)
     if (!e.main)
         return;
     last_request_ = id;
-    if (on_request_)
-        on_request_(report);
+    emit request_reported(report);
 }
 
 void ResourceHeaderTracker::request_extra_info(const QJsonObject& params)
@@ -103,8 +101,8 @@ void ResourceHeaderTracker::request_extra_info(const QJsonObject& params)
         return;
     }
     e.request_raw = true;
-    if (e.main && id == last_request_ && on_request_)
-        on_request_(ResourceHeaders{e.url, header_lines(object(params, "headers"))});
+    if (e.main && id == last_request_)
+        emit request_reported(ResourceHeaders{e.url, header_lines(object(params, "headers"))});
 }
 
 void ResourceHeaderTracker::response_received(const QJsonObject& params)
@@ -123,8 +121,7 @@ void ResourceHeaderTracker::response_received(const QJsonObject& params)
         return;
     e.main = true;
     last_response_ = id;
-    if (on_response_)
-        on_response_(report);
+    emit response_reported(report);
 }
 
 void ResourceHeaderTracker::response_extra_info(const QJsonObject& params)
@@ -138,8 +135,8 @@ void ResourceHeaderTracker::response_extra_info(const QJsonObject& params)
         return;
     }
     e.response_raw = true;
-    if (e.main && id == last_response_ && on_response_)
-        on_response_(ResourceHeaders{e.response_url, header_lines(object(params, "headers"))});
+    if (e.main && id == last_response_)
+        emit response_reported(ResourceHeaders{e.response_url, header_lines(object(params, "headers"))});
 }
 
 }  // namespace rx42

@@ -2,12 +2,12 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
 #include <deque>
-#include <functional>
 
 namespace rx42 {
 
@@ -27,11 +27,10 @@ struct ResourceHeaders {
 // else those the page's loader knows. The two kinds of event come from different processes in no
 // fixed order: when the raw headers of the latest request (or response) arrive after it was
 // reported, it is reported again with them.
-class ResourceHeaderTracker {
+class ResourceHeaderTracker final : public QObject {
+    Q_OBJECT
 public:
-    using Report = std::function<void(const ResourceHeaders& headers)>;
-
-    ResourceHeaderTracker(Report on_request, Report on_response);
+    explicit ResourceHeaderTracker(QObject* parent = nullptr);
 
     // The main frame's id (the inspected page's target id); requests of other frames are left out.
     void set_main_frame(const QString& frame_id) { main_frame_ = frame_id; }
@@ -54,6 +53,11 @@ public:
 
     // How many requests are remembered for their late raw headers.
     static constexpr int kRemembered = 256;
+
+signals:
+    // The latest request or response of the main frame (again when its raw headers came late).
+    void request_reported(const rx42::ResourceHeaders& headers);
+    void response_reported(const rx42::ResourceHeaders& headers);
 
 private:
     struct Raw {
@@ -80,8 +84,6 @@ private:
     // event's own; `raw` tells which.
     static QVector<QPair<QString, QString>> hop_headers(Raw& held, bool held_fits, const QJsonObject& own, bool& raw);
 
-    Report on_request_;
-    Report on_response_;
     QString main_frame_;
     QString ignored_scheme_;
     QHash<QString, Entry> entries_;

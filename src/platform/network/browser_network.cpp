@@ -15,19 +15,21 @@ namespace rx42 {
 
 std::unique_ptr<DownloadWatch> BrowserComponent::make_download_watch()
 {
-    return std::make_unique<DownloadWatch>(
-        [this](const QWebEnginePage* page) {
-            for (const auto& [id, browser] : browsers_) {
-                if (browser->page && browser->page == page)
-                    return id;
-            }
-            return BrowserId(0);
-        },
-        [this](BrowserId browser, const DownloadItem& item, const QString& suggested_name, BeforeDownloadCallback& callback) {
-            if (on_before_download)
-                run_handler([&]() { on_before_download(browser, item, suggested_name, callback); });
-        },
-        raiser(&BrowserComponent::on_download_updated));
+    auto watch = std::make_unique<DownloadWatch>([this](const QWebEnginePage* page) {
+        for (const auto& [id, browser] : browsers_) {
+            if (browser->page && browser->page == page)
+                return id;
+        }
+        return BrowserId(0);
+    });
+    // Asked at once, while the runtime waits for the answer.
+    connect(watch.get(), &DownloadWatch::asked, this,
+            [this](BrowserId browser, const DownloadItem& item, const QString& suggested_name,
+                   BeforeDownloadCallback& callback) {
+                run_handler([&]() { emit before_download(browser, item, suggested_name, callback); });
+            });
+    connect(watch.get(), &DownloadWatch::changed, this, raiser(&BrowserComponent::download_updated));
+    return watch;
 }
 
 // --- Connection preferences ---------------------------------------------------------------------
@@ -72,10 +74,7 @@ void BrowserComponent::proxy_authentication(BrowserId browser, const QUrl& url, 
 {
     if (!connection_->answer_credentials(url, authenticator, host))
         return;
-    post([this, browser, host]() {
-        if (on_proxy_credentials_refused)
-            on_proxy_credentials_refused(browser, host);
-    });
+    raise(&BrowserComponent::proxy_credentials_refused, browser, host);
 }
 
 }  // namespace rx42

@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QMetaObject>
 
 namespace rx42 {
 
@@ -27,7 +27,12 @@ void HttpChannel::post(const QUrl& url, const QByteArray& body, const QByteArray
         proxy_provider_ ? proxy_provider_(url, why) : std::optional<QNetworkProxy>(QNetworkProxy::NoProxy);
     if (!proxy) {
         // finished() must not run inside transmit().
-        QTimer::singleShot(0, this, [this, why]() { finished(Result{Result::failed, 0, why}); });
+        QMetaObject::invokeMethod(
+            this,
+            [this, why]() {
+                finished(Result{Result::failed, 0, why});
+            },
+            Qt::QueuedConnection);
         return;
     }
     network_.setProxy(*proxy);

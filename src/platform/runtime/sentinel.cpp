@@ -51,8 +51,7 @@ void Sentinel::check()
         pending_ = scheduler_.call_after(FinalDelayMs, [this]() { check(); });
         return;
     }
-    if (on_close)
-        run_handler(on_close);
+    run_handler([this]() { emit closed(); });
 }
 
 }  // namespace rx42

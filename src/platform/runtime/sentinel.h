@@ -12,7 +12,7 @@ namespace rx42 {
 // Waits, when the browser has closed, for the browser runtime's sub-processes to end before it
 // lets the window close: first for the larger of MinInitDelayMs and 200 ms per running
 // sub-process, then in steps of FinalDelayMs until at most MinChildProcs sub-processes remain
-// or MaxCheckCount further checks have been made. Then it raises on_close on the window thread.
+// or MaxCheckCount further checks have been made. Then it emits `closed` on the window thread.
 class Sentinel final : public QObject {
     Q_OBJECT
 public:
@@ -28,13 +28,14 @@ public:
     int MinChildProcs = 2;
     int MaxCheckCount = 10;
 
-    // Raised once, on the window thread, through the application error handler.
-    std::function<void()> on_close;
-
     // Starts waiting. May be called from any thread; a second start is ignored.
     void Start();
 
     bool started() const { return started_; }
+
+signals:
+    // Emitted once, on the window thread, through the application error handler.
+    void closed();
 
 private:
     void begin();
