@@ -13,6 +13,7 @@
 #include "run_test_classes.h"
 #include "platform/runtime/sentinel.h"
 #include "test_dialogs.h"
+#include "platform/shell/handler_connection.h"
 #include "platform/shell/run_later.h"
 
 #include <QApplication>
@@ -187,6 +188,54 @@ void RunLaterTest::nothing_runs_once_its_context_is_gone()
     run_later(&other, [&log]() { log << QStringLiteral("B"); });
     settle_events();
     QCOMPARE(log, QStringList{"B"});
+}
+
+// A sender of a notification and of a request answered through a reference.
+class Emitter : public QObject {
+    Q_OBJECT
+signals:
+    void happened(int value);
+    void asked(const QString& question, bool& answer);
+};
+
+class HandlerConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void an_error_skips_only_its_own_handler();
+    void a_reference_is_answered_in_place();
+
+public:
+    void record(int value) { log << QStringLiteral("member %1").arg(value); }
+    QStringList log;
+};
+
+void HandlerConnectionTest::an_error_skips_only_its_own_handler()
+{
+    QStringList errors;
+    set_error_presenter([&errors](const QString& text) { errors << text; });
+    log.clear();
+    Emitter emitter;
+    QObject context;
+    connect_handler(&emitter, &Emitter::happened, &context, [this](int value) {
+        log << QStringLiteral("first %1").arg(value);
+        throw HandlerError(QStringLiteral("'x' is not a valid integer value"));
+    });
+    connect_handler(&emitter, &Emitter::happened, this, &HandlerConnectionTest::record);
+    emit emitter.happened(7);
+    set_error_presenter({});
+    QCOMPARE(errors, QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(log, (QStringList{"first 7", "member 7"}));
+}
+
+void HandlerConnectionTest::a_reference_is_answered_in_place()
+{
+    Emitter emitter;
+    QObject context;
+    connect_handler(&emitter, &Emitter::asked, &context,
+                    [](const QString& question, bool& answer) { answer = question == QLatin1String("go on?"); });
+    bool answer = false;
+    emit emitter.asked(QStringLiteral("go on?"), answer);
+    QVERIFY(answer);
 }
 
 class DialogsTest : public QObject {
@@ -793,7 +842,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
-    return run_test_classes<SentinelTest, RunLaterTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest,
+    return run_test_classes<SentinelTest, RunLaterTest, HandlerConnectionTest, DialogsTest, PanelTest, RuntimeSettingsTest, ProcessesTest,
                             WindowThreadQueueTest>(argc, argv);
 }
 

@@ -4,6 +4,7 @@
 #include "core/automation/reading_watchdog.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "core/settings/limits_section.h"
+#include "platform/shell/handler_connection.h"
 
 #include <memory>
 
@@ -38,15 +39,15 @@ void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls)
     PageWatch* watch = owner.get();
 
     // The window emits these inside the component's delivery of its events (run_handler, in order).
-    QObject::connect(&form, &TVelkoBrowserFrm::page_renderer_ended, &form,
+    connect_handler(&form, &TVelkoBrowserFrm::page_renderer_ended, &form,
                      [watch](RendererEnd how, int exitCode, const QString& url) {
                          watch->recovery.renderer_ended(how, exitCode, url);
                      });
-    QObject::connect(&form, &TVelkoBrowserFrm::main_frame_load_failed, &form,
+    connect_handler(&form, &TVelkoBrowserFrm::main_frame_load_failed, &form,
                      [watch](int errorCode, const QString& errorText, const QString& failedUrl) {
                          watch->recovery.main_frame_failed(errorCode, errorText, failedUrl);
                      });
-    QObject::connect(&form, &TVelkoBrowserFrm::main_frame_loaded, &form,
+    connect_handler(&form, &TVelkoBrowserFrm::main_frame_loaded, &form,
                      [watch](const QString& url) { watch->recovery.main_frame_loaded(url); });
 
     robot->protocol().add_text_watcher([watch](const QString& text) { watch->watchdog.protocol_text(text); });

@@ -12,6 +12,7 @@
 #include "gui/trader/trader_tools.h"
 #include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,9 +69,9 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // The robot's answers from the page, one at a time in arrival order, the text as the page
     // gave it (the robot converts it to the single-byte form); page source or text of the
     // context menu's commands.
-    QObject::connect(&form.Chromium1, &BrowserComponent::script_answer, &form,
+    connect_handler(&form.Chromium1, &BrowserComponent::script_answer, &form,
                      [robot](BrowserId, const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); });
-    QObject::connect(&form.Chromium1, &BrowserComponent::text_result_available, &form,
+    connect_handler(&form.Chromium1, &BrowserComponent::text_result_available, &form,
                      [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); });
 
     // Settings: one short-lived file object per read and write, the file chosen at start (beside

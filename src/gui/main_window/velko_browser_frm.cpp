@@ -7,6 +7,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/handler_guard.h"
 #include "platform/shell/run_later.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,23 +65,23 @@ void TVelkoBrowserFrm::bind_handlers()
     click(ui.GoBtn, &TVelkoBrowserFrm::GoBtnClick);
 
     lifecycle_->Timer1().set_on_timer([this]() { Timer1Timer(); });
-    connect(&lifecycle_->CEFSentinel1(), &Sentinel::closed, this, &TVelkoBrowserFrm::CEFSentinel1Close);
+    connect_handler(&lifecycle_->CEFSentinel1(), &Sentinel::closed, this, &TVelkoBrowserFrm::CEFSentinel1Close);
 
-    // The component emits on the window thread through run_handler, one event at a time: the
-    // handlers run inside that delivery (direct connections).
+    // The component emits on the window thread, one event at a time in arrival order: the handlers
+    // run inside that delivery (direct connections), each through run_handler (connect_handler).
     const BrowserComponent* c = &Chromium1;
-    connect(c, &BrowserComponent::after_created, this, &TVelkoBrowserFrm::Chromium1AfterCreated);
-    connect(c, &BrowserComponent::close_requested, this, &TVelkoBrowserFrm::Chromium1Close);
-    connect(c, &BrowserComponent::before_close, this, &TVelkoBrowserFrm::Chromium1BeforeClose);
-    connect(c, &BrowserComponent::fullscreen_mode_changed, this, &TVelkoBrowserFrm::Chromium1FullScreenModeChange);
-    connect(c, &BrowserComponent::loading_state_changed, this, &TVelkoBrowserFrm::Chromium1LoadingStateChange);
-    connect(c, &BrowserComponent::loading_progress_changed, this, &TVelkoBrowserFrm::Chromium1LoadingProgressChange);
-    connect(c, &BrowserComponent::load_ended, this, &TVelkoBrowserFrm::Chromium1LoadEnd);
-    connect(c, &BrowserComponent::load_failed, this, &TVelkoBrowserFrm::Chromium1LoadError);
-    connect(c, &BrowserComponent::title_changed, this, &TVelkoBrowserFrm::Chromium1TitleChange);
-    connect(c, &BrowserComponent::status_message, this, &TVelkoBrowserFrm::Chromium1StatusMessage);
-    connect(c, &BrowserComponent::certificate_error, this, &TVelkoBrowserFrm::Chromium1CertificateError);
-    connect(c, &BrowserComponent::render_process_terminated, this, &TVelkoBrowserFrm::Chromium1RenderProcessTerminated);
+    connect_handler(c, &BrowserComponent::after_created, this, &TVelkoBrowserFrm::Chromium1AfterCreated);
+    connect_handler(c, &BrowserComponent::close_requested, this, &TVelkoBrowserFrm::Chromium1Close);
+    connect_handler(c, &BrowserComponent::before_close, this, &TVelkoBrowserFrm::Chromium1BeforeClose);
+    connect_handler(c, &BrowserComponent::fullscreen_mode_changed, this, &TVelkoBrowserFrm::Chromium1FullScreenModeChange);
+    connect_handler(c, &BrowserComponent::loading_state_changed, this, &TVelkoBrowserFrm::Chromium1LoadingStateChange);
+    connect_handler(c, &BrowserComponent::loading_progress_changed, this, &TVelkoBrowserFrm::Chromium1LoadingProgressChange);
+    connect_handler(c, &BrowserComponent::load_ended, this, &TVelkoBrowserFrm::Chromium1LoadEnd);
+    connect_handler(c, &BrowserComponent::load_failed, this, &TVelkoBrowserFrm::Chromium1LoadError);
+    connect_handler(c, &BrowserComponent::title_changed, this, &TVelkoBrowserFrm::Chromium1TitleChange);
+    connect_handler(c, &BrowserComponent::status_message, this, &TVelkoBrowserFrm::Chromium1StatusMessage);
+    connect_handler(c, &BrowserComponent::certificate_error, this, &TVelkoBrowserFrm::Chromium1CertificateError);
+    connect_handler(c, &BrowserComponent::render_process_terminated, this, &TVelkoBrowserFrm::Chromium1RenderProcessTerminated);
 }
 
 // --- Creation ---------------------------------------------------------------------------------

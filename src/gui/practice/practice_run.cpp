@@ -7,6 +7,7 @@
 #include "platform/shell/run_later.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "core/trading_limits/decimal_price.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -201,7 +202,7 @@ void PracticeRun::start()
     // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
     // stays on pages the run may open (and on the browser's own empty and error pages, which lead
     // nowhere by themselves), and the run ends.
-    connect(&form_->Chromium1, &BrowserComponent::before_browse, this,
+    connect_handler(&form_->Chromium1, &BrowserComponent::before_browse, this,
             [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
                 QString why;
                 if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
@@ -212,7 +213,7 @@ void PracticeRun::start()
                           [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); });
             });
     // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
-    connect(&form_->Chromium1, &BrowserComponent::javascript_dialog, this,
+    connect_handler(&form_->Chromium1, &BrowserComponent::javascript_dialog, this,
             [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text, bool& suppress) {
                 suppress = true;
                 robot->protocol().writelog(dismissed_dialog_line(type, text));

@@ -10,6 +10,7 @@
 #include "gui/main_window/spin_edit.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/preferences_dialog/preferences_frm.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -120,7 +121,7 @@ void bind_connection_tools(TVelkoBrowserFrm& form)
     auto* tools = new ConnectionTools(form);
     QObject::connect(form.ui.Preferences1, &QAction::triggered, tools,
                      [tools]() { run_handler([tools]() { tools->Preferences1Click(); }); });
-    QObject::connect(&form.Chromium1, &BrowserComponent::proxy_credentials_refused, tools,
+    connect_handler(&form.Chromium1, &BrowserComponent::proxy_credentials_refused, tools,
                      &ConnectionTools::Chromium1ProxyCredentialsRefused);
 }
 

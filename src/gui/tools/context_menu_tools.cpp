@@ -6,6 +6,7 @@
 #include "core/common/cp1251.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "platform/shell/run_later.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QLocale>
 
@@ -206,11 +207,11 @@ void bind_context_menu_tools(TVelkoBrowserFrm& form)
 {
     auto* tools = new ContextMenuTools(form);
     const BrowserComponent* c = &form.Chromium1;
-    QObject::connect(c, &BrowserComponent::before_context_menu, tools, &ContextMenuTools::Chromium1BeforeContextMenu);
-    QObject::connect(c, &BrowserComponent::context_menu_command, tools, &ContextMenuTools::Chromium1ContextMenuCommand);
-    QObject::connect(c, &BrowserComponent::preferences_saved, tools, &ContextMenuTools::Chromium1PrefsAvailable);
-    QObject::connect(c, &BrowserComponent::before_resource_load, tools, &ContextMenuTools::Chromium1BeforeResourceLoad);
-    QObject::connect(c, &BrowserComponent::resource_response, tools, &ContextMenuTools::Chromium1ResourceResponse);
+    connect_handler(c, &BrowserComponent::before_context_menu, tools, &ContextMenuTools::Chromium1BeforeContextMenu);
+    connect_handler(c, &BrowserComponent::context_menu_command, tools, &ContextMenuTools::Chromium1ContextMenuCommand);
+    connect_handler(c, &BrowserComponent::preferences_saved, tools, &ContextMenuTools::Chromium1PrefsAvailable);
+    connect_handler(c, &BrowserComponent::before_resource_load, tools, &ContextMenuTools::Chromium1BeforeResourceLoad);
+    connect_handler(c, &BrowserComponent::resource_response, tools, &ContextMenuTools::Chromium1ResourceResponse);
 }
 
 }  // namespace rx42

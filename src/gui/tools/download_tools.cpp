@@ -5,6 +5,7 @@
 
 #include "gui/main_window/velko_browser_frm.h"
 #include "platform/downloads/download_watch.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -194,9 +195,9 @@ void DownloadTools::Chromium1DownloadUpdated(BrowserId browser, const DownloadIt
 void bind_download_tools(TVelkoBrowserFrm& form)
 {
     auto* tools = new DownloadTools(form);
-    QObject::connect(&form.Chromium1, &BrowserComponent::before_download, tools,
+    connect_handler(&form.Chromium1, &BrowserComponent::before_download, tools,
                      &DownloadTools::Chromium1BeforeDownload);
-    QObject::connect(&form.Chromium1, &BrowserComponent::download_updated, tools,
+    connect_handler(&form.Chromium1, &BrowserComponent::download_updated, tools,
                      &DownloadTools::Chromium1DownloadUpdated);
     form.Chromium1.download_folder = []() { return downloads_folder(); };
 }

@@ -6,6 +6,7 @@
 #include "gui/main_window/velko_browser_frm.h"
 #include "platform/runtime/memory_figures.h"
 #include "platform/shell/run_later.h"
+#include "platform/shell/handler_connection.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -282,10 +283,10 @@ void bind_tools_menu(TVelkoBrowserFrm& form)
         QObject::connect(action, &QAction::triggered, menu, handle(handler));
 
     const BrowserComponent* c = &form.Chromium1;
-    QObject::connect(c, &BrowserComponent::resolved_host_available, menu, &ToolsMenu::Chromium1ResolvedHostAvailable);
-    QObject::connect(c, &BrowserComponent::download_image_finished, menu, &ToolsMenu::Chromium1DownloadImageFinished);
-    QObject::connect(c, &BrowserComponent::cookies_flushed, menu, &ToolsMenu::Chromium1CookiesFlushed);
-    QObject::connect(c, &BrowserComponent::pdf_print_finished, menu, &ToolsMenu::Chromium1PdfPrintFinished);
+    connect_handler(c, &BrowserComponent::resolved_host_available, menu, &ToolsMenu::Chromium1ResolvedHostAvailable);
+    connect_handler(c, &BrowserComponent::download_image_finished, menu, &ToolsMenu::Chromium1DownloadImageFinished);
+    connect_handler(c, &BrowserComponent::cookies_flushed, menu, &ToolsMenu::Chromium1CookiesFlushed);
+    connect_handler(c, &BrowserComponent::pdf_print_finished, menu, &ToolsMenu::Chromium1PdfPrintFinished);
 }
 
 }  // namespace rx42

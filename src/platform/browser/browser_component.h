@@ -86,12 +86,14 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 // (run_handler), one event at a time and in the order in which the runtime raised them; an event
 // raised while a handler is still running (a handler showing a modal box) waits for it
 // (WindowThreadQueue). Anyone may connect; a connection on the window thread (direct) runs its
-// slot inside that delivery, so it keeps both promises, and an error raised in a slot shows its
-// message and skips the slots connected after it. Events of pop-up browsers come through the
-// same signals with the pop-up's identifier. The signals that answer the runtime through a
-// reference argument (close_requested, certificate_error, before_browse, javascript_dialog,
-// before_context_menu, context_menu_command, before_download) are emitted at once, while the
-// runtime waits for the answer; connect them directly.
+// slot inside that delivery, so it keeps both promises. A slot that may raise an error is
+// connected with connect_handler (handler_connection.h): it runs through run_handler itself, so
+// its error shows its message box and the other slots still run. Events of pop-up browsers come
+// through the same signals with the pop-up's identifier. The signals that answer the runtime
+// through a reference argument (certificate_error, before_browse, javascript_dialog,
+// before_context_menu, context_menu_command, before_download; close_requested in its place among
+// the events) are answered as soon as they are emitted, while the runtime waits: connect them
+// directly.
 //
 // One-shot requests answer through a callback of the call (request_frames, retrieve_html /
 // retrieve_text with a callback, visit_navigation_entries), in order with the events.
@@ -102,8 +104,8 @@ enum ConsoleLevel { CONSOLE_INFO = 2, CONSOLE_WARNING = 3, CONSOLE_ERROR = 4 };
 //
 // Modal loops. A page's JavaScript dialog and a print run a modal loop of their own on the window
 // thread, with the page waiting below it. Closing a browser cancels its dialogs and its print
-// dialog, and close_requested follows only once every such loop has left the stack: a browser is never
-// destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
+// dialog, and close_requested follows only once every such loop has left the stack: a browser is
+// never destroyed under its own dialog. Pages open pop-ups only on a user's gesture (a click), as
 // desktop browsers allow; the component's browser takes its pop-ups with it when it closes.
 class BrowserComponent final : public QObject, public Page {
     Q_OBJECT
