@@ -64,6 +64,7 @@ private slots:
     void step_pressed_twice_while_the_cycle_runs();
     void decision_holds_the_rotation_data();
     void decision_holds_the_rotation();
+    void cancelled_purchase_lets_the_rotation_go_on();
 };
 
 class OfferViewsTest : public QObject {

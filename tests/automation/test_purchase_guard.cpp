@@ -300,14 +300,12 @@ void PurchaseGuardTest::price_read_again_before_confirming_data()
     QTest::newRow("same price with blanks around") << true << false << " 95,00 "
                                                    << QStringList{"offer buy", "all amount", "confirm"}
                                                    << "9600-9500>050,запускаем покупку! ";
-    QTest::newRow("price moved") << true << false << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
-                                 << cancelled + "95,50";
-    QTest::newRow("same digits, other layout") << true << false << "9500" << QStringList{"offer buy", "all amount", "cancel"}
-                                               << cancelled + "9500";
-    QTest::newRow("price not readable") << true << false << "" << QStringList{"offer buy", "all amount", "cancel"}
-                                        << cancelled + "нет данных";
-    QTest::newRow("dry run, price moved") << true << true << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
-                                          << cancelled + "95,50";
+    // After a cancel the rotation moves on to the next currency at once.
+    const QStringList cancel_clicks = {"offer buy", "all amount", "cancel", "currency BTC"};
+    QTest::newRow("price moved") << true << false << "95,50" << cancel_clicks << cancelled + "95,50";
+    QTest::newRow("same digits, other layout") << true << false << "9500" << cancel_clicks << cancelled + "9500";
+    QTest::newRow("price not readable") << true << false << "" << cancel_clicks << cancelled + "нет данных";
+    QTest::newRow("dry run, price moved") << true << true << "95,50" << cancel_clicks << cancelled + "95,50";
     QTest::newRow("re-check off") << false << false << "95,50" << QStringList{"offer buy", "all amount", "confirm"}
                                   << "9600-9500>050,запускаем покупку! ";
 }
@@ -325,6 +323,7 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     rig.limits.chbx_recheck_price.set_checked(recheck);
     rig.limits.chbx_dry_run.set_checked(dry_run);
     rig.tick({"ETH", "BTC"});  // two currencies: the rotation comes back after a cancel
+    rig.robot.curr_index = 1;  // ETH shown, BTC next
     rig.offer("ETH", "96,00", "95,00");
     rig.ui.e_cell_price.set_text("96,00");
     rig.robot.on_script_sent = [&](const QString& code) {
@@ -348,11 +347,16 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     QCOMPARE(rig.robot.purchases().in_session(), cancel ? 0 : 1);
     QCOMPARE(rig.purchases.size(), cancel ? 0 : 1);
     if (cancel) {
-        QCOMPARE(rig.robot.journal().records().back().decision, QString("цена изменилась"));
-        QCOMPARE(rig.robot.journal().records().back().buy, QString("95.00"));
+        // The cancel's record, before the currency change's.
+        const auto& records = rig.robot.journal().records();
+        const rx42::ProtocolRecord& cancelled = records.at(records.size() - 2);
+        QVERIFY(cancelled.event.startsWith("Покупка отменена"));
+        QCOMPARE(cancelled.decision, QString("цена изменилась"));
+        QCOMPARE(cancelled.buy, QString("95.00"));
+        QCOMPARE(records.back().event, QString("Меняем тип валюты"));
     }
-    // After a cancel the cycle goes on: the sell-side read and the rotation; after a purchase
-    // nothing runs.
+    // After a cancel the cycle goes on: the next currency's sell-side read and the rotation; after
+    // a purchase nothing runs.
     QCOMPARE(rig.running(), cancel ? (QStringList{"timer_cell_price", "Timer_curr_switcher"}) : QStringList{});
 
     // The stop while the price is read again: no confirming click, no cancel.

@@ -2,6 +2,8 @@
 
 #include "automation_rig.h"
 
+#include "core/automation/page_scripts.h"
+
 #include <QTest>
 
 using namespace rx42;
@@ -493,5 +495,43 @@ void TradingCycleTest::decision_holds_the_rotation()
 
     QCOMPARE(rig.page.clicks(), clicks);
     QCOMPARE(t.Timer_curr_switcher.enabled(), rotating);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A purchase cancelled at the re-check of its price lets the rotation go on: the next currency is
+// checked. (The rotation used to start its whole interval afresh after each cancel; a currency
+// that passed every check but was cancelled every time kept the page for good.)
+void TradingCycleTest::cancelled_purchase_lets_the_rotation_go_on()
+{
+    AutomationRig rig;
+    rig.arm_to_buy();
+    rig.tick({"ETH", "BTC"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,00", "96,00");
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(30000);
+    t.Timer_buy.set_interval(500);
+    t.Timer_click_all.set_interval(500);
+    t.Timer_buy_eth.set_interval(500);
+    // ETH's price moves once its buy button is clicked, every time: each purchase is cancelled.
+    bool moved = false;
+    rig.robot.on_script_sent = [&](const QString& code) {
+        if (code != rx42::page_scripts::offer_buy_click_script())
+            return;
+        moved = !moved;
+        rig.page.set_price("ETH", ScriptedPage::View::Buy, moved ? "95,10" : "95,00");
+    };
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(3 * 60000);
+
+    const QStringList messages = rig.messages();
+    QVERIFY2(count_of(messages, "Покупка отменена - цена изменилась") >= 1, qPrintable(messages.join('\n')));
+    QVERIFY2(rig.page.clicks().contains("currency BTC"), qPrintable(messages.join('\n')));
+    QVERIFY(messages.contains("Проверяем цены - продажа=96,00 покупка=96,00"));  // BTC checked
+    QVERIFY(rig.page.purchase_clicks().filter("confirm").isEmpty());
     QVERIFY(rig.errors.isEmpty());
 }

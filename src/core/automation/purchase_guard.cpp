@@ -294,12 +294,17 @@ void TradingAutomation::cancel_purchase_chain(const QString& why)
 
 void TradingAutomation::resume_cycle_after_cancel()
 {
-    // The cycle goes on: a sell-side read, and the rotation with two or more currencies.
-    if (ui_.chbx_auto->checked()) {
+    // The cycle goes on. With two or more currencies the rotation moves on to the next one at
+    // once: the decision stopped it, and started afresh it would give this currency its whole
+    // interval again, in which the same check decides, and is cancelled, again and again; the
+    // other currencies would never be checked. The change restarts the sell-side read and the
+    // rotation. With one currency or none: a sell-side read.
+    if (!ui_.chbx_auto->checked())
+        return;
+    if (ui_.LstCurr->items().size() > 1)
+        Btn_sw_currClick();
+    else
         timers.timer_cell_price.enable();
-        if (ui_.LstCurr->items().size() > 1)
-            timers.Timer_curr_switcher.enable();
-    }
 }
 
 void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
