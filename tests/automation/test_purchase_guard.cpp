@@ -280,7 +280,13 @@ void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
     QVERIFY(!by_key.ui.chbx_auto.checked());
     QVERIFY(by_button.ui.chbx_autobuy.checked());
     QVERIFY(!by_key.ui.chbx_autobuy.checked());
-    QCOMPARE(by_key.messages(), by_button.messages());
+    // Each says in the protocol what stopped the cycle.
+    QCOMPARE(by_button.messages().last(), QString("Цикл остановлен: кнопка \"Остановить цикл\""));
+    QCOMPARE(by_key.messages().last(), QString("Цикл остановлен: клавиша Esc, автопокупка выключена"));
+    QCOMPARE(by_key.messages().mid(0, by_key.messages().size() - 1),
+             by_button.messages().mid(0, by_button.messages().size() - 1));
+    by_key.robot.stop_key_pressed("F9");
+    QCOMPARE(by_key.messages().last(), QString("Цикл остановлен: клавиша F9, автопокупка выключена"));
 }
 
 // Right before the confirming click the offer's price is read again: the click goes only at the

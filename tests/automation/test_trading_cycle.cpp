@@ -408,7 +408,8 @@ void TradingCycleTest::stop_clears_no_expectation_flag()
 
     rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = false;
     rig.clock.advance(60000);
-    QCOMPARE(rig.messages(), (QStringList{"Проверяем цены - продажа=96,00 покупка=95,00",
+    QCOMPARE(rig.messages(), (QStringList{"Цикл остановлен: кнопка \"Остановить цикл\"",
+                                          "Проверяем цены - продажа=96,00 покупка=95,00",
                                           "9600-9500>050,запускаем покупку! "}));
     QCOMPARE(rig.page.clicks(), QStringList{"offer buy"});
 }

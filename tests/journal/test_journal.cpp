@@ -3,6 +3,7 @@
 
 #include "core/journal/journal_export.h"
 #include "core/journal/journal_store.h"
+#include "core/journal/replay_report.h"
 #include "core/settings/file_locations.h"
 
 #include <QDir>
@@ -29,6 +30,8 @@ private slots:
     void unwritable_place_is_reported();
     void day_ranges_data();
     void day_ranges();
+    void period_ends_data();
+    void period_ends();
     void export_of_lines();
 };
 
@@ -291,7 +294,15 @@ void JournalTest::day_ranges_data()
     QTest::newRow("no blanks") << "2026.12.01-2026.12.13" << "2026-12-01 2026-12-13";
     QTest::newRow("backwards") << "2026.12.13 - 2026.12.01" << "";
     QTest::newRow("no such day") << "2026.02.30" << "";
-    QTest::newRow("other format") << "13.12.2026" << "";
+    // The window's date format and ISO are taken as well.
+    QTest::newRow("day as shown") << "13.12.2026" << "2026-12-13 2026-12-13";
+    QTest::newRow("days as shown") << "1.12.2026 - 13.12.2026" << "2026-12-01 2026-12-13";
+    QTest::newRow("ISO days") << "2026-12-01 - 2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("ISO days, no blanks") << "2026-12-01-2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("mixed") << "01.12.2026 - 2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("no such day as shown") << "31.11.2026" << "";
+    QTest::newRow("a time of day") << "13.12.2026 09:30" << "";
+    QTest::newRow("month first") << "12.13.2026" << "";
     QTest::newRow("trailing text") << "2026.12.13 x" << "";
 }
 
@@ -306,6 +317,33 @@ void JournalTest::day_ranges()
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->from_ms()), got->first.startOfDay());
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->to_ms() - 1).date(), got->last);
     }
+}
+
+// The ends of a replay's period, as the tab's fields and --from / --to take them: the window's date
+// format and ISO, a day alone as its start or (for the end) the next midnight.
+void JournalTest::period_ends_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("end");
+    QTest::addColumn<QString>("at");  // local, ISO; empty: refused
+    QTest::newRow("day as shown") << "13.12.2026" << false << "2026-12-13T00:00:00";
+    QTest::newRow("day as shown, end") << "13.12.2026" << true << "2026-12-14T00:00:00";
+    QTest::newRow("as shown with a time") << " 13.12.2026 09:30 " << true << "2026-12-13T09:30:00";
+    QTest::newRow("ISO day") << "2026-12-13" << false << "2026-12-13T00:00:00";
+    QTest::newRow("ISO with seconds") << "2026-12-13 09:30:15" << false << "2026-12-13T09:30:15";
+    QTest::newRow("ISO with T") << "2026-12-13T09:30" << false << "2026-12-13T09:30:00";
+    QTest::newRow("no such hour") << "13.12.2026 25:00" << false << "";
+    QTest::newRow("no such day") << "30.02.2026" << false << "";
+    QTest::newRow("words") << "вчера" << false << "";
+}
+
+void JournalTest::period_ends()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, end);
+    QFETCH(QString, at);
+    const std::optional<qint64> ms = replay_date(text, end);
+    QCOMPARE(ms ? QDateTime::fromMSecsSinceEpoch(*ms).toString(Qt::ISODate) : QString(), at);
 }
 
 // Lines of a chosen day from a journal that holds others too, as text and as CSV.
@@ -329,10 +367,11 @@ void JournalTest::export_of_lines()
     QCOMPARE(QString::fromUtf8(journal_lines_text(*lines)),
              QStringLiteral("Загружаем сайт 00:00:00 2026.12.13\nФейк-контроль - a;b 01:00:00 2026.12.13\n"));
     const QString run = QString::number(journal->run_id());
-    QCOMPARE(journal_lines_csv(*lines), (QStringLiteral("\uFEFFдата,время,запуск,событие\r\n2026-12-13,00:00:00,") + run
-                                         + QStringLiteral(",Загружаем сайт\r\n2026-12-13,01:00:00,") + run
-                                         + QStringLiteral(",\"Фейк-контроль - a;b\"\r\n"))
-                                            .toUtf8());
+    QCOMPARE(journal_lines_csv(*lines),
+             (QStringLiteral("\uFEFF\"дата\";\"время\";\"запуск\";\"событие\"\r\n\"2026-12-13\";\"00:00:00\";\"") + run
+              + QStringLiteral("\";\"Загружаем сайт\"\r\n\"2026-12-13\";\"01:00:00\";\"") + run
+              + QStringLiteral("\";\"Фейк-контроль - a;b\"\r\n"))
+                 .toUtf8());
 }
 
 QTEST_GUILESS_MAIN(JournalTest)

@@ -58,7 +58,7 @@ QByteArray read_bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The fields of one CSV row (quotes as protocol_csv writes them).
+// The fields of one CSV row (";" between them, quotes as protocol_csv writes them).
 QStringList csv_fields(const QString& row)
 {
     QStringList fields;
@@ -77,7 +77,7 @@ QStringList csv_fields(const QString& row)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u',') {
+        } else if (c == u';') {
             fields << field;
             field.clear();
         } else {
@@ -250,7 +250,8 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList memo = ui.mmo_log->toPlainText().split(u'\n').mid(1);
-    QCOMPARE(rows.takeFirst(), QStringLiteral("дата,время,валюта,событие,цена продажи,цена покупки,спред,решение"));
+    QCOMPARE(rows.takeFirst(),
+             QStringLiteral(R"("дата";"время";"валюта";"событие";"цена продажи";"цена покупки";"спред";"решение")"));
     const int checks = int(memo.filter(QStringLiteral("Проверяем цены")).size());
     QVERIFY(checks >= 3);
     QCOMPARE(rows.size(), memo.size() + 1);

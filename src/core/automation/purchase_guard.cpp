@@ -61,10 +61,11 @@ PurchaseLimits TradingAutomation::limits() const
     return limits;
 }
 
-void TradingAutomation::stop_key_pressed()
+void TradingAutomation::stop_key_pressed(const QString& key)
 {
-    SpeedButton1Click();
+    stop_cycle();
     ui_.chbx_autobuy->set_checked(false);
+    writelog(QStringLiteral("Цикл остановлен: клавиша %1, автопокупка выключена").arg(key));
 }
 
 // --- Records of the protocol ------------------------------------------------------------------

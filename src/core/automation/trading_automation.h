@@ -108,7 +108,8 @@ public:
     void btn_click_buyClick();
     void btn_click_allClick();
     void btn_buy_ethClick();
-    void SpeedButton1Click();  // stop
+    // Stop: the cycle's timers stop (stop_cycle) and the protocol says so.
+    void SpeedButton1Click();
 
     void Timer_startTimer();
     void timer_cell_priceTimer();
@@ -154,8 +155,9 @@ public:
 
     // --- Safety limits, dry run, records and prices for the trader (purchase_guard.cpp) --------
 
-    // The stop keys (Esc, F9 in the window): the stop button, and "автопокупка" unticked.
-    void stop_key_pressed();
+    // The stop keys (Esc, F9 in the window; `key` names the one pressed): the cycle stops as by
+    // the stop button, "автопокупка" is unticked, and the protocol says so.
+    void stop_key_pressed(const QString& key = QStringLiteral("Esc"));
     // The limits as the controls show them now; they are read afresh at every check.
     PurchaseLimits limits() const;
     const PurchaseCounter& purchases() const { return purchases_; }
@@ -197,6 +199,8 @@ private:
     // One currency change; raises HandlerError when curr_index is outside LstCurr.
     void change_currency();
     void save_captured_html(const QString& path);
+    // The stop button's work without its protocol line: "автомат" unticked, six timers stopped.
+    void stop_cycle();
     void wire_timers();
 
     // A read step for `view`: true when the page is left on it. Otherwise `step` runs again once

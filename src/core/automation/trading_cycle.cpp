@@ -145,6 +145,12 @@ void TradingAutomation::confirm_purchase()
 
 void TradingAutomation::SpeedButton1Click()
 {
+    stop_cycle();
+    writelog(QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\""));
+}
+
+void TradingAutomation::stop_cycle()
+{
     // The view switch, the two 300 ms reads and the currency rotation are left running.
     ui_.chbx_auto->set_checked(false);
     timers.Timer_buy_price.disable();

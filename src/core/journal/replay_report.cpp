@@ -1,6 +1,7 @@
 #include "core/journal/replay_report.h"
 
 #include "core/automation/trade_journal.h"
+#include "core/common/date_text.h"
 #include "core/common/int_text.h"
 #include "core/trading_limits/decimal_price.h"
 
@@ -56,14 +57,6 @@ private:
 QString spread_figure(double mean)
 {
     return QString::number(mean, 'f', 2);
-}
-
-QString csv_row(const QStringList& fields)
-{
-    QStringList quoted;
-    for (const QString& f : fields)
-        quoted << csv_field(f);
-    return quoted.join(u';') + QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -166,16 +159,12 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
 
 std::optional<qint64> replay_date(const QString& text, bool end)
 {
-    const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime at = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (at.isValid())
-            return at.toMSecsSinceEpoch();
-    }
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return QDateTime(end ? day.addDays(1) : day, QTime(0, 0)).toMSecsSinceEpoch();
-    return std::nullopt;
+    const std::optional<TypedDate> typed = read_typed_date(text);
+    if (!typed)
+        return std::nullopt;
+    if (typed->day_only && end)
+        return typed->at.date().addDays(1).startOfDay().toMSecsSinceEpoch();
+    return typed->at.toMSecsSinceEpoch();
 }
 
 std::optional<QString> replay_threshold(const QString& text)
@@ -267,7 +256,7 @@ QByteArray report_csv(const ReplayReport& report)
             out += csv_row({row.threshold, QString::number(row.purchases), spread_figure(row.mean_spread),
                             decisions_text(row.decisions)});
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return csv_document(out);
 }
 
 }  // namespace rx42

@@ -71,8 +71,9 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
                                            const std::atomic_bool* cancel = nullptr,
                                            const std::function<void(double)>& progress = {});
 
-// A date of the range in local time: "yyyy-MM-dd", "yyyy-MM-dd hh:mm[:ss]" (or with "T");
-// `end` takes a day alone as its end (the next midnight). nullopt for any other text.
+// A date of the range in local time, as every date field takes it (read_typed_date: "13.12.2026",
+// "13.12.2026 09:30", "2026-12-13", "2026-12-13 09:30[:00]", ...); `end` takes a day alone as its
+// end (the next midnight). nullopt for any other text.
 std::optional<qint64> replay_date(const QString& text, bool end);
 // A threshold as the threshold box would hold it, trimmed: it must convert as the check converts
 // it. nullopt when it does not.
@@ -86,9 +87,7 @@ QString purchase_time_text(qint64 at_ms);  // local, "yyyy-MM-dd HH:mm:ss"
 // threshold of a sweep), then a summary.
 QStringList report_lines(const ReplayReport& report);
 
-// The report as CSV for a spreadsheet: UTF-8 with a byte order mark, ";"-separated (a Russian
-// locale's spreadsheet splits on it), CR LF, fields quoted and defused as the protocol's export
-// does. Rows: each purchase of the robot and of the replay, the decisions of both side by side,
+// The report as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,
 // then the sweep's rows.
 QByteArray report_csv(const ReplayReport& report);
 

@@ -56,7 +56,9 @@ bool TraderTools::eventFilter(QObject* watched, QEvent* event)
     if (!is_stop_key(key->key(), key->modifiers()) || !widget || widget->window() != &form_ || !form_.automation)
         return false;
     if (!key->isAutoRepeat())
-        run_handler([this]() { form_.automation->stop_key_pressed(); });
+        run_handler([this, key]() {
+            form_.automation->stop_key_pressed(key->key() == Qt::Key_F9 ? QStringLiteral("F9") : QStringLiteral("Esc"));
+        });
     return true;
 }
 
