@@ -119,6 +119,8 @@ private slots:
     void records_are_bounded();
     void thinned_series_stays_bounded();
     void price_history_follows_the_prices();
+    void gaps_split_the_lines_data();
+    void gaps_split_the_lines();
 };
 
 class JournalRecordsTest : public QObject {

@@ -260,3 +260,53 @@ void TradeRecordsTest::price_history_follows_the_prices()
     QCOMPARE(eth->purchases, QList<QPointF>{QPointF(ms + 5000, 95.4)});
     QCOMPARE(rig.robot.price_history().currencies().keys(), QStringList{"ETH"});
 }
+
+// Where nothing was read for a while the chart's lines are not joined: a gap ends at the first
+// price or check after a pause of more than a minute and more than four times the usual pace,
+// whatever currency it is of.
+void TradeRecordsTest::gaps_split_the_lines_data()
+{
+    QTest::addColumn<int>("pace_s");   // seconds between prices before and after the pause
+    QTest::addColumn<int>("pause_s");
+    QTest::addColumn<int>("parts");    // of ETH's sell line
+
+    QTest::newRow("no pause") << 5 << 5 << 1;
+    QTest::newRow("under a minute") << 5 << 55 << 1;
+    QTest::newRow("ten minutes stopped") << 5 << 600 << 2;
+    QTest::newRow("slow pace: a pause of three reads") << 40 << 120 << 1;
+    QTest::newRow("slow pace: a pause of five reads") << 40 << 200 << 2;
+}
+
+void TradeRecordsTest::gaps_split_the_lines()
+{
+    QFETCH(int, pace_s);
+    QFETCH(int, pause_s);
+    QFETCH(int, parts);
+
+    PriceHistory history;
+    qint64 at = 1000000;
+    const auto read_for = [&](int count) {
+        for (int i = 0; i < count; ++i, at += pace_s * 1000) {
+            // ETH and BTC in turn: BTC's prices keep ETH's line from a gap.
+            history.add_price(i % 2 ? "BTC" : "ETH", PriceHistory::Side::sell, at, 96.0 + i);
+            history.add_check(i % 2 ? "BTC" : "ETH", at, 1.0, 0.5);
+        }
+    };
+    read_for(20);
+    at += (pause_s - pace_s) * 1000;
+    read_for(20);
+
+    QCOMPARE(history.breaks().size(), parts - 1);
+    const QList<QPointF>& eth = history.of("ETH")->sell.points();
+    const QList<QList<QPointF>> split = split_at_breaks(eth, history.breaks());
+    QCOMPARE(split.size(), parts);
+    QList<QPointF> joined;
+    for (const QList<QPointF>& part : split)
+        joined += part;
+    QCOMPARE(joined, eth);
+    if (parts == 2)
+        QCOMPARE(split[1].first().x(), history.breaks().first());
+    // A break before the first point or after the last splits nothing.
+    QCOMPARE(split_at_breaks(eth, {eth.first().x() - 1, eth.last().x() + 1}).size(), 1);
+    QVERIFY(split_at_breaks({}, history.breaks()).isEmpty());
+}

@@ -216,6 +216,20 @@ QStringList report_lines(const ReplayReport& report)
     return lines;
 }
 
+QString summary_text(const ReplayReport& report)
+{
+    if (report.sweep)
+        return QStringLiteral("проверок %1, порогов %2, робот купил %3")
+            .arg(report.checks)
+            .arg(report.rows.size())
+            .arg(report.live.size());
+    return QStringLiteral("проверок %1, покупок %2 (робот купил %3), средний спред %4; %5")
+        .arg(report.checks)
+        .arg(report.purchases.size())
+        .arg(report.live.size())
+        .arg(spread_figure(report.mean_spread), decisions_text(report.decisions));
+}
+
 QByteArray report_csv(const ReplayReport& report)
 {
     QString out = csv_row({QStringLiteral("кто"), QStringLiteral("время"), QStringLiteral("запуск"),

@@ -84,8 +84,12 @@ QString decisions_text(const std::vector<std::pair<QString, int>>& decisions);
 QString purchase_time_text(qint64 at_ms);  // local, "yyyy-MM-dd HH:mm:ss"
 
 // The lines the command line prints: a header, one tab-separated line per purchase (or per
-// threshold of a sweep), then a summary.
+// threshold of a sweep), then a summary. They stay as they are (English words, ISO times, tabs),
+// for scripts that read them.
 QStringList report_lines(const ReplayReport& report);
+// The same summary, in the window's words: "проверок 27, покупок 1 (робот купил 1), средний
+// спред 53.00; спред мал=8, покупка=19", or for a sweep "проверок 27, порогов 6, робот купил 1".
+QString summary_text(const ReplayReport& report);
 
 // The report as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,
 // then the sweep's rows.

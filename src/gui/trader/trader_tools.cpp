@@ -3,6 +3,7 @@
 #include "core/automation/journal_price_history.h"
 #include "core/automation/trade_journal.h"
 #include "core/common/atomic_file.h"
+#include "core/common/date_text.h"
 #include "core/common/handler_guard.h"
 #include "core/journal/journal_export.h"
 #include "gui/main_window/log_memo.h"
@@ -73,7 +74,8 @@ void TraderTools::btn_save_logClick()
     // hold it.
     const QString days = form_.dialogs().input_box(
         QStringLiteral("Сохранить протокол в файл"),
-        QStringLiteral("Дни из журнала сделок: ГГГГ.ММ.ДД или ГГГГ.ММ.ДД - ГГГГ.ММ.ДД (пусто: протокол этого запуска)"),
+        QStringLiteral("Дни из журнала сделок: ДД.ММ.ГГГГ или ДД.ММ.ГГГГ - ДД.ММ.ГГГГ, или ГГГГ-ММ-ДД "
+                       "(пусто: протокол этого запуска)"),
         QString());
     QByteArray contents;
     if (days.trimmed().isEmpty()) {
@@ -83,7 +85,7 @@ void TraderTools::btn_save_logClick()
         const std::optional<DayRange> range = parse_day_range(days);
         if (!range) {
             form_.dialogs().message_box(
-                QStringLiteral("Дни не поняты: %1. Пример: 2026.12.01 - 2026.12.13").arg(days.trimmed()));
+                QStringLiteral("Дни не поняты: %1. Пример: 01.12.2026 - 13.12.2026").arg(days.trimmed()));
             return;
         }
         JournalStore* journal = form_.automation->journal_store();
@@ -140,7 +142,7 @@ void TraderTools::show_chart()
     const QString currency = form_.ui.cbb_chart_currency->currentData().toString();
     const CurrencyHistory* history =
         form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : shown_history().of(currency);
-    form_.ui.ChartView1->show_history(history ? currency : QString(), history);
+    form_.ui.ChartView1->show_history(history ? currency : QString(), history, shown_history().breaks());
 }
 
 void TraderTools::fill_run_list()
@@ -154,8 +156,7 @@ void TraderTools::fill_run_list()
     const auto runs = journal ? journal->runs() : std::nullopt;
     for (const JournalRun& run : runs ? *runs : std::vector<JournalRun>{}) {
         if (run.id != journal->run_id()) {
-            list->addItem(QDateTime::fromMSecsSinceEpoch(run.started_ms).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")),
-                          run.id);
+            list->addItem(screen_date_time_ms(run.started_ms), run.id);
         }
     }
     list->setCurrentIndex(qMax(0, list->findData(chosen)));
