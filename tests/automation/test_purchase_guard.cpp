@@ -330,6 +330,7 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     rig.limits.chbx_dry_run.set_checked(dry_run);
     rig.tick({"ETH", "BTC"});  // two currencies: the rotation comes back after a cancel
     rig.robot.curr_index = 1;  // ETH shown, BTC next
+    rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
     rig.offer("ETH", "96,00", "95,00");
     rig.ui.e_cell_price.set_text("96,00");
     rig.robot.on_script_sent = [&](const QString& code) {

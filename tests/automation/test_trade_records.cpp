@@ -144,6 +144,7 @@ void TradeRecordsTest::csv_rows()
 void TradeRecordsTest::records_follow_the_protocol()
 {
     AutomationRig rig;
+    rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
     rig.ui.e_porog.set_text("0,50");
     rig.tick({"ETH", "BTC"});
     rig.robot.Btn_sw_currClick();  // ETH

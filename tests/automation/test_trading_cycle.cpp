@@ -226,13 +226,20 @@ void TradingCycleTest::rotation_against_read_delays_data()
     QTest::addColumn<int>("sell_delay");
     QTest::addColumn<int>("buy_delay");
     QTest::addColumn<bool>("price_reads");
-    QTest::addColumn<bool>("checks");
+    QTest::addColumn<int>("checks");  // 1: some check completes, 0: none, -1: either
+    QTest::addColumn<int>("raise");   // by how much the protocol says to raise the rotation; 0: no line
 
-    QTest::newRow("creation intervals: no price is ever read") << 1278 << 7657 << 7537 << false << false;
-    QTest::newRow("shown defaults: sell side only") << 8000 << 5369 << 5467 << true << false;
     // The page opens on its buy view: the first sell-side read after a change clicks the switch and
-    // waits for it (Timer_switcher's 1278 ms) before it reads.
-    QTest::newRow("rotation longer than both reads and a switch") << 14000 << 5369 << 5467 << true << true;
+    // waits for it (Timer_switcher's 1278 ms) before it reads; one check then takes the sell-side
+    // delay, 1278, 300, the buy-side delay, 300 and 250 for the answer: 12964 ms with 5369 and 5467.
+    QTest::newRow("creation intervals: no price is ever read") << 1278 << 7657 << 7537 << false << 0 << 16044;
+    QTest::newRow("the former shown defaults: sell side only") << 8000 << 5369 << 5467 << true << 0 << 4964;
+    QTest::newRow("one check exactly") << 12964 << 5369 << 5467 << true << 1 << 0;
+    QTest::newRow("a millisecond short") << 12963 << 5369 << 5467 << true << -1 << 1;
+    QTest::newRow("rotation longer than both reads and a switch") << 14000 << 5369 << 5467 << true << 1 << 0;
+    // A buy-side delay shorter than the switch's: the read clicks the switch itself and waits for it.
+    QTest::newRow("buy read before the switch: one check exactly") << 4906 << 1000 << 500 << true << 1 << 0;
+    QTest::newRow("buy read before the switch: short") << 4905 << 1000 << 500 << true << -1 << 1;
 }
 
 void TradingCycleTest::rotation_against_read_delays()
@@ -241,25 +248,48 @@ void TradingCycleTest::rotation_against_read_delays()
     QFETCH(int, sell_delay);
     QFETCH(int, buy_delay);
     QFETCH(bool, price_reads);
-    QFETCH(bool, checks);
+    QFETCH(int, checks);
+    QFETCH(int, raise);
 
     AutomationRig rig;
     watch_prices(rig, "1000000");
     rig.robot.timers.Timer_curr_switcher.set_interval(rotation);
     rig.robot.timers.timer_cell_price.set_interval(sell_delay);
     rig.robot.timers.Timer_buy_price.set_interval(buy_delay);
+    const qint64 floor = rotation_floor_ms(sell_delay, 1278, buy_delay);
+    QVERIFY(raise ? floor == rotation + raise : floor <= rotation);
 
     rig.robot.btn_searchClick();
     rig.clock.advance(60000);
 
     const QStringList names = rig.page.received_names();
     QCOMPARE(names.contains("price"), price_reads);
-    QCOMPARE(count_of(rig.messages(), "Проверяем цены") > 0, checks);
+    if (checks >= 0)
+        QCOMPARE(count_of(rig.messages(), "Проверяем цены") > 0, checks == 1);
+    // Said once for these intervals, however often the currency changes.
+    const QStringList said = only(rig.messages(), "Переключатель валют");
+    if (raise == 0) {
+        QCOMPARE(said, QStringList{});
+    } else {
+        QCOMPARE(said, QStringList{QStringLiteral("Переключатель валют %1 мс короче одной проверки цен (%2 мс: чтение "
+                                                  "продажи, переключение, чтение покупки) - ни одна проверка не "
+                                                  "завершится; увеличьте его хотя бы на %3 мс")
+                                       .arg(rotation)
+                                       .arg(rotation + raise)
+                                       .arg(raise)});
+    }
 
     QStringList expected_changes;
     for (int i = 0; i <= 60000 / rotation; ++i)
         expected_changes.append(i % 2 == 0 ? "currency ETH" : "currency BTC");
     QCOMPARE(only(names, "currency"), expected_changes);
+
+    // Other intervals in effect (a save) are said again when still too short.
+    if (raise != 0) {
+        rig.robot.timers.Timer_curr_switcher.set_interval(rotation + 1);
+        rig.clock.advance(rotation + 1);
+        QCOMPARE(only(rig.messages(), "Переключатель валют").size(), raise == 1 ? 1 : 2);
+    }
 }
 
 void TradingCycleTest::cycle_without_rotation_data()

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -198,6 +199,10 @@ private:
     void play_sound();
     // One currency change; raises HandlerError when curr_index is outside LstCurr.
     void change_currency();
+    // With the rotation running: when its interval is shorter than one check
+    // (rotation_floor_ms), a protocol line says so and by how much to raise it, once for the
+    // intervals in effect.
+    void say_when_no_check_can_complete();
     void save_captured_html(const QString& path);
     // The stop button's work without its protocol line: "автомат" unticked, six timers stopped.
     void stop_cycle();
@@ -313,6 +318,8 @@ private:
     // A decision stopped a running rotation: it is given back when the chain is stopped before
     // Timer_buy fires.
     bool rotation_held_ = false;
+    // The intervals (rotation, sell read, switch, buy read) the short rotation was last said for.
+    std::optional<std::array<int, 4>> short_rotation_said_;
     // Fields of the next protocol line written, and which line the newest record is.
     std::optional<ProtocolRecord> next_line_fields_;
     quint64 entries_ = 0;

@@ -107,7 +107,7 @@ void MainWindowUi::setup_options_tab()
          QStringLiteral("Задержка перед нажатием кнопки \"Все\"")},
         {&se_buy_eth, "se_buy_eth", 3000, 40, 100000, QStringLiteral("Задержка  кнопки \"Купить валюту\""),
          QStringLiteral("Задержка перед нажатием кнопки \"Купить валюту\"")},
-        {&se_curr_switcher, "se_curr_switcher", 8000, 40, 100000, QStringLiteral("Переключатель валют"),
+        {&se_curr_switcher, "se_curr_switcher", 16000, 40, 100000, QStringLiteral("Переключатель валют"),
          QStringLiteral("Интервал переключателя валют, задается в пропорции к переключателю операции")},
     };
     auto* timers = new QGridLayout(grp_timers);
