@@ -65,6 +65,8 @@ private slots:
     void decision_holds_the_rotation_data();
     void decision_holds_the_rotation();
     void cancelled_purchase_lets_the_rotation_go_on();
+    void page_without_offers_is_named_and_not_clicked_at();
+    void a_read_that_finds_nothing_once_is_no_sign_out();
 };
 
 class OfferViewsTest : public QObject {

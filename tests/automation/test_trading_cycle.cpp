@@ -115,6 +115,7 @@ void TradingCycleTest::transitions()
     rig.ui.chbx_auto.set_checked(automat);
     rig.ui.chbx_autobuy.set_checked(autobuy);
     rig.tick(currencies);
+    rig.offer("ETH", "96,00", "96,00");  // the reads find an offer (one that does not buy)
     // Long delays everywhere, so that only the event itself acts.
     for (WindowTimer* t : rig.all_timers())
         t->set_interval(60000);
@@ -565,4 +566,96 @@ void TradingCycleTest::cancelled_purchase_lets_the_rotation_go_on()
     QVERIFY(messages.contains("Проверяем цены - продажа=96,00 покупка=96,00"));  // BTC checked
     QVERIFY(rig.page.purchase_clicks().filter("confirm").isEmpty());
     QVERIFY(rig.errors.isEmpty());
+}
+
+// A sign-in form in place of the offers: one line names it at once, nothing is clicked at the page
+// while it lasts, the reads' "нет данных" lines are written once and counted; when the offers come
+// back a line says so with the count, the view is asked again and the cycle checks both sides as
+// before, on their own views.
+void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
+{
+    AutomationRig rig;
+    rig.arm_to_buy("5,00");  // no purchase: the spread stays below
+    rig.tick({"ETH", "BTC"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,50", "95,50");
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(6000);
+    QList<std::pair<bool, QString>> told;
+    rig.robot.on_offers_state = [&told](bool gone, const QString& line) { told.append({gone, line}); };
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(20000);
+    QVERIFY(count_of(rig.messages(), "Проверяем цены") >= 2);
+
+    // Signed out: the page shows a form instead of its offers.
+    for (const QString& currency : {"ETH", "BTC"}) {
+        for (const ScriptedPage::View view : {ScriptedPage::View::Sell, ScriptedPage::View::Buy}) {
+            rig.page.remove_price(currency, view);
+            rig.page.remove_order_count(currency, view);
+        }
+    }
+    rig.page.set_marks({false, std::nullopt, false});
+    const qsizetype before = rig.messages().size();
+    rig.clock.advance(3000);
+    const QStringList at_once = rig.messages().mid(before);
+    QCOMPARE(count_of(at_once, "Нет списка предложений: вход в аккаунт?"), 1);
+    QVERIFY(rig.robot.offers_gone());
+    QCOMPARE(told, (QList<std::pair<bool, QString>>{{true, "Нет списка предложений: вход в аккаунт?"}}));
+
+    // Minutes later: nothing clicked, nothing more written, the reads still going.
+    rig.page.clear_log();
+    const qsizetype named = rig.messages().size();
+    rig.clock.advance(3 * 60000);
+    QCOMPARE(rig.page.clicks(), QStringList{});
+    QCOMPARE(rig.messages().size(), named);
+    QVERIFY(count_of(rig.page.received_names(), "price") > 20);
+    // Every line of the episode at most once.
+    const QStringList episode = rig.messages().mid(before);
+    for (const QString& line : episode)
+        QCOMPARE(count_of(episode, line), 1);
+
+    // Signed in again: the offers come back.
+    rig.page.set_marks({});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,50", "95,50");
+    rig.clock.advance(30000);
+    const QStringList after = rig.messages().mid(named);
+    QVERIFY2(!after.isEmpty() && after.first().startsWith("Список предложений снова на странице (строк \"нет данных\" без списка: "),
+             qPrintable(after.join('\n')));
+    QVERIFY(after.first().section(": ", 1).chopped(1).toInt() > 20);
+    QVERIFY(!rig.robot.offers_gone());
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.last().first, false);
+    // Both sides read on their own views again: no check with the sides swapped.
+    const QStringList checks = only(after, "Проверяем цены");
+    QVERIFY(checks.size() >= 2);
+    for (const QString& check : checks)
+        QVERIFY2(check == "Проверяем цены - продажа=96,00 покупка=95,00" || check == "Проверяем цены - продажа=96,50 покупка=95,50",
+                 qPrintable(check));
+    QVERIFY(rig.page.clicks().contains("view switch"));
+    QVERIFY(rig.page.clicks().contains("currency BTC") || rig.page.clicks().contains("currency ETH"));
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A read that finds nothing on a page that still shows its offers (a price element redrawn at the
+// wrong moment) writes its line as before and is no sign-out.
+void TradingCycleTest::a_read_that_finds_nothing_once_is_no_sign_out()
+{
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.offer("ETH", "96,00", "95,00");
+    rig.page.remove_price("ETH", ScriptedPage::View::Sell);
+    rig.to_sell_view();
+    rig.robot.timers.Timer_ff1.set_interval(300);
+
+    rig.robot.btn_cell_priceClick();
+    rig.clock.advance(400);
+
+    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Цена продажи - нет данных"}));
+    QCOMPARE(rig.page.received_names().last(), QString("view marks"));  // the page was asked, no click
+    QVERIFY(!rig.robot.offers_gone());
 }

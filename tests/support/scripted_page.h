@@ -44,6 +44,8 @@ public:
     void set_order_count(const QString& currency, View view, const QString& text);
     // The price element goes missing: the price script fails.
     void remove_price(const QString& currency, View view) { prices_.remove(key(currency, view)); }
+    // The order-count element goes missing: the order-count script fails.
+    void remove_order_count(const QString& currency, View view) { order_counts_.remove(key(currency, view)); }
     // What the page shows of its view (the view marks script): by default the first offer's
     // button says "Купить <code>" or "Продать <code>" and the switch marks no part. A page without
     // marks answers [null, null]; `button_text` replaces the button's text on every view (an empty

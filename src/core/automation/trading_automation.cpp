@@ -65,6 +65,10 @@ OfferViews::Actions TradingAutomation::view_actions()
 
 bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)())
 {
+    // A page without offers is not clicked at: its reads go to whatever view it shows, only to see
+    // the offers come back (what they read then is not taken: offers_back).
+    if (offers_gone_)
+        return true;
     return views_.ready_for(view, kind, [this, step] { (this->*step)(); });
 }
 

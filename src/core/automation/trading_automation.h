@@ -156,6 +156,9 @@ public:
 
     // --- Safety limits, dry run, records and prices for the trader (purchase_guard.cpp) --------
 
+    // The cycle is under way: a timer of the cycle or the rotation runs, a read waits for the
+    // page's view, or a purchase is in hand.
+    bool cycle_running() const;
     // The stop keys (Esc, F9 in the window; `key` names the one pressed): the cycle stops as by
     // the stop button, "автопокупка" is unticked, and the protocol says so.
     void stop_key_pressed(const QString& key = QStringLiteral("Esc"));
@@ -172,6 +175,11 @@ public:
     // After the confirming click was sent (false), or in a dry run after the line saying what
     // would have been bought (true).
     std::function<void(bool dry_run)> on_purchase;
+    // The page's offer list went away (gone: a sign-in form, an empty list) or came back, with the
+    // protocol line that said so (offers_watch.cpp). May be empty.
+    std::function<void(bool gone, const QString& line)> on_offers_state;
+    // The page shows no offer list now (and the robot clicks nothing at it).
+    bool offers_gone() const { return offers_gone_; }
 
     // --- The trade journal (journal_records.cpp) ----------------------------------------------
 
@@ -207,6 +215,18 @@ private:
     // The stop button's work without its protocol line: "автомат" unticked, six timers stopped.
     void stop_cycle();
     void wire_timers();
+
+    // offers_watch.cpp: a read found nothing; the page is asked whether it shows an offer at all.
+    void check_for_offers();
+    // The answer of that question (nullptr: nothing was read).
+    void offers_checked(const QString* marks_answer);
+    // While the offers are gone, a reading answer of the cycle: counted when it found nothing, or
+    // the offers are back. True when it was taken here.
+    bool answer_while_offers_gone(const QString* message, Flag flag);
+    void offers_back();
+    // The one place that tells that the page's offers went away or came back: whatever tells the
+    // trader of the robot's events (on_offers_state) is called from here.
+    void offers_state_changed(bool gone, const QString& line);
 
     // A read step for `view`: true when the page is left on it. Otherwise `step` runs again once
     // the page was asked for its view, or after the switch delay (Timer_switcher's interval) when
@@ -318,6 +338,12 @@ private:
     // A decision stopped a running rotation: it is given back when the chain is stopped before
     // Timer_buy fires.
     bool rotation_held_ = false;
+    // The page's offer list is gone; the question whether it is (0: none in flight); the
+    // "нет данных" lines not written since; the rotation stopped while the list is gone.
+    bool offers_gone_ = false;
+    quint64 offers_check_ = 0;
+    int not_written_while_gone_ = 0;
+    bool rotation_held_while_gone_ = false;
     // The intervals (rotation, sell read, switch, buy read) the short rotation was last said for.
     std::optional<std::array<int, 4>> short_rotation_said_;
     // Fields of the next protocol line written, and which line the newest record is.

@@ -171,6 +171,17 @@ void TradingAutomation::stop_cycle()
     }
 }
 
+bool TradingAutomation::cycle_running() const
+{
+    for (const WindowTimer* timer : {&timers.timer_cell_price, &timers.Timer_ff1, &timers.Timer_buy_price,
+                                     &timers.Timer_ff2, &timers.Timer_switcher, &timers.Timer_buy,
+                                     &timers.Timer_click_all, &timers.Timer_buy_eth, &timers.Timer_curr_switcher}) {
+        if (timer->enabled())
+            return true;
+    }
+    return views_.step_waiting() || pending_purchase_.has_value() || recheck_script_ != 0 || buy_click_check_ != 0;
+}
+
 void TradingAutomation::timer_cell_priceTimer()
 {
     timers.timer_cell_price.disable();
@@ -198,6 +209,9 @@ void TradingAutomation::Timer_ff2Timer()
 void TradingAutomation::Timer_switcherTimer()
 {
     timers.Timer_switcher.disable();
+    // A page without offers is not clicked at.
+    if (offers_gone_)
+        return;
     btn_switcherClick();
 }
 

@@ -71,6 +71,7 @@ struct MainWindowUi {
     QPushButton* btn_buy_eth = nullptr;
     QCheckBox* chbx_autobuy = nullptr;      // "автопокупка"
     QLabel* Label4 = nullptr;               // current currency, "___"
+    QLabel* lbl_safety = nullptr;           // badge while a dry run or a limit is active, hidden otherwise
     QLineEdit* e_message = nullptr;         // latest protocol line
     QWidget* CEFWindowParent1 = nullptr;    // browser panel container
     DockSplitter* Splitter1 = nullptr;      // hidden, 5 px

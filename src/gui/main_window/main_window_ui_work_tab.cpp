@@ -94,6 +94,17 @@ void MainWindowUi::setup_work_tab()
     Label4->setFont(large);
     Label4->setMinimumWidth(80);
 
+    // The badge of the safety limits (SettingsWatch fills and shows it).
+    lbl_safety = caption_label(pnl1, "lbl_safety", {});
+    QFont badge_font(QStringLiteral("Tahoma"));
+    badge_font.setPointSize(9);
+    badge_font.setBold(true);
+    lbl_safety->setFont(badge_font);
+    lbl_safety->setStyleSheet(
+        QStringLiteral("QLabel { background: #ffb74d; color: #3b2300; border: 1px solid #c77800; border-radius: 3px; "
+                       "padding: 2px 6px; }"));
+    lbl_safety->hide();
+
     e_message = edit_box(pnl1, "e_message");
 
     auto* row = new QHBoxLayout;
@@ -104,6 +115,7 @@ void MainWindowUi::setup_work_tab()
     row->addWidget(chbx_autobuy);
     row->addSpacing(12);
     row->addWidget(Label4);
+    row->addWidget(lbl_safety);
     row->addStretch(1);
     auto* bar = new QVBoxLayout(pnl1);
     bar->setContentsMargins(4, 4, 4, 4);

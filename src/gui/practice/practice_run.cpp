@@ -1,5 +1,7 @@
 #include "gui/practice/practice_run.h"
 
+#include "gui/main_window/settings_watch.h"
+
 #include "core/automation/page_scripts.h"
 #include "core/common/int_text.h"
 #include "gui/main_window/spin_edit.h"
@@ -194,6 +196,9 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // The limits of the command line are the run's alone: the settings file keeps its own.
+    if (auto* watch = form_->findChild<SettingsWatch*>(QStringLiteral("SettingsWatch")))
+        watch->stop_saving_limits();
     // Nobody uses the shell's context menu, header report or developer tools in an unattended
     // run: the inspection channel and the renderer of its page stay off.
     form_->Chromium1.inspection().switch_off(QStringLiteral("not used by the practice run"));
