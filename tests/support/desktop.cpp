@@ -114,6 +114,29 @@ bool wait_until_framed(const QWidget* window, int timeout_ms)
         timeout_ms);
 }
 
+bool request_close(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window->windowHandle())
+        return false;
+    static const char name[] = "_NET_CLOSE_WINDOW";
+    const auto atom = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom->atom;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;  // from a pager: a user's request
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+}
+
 QSet<qint64> processes_with_windows()
 {
     QSet<qint64> pids;

@@ -32,6 +32,10 @@ bool wait_until_framed(const QWidget* window, int timeout_ms = 15000);
 // (_NET_WM_PID), framed or not, shown or hidden.
 QSet<qint64> processes_with_windows();
 
+// Asks the window manager to close the window, as its close button does (_NET_CLOSE_WINDOW): the
+// window gets the window system's close request, never a call of close() of ours.
+bool request_close(const QWidget* window);
+
 // Saves a screenshot of the whole screen as <name>.png in the working folder and returns its
 // path (empty when it could not be taken). Call it where a desktop test fails, while its windows
 // are still up, so that the picture shows what a user would have seen.

@@ -68,6 +68,13 @@ void TradingAutomation::stop_key_pressed(const QString& key)
     writelog(QStringLiteral("Цикл остановлен: клавиша %1, автопокупка выключена").arg(key));
 }
 
+void TradingAutomation::stop_from_tray()
+{
+    stop_cycle();
+    ui_.chbx_autobuy->set_checked(false);
+    writelog(QStringLiteral("Цикл остановлен: меню значка программы, автопокупка выключена"));
+}
+
 // --- Records of the protocol ------------------------------------------------------------------
 
 void TradingAutomation::on_protocol_entry(const QString& text, const QDateTime& when, bool in_memo)

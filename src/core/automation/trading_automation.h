@@ -162,6 +162,8 @@ public:
     // The stop keys (Esc, F9 in the window; `key` names the one pressed): the cycle stops as by
     // the stop button, "автопокупка" is unticked, and the protocol says so.
     void stop_key_pressed(const QString& key = QStringLiteral("Esc"));
+    // "Остановить робота" of the tray icon's menu: as the stop keys.
+    void stop_from_tray();
     // The limits as the controls show them now; they are read afresh at every check.
     PurchaseLimits limits() const;
     const PurchaseCounter& purchases() const { return purchases_; }

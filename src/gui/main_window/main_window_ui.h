@@ -82,7 +82,9 @@ struct MainWindowUi {
     // Options tab "Опции".
     QWidget* TabSheet2 = nullptr;
     QFrame* pnlNavButtonPnl = nullptr;
-    QPushButton* BackBtn = nullptr;         // "3" (Webdings)
+    // The navigation buttons draw their pictures; their captions ("3", "4", "q", "=", characters of
+    // the Windows symbol font Webdings) are their accessible names.
+    QPushButton* BackBtn = nullptr;         // "3"
     QPushButton* ForwardBtn = nullptr;      // "4"
     QPushButton* ReloadBtn = nullptr;       // "q"
     QPushButton* StopBtn = nullptr;         // "="

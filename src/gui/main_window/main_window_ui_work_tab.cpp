@@ -102,7 +102,7 @@ void MainWindowUi::setup_work_tab()
     lbl_safety->setFont(badge_font);
     lbl_safety->setStyleSheet(
         QStringLiteral("QLabel { background: #ffb74d; color: #3b2300; border: 1px solid #c77800; border-radius: 3px; "
-                       "padding: 2px 6px; }"));
+                       "padding: 0px 6px; }"));
     lbl_safety->hide();
 
     e_message = edit_box(pnl1, "e_message");
@@ -115,12 +115,16 @@ void MainWindowUi::setup_work_tab()
     row->addWidget(chbx_autobuy);
     row->addSpacing(12);
     row->addWidget(Label4);
-    row->addWidget(lbl_safety);
     row->addStretch(1);
+    // The badge beside the status line, where it takes no room from the step buttons.
+    auto* status = new QHBoxLayout;
+    status->setSpacing(6);
+    status->addWidget(e_message, 1);
+    status->addWidget(lbl_safety);
     auto* bar = new QVBoxLayout(pnl1);
     bar->setContentsMargins(4, 4, 4, 4);
     bar->addLayout(row);
-    bar->addWidget(e_message);
+    bar->addLayout(status);
 
     // Not in a layout: FormResize places the browser panel.
     CEFWindowParent1 = new QWidget(TabSheet1);

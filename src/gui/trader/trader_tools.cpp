@@ -10,6 +10,7 @@
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/main_window/program_icon.h"
 #include "gui/trader/spread_chart.h"
+#include "gui/trader/tray_icon.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSystemTrayIcon>
 #include <QTableWidget>
 
 namespace rx42 {
@@ -221,18 +221,14 @@ void TraderTools::show_rejections()
 void TraderTools::notify(const QString& text)
 {
     // Only where the desktop has a notification area; elsewhere the sound and the protocol say it.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(program_icon(), this);
-        tray_->setToolTip(QStringLiteral("rx42"));
-        tray_->show();
-    }
-    tray_->showMessage(QStringLiteral("rx42"), text, QSystemTrayIcon::Information, 10000);
+    if (auto* tray = form_.findChild<TrayIcon*>(QStringLiteral("TrayIcon")))
+        tray->show_message(text);
 }
 
 void bind_trader_tools(TVelkoBrowserFrm& form)
 {
+    // The tray icon from the start, before anything notifies.
+    new TrayIcon(form);
     auto* tools = new TraderTools(form);
     tools->setObjectName(QStringLiteral("TraderTools"));
     TradingAutomation& robot = *form.automation;
