@@ -369,8 +369,9 @@ void TraderWindowTest::limits_are_read_even_when_other_settings_fail()
     QCOMPARE(limits.max_price.value("BTC"), QStringLiteral("3000000"));
 }
 
-// The robot's switch leaves the page on its buy view; a new load shows the sell view again, and
-// the window tells the robot so: the next sell-side read reads at once, without switching.
+// The robot's switch leaves the page on its sell view; a new load shows the buy view again (the
+// view the practice page opens with), and the window tells the robot so: the next buy-side read
+// reads at once, without switching.
 void TraderWindowTest::page_load_shows_the_first_view_again()
 {
     auto form = make_form();
@@ -385,13 +386,13 @@ void TraderWindowTest::page_load_shows_the_first_view_again()
     ui.btn_start->click();
     QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
     form->automation->btn_switcherClick();
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString(), QStringLiteral("buy"),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString(), QStringLiteral("sell"),
                               30000);
 
     ui.btn_start->click();
     QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-    form->automation->btn_cell_price2Click();
-    QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
+    form->automation->btn_buy_price2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.e_buy_price->text(), QStringLiteral("95.00"), 30000);
     QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
     QCOMPARE(errors_, QStringList{});
 }

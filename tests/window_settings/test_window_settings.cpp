@@ -329,7 +329,8 @@ void WindowSettingsTest::saving_keeps_the_rest_of_the_file()
                       changed(creation_, {"left=50", "top=40", "height=700", "width=900", "se_start=1200",
                                           "Timer_start=1200", "Timer_switcher=2000", "Timer_buy_price=5467",
                                           "timer_cell_price=5369", "se_buy=700", "Timer_buy=700",
-                                          "Timer_click_all=2000", "Timer_buy_eth=3000", "Timer_curr_switcher=8000",
+                                          "Timer_click_all=2000", "Timer_buy_eth=3000", "se_curr_switcher=8000",
+                                          "Timer_curr_switcher=8000",
                                           "e_porog=30", "chbx_prot=1", "chklst1=BNB", "LstCurr=BNB"}));
 
     form->ui.se_buy->set_value(800);
