@@ -3,6 +3,7 @@
 #include "automation_rig.h"
 
 #include "core/automation/page_scripts.h"
+#include "core/settings/settings_file.h"
 
 #include <QTest>
 
@@ -658,4 +659,25 @@ void TradingCycleTest::a_read_that_finds_nothing_once_is_no_sign_out()
     QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Цена продажи - нет данных"}));
     QCOMPARE(rig.page.received_names().last(), QString("view marks"));  // the page was asked, no click
     QVERIFY(!rig.robot.offers_gone());
+}
+
+// A first start without a settings file, three currencies: the timers run at the values the window
+// shows, and each currency gets a completed check within its turn of the rotation.
+void TradingCycleTest::first_start_checks_every_currency_within_its_turn()
+{
+    AutomationRig rig;
+    timers_take_shown_values(rig.controls, rig.robot.timers);
+    QCOMPARE(rig.robot.timers.Timer_curr_switcher.interval(), rig.ui.se_curr_switcher.value());
+    watch_prices(rig, "1000000", {"ETH", "BNB", "BTC"});
+    rig.offer("BNB", "96,00", "95,00");
+    const int turn = rig.robot.timers.Timer_curr_switcher.interval();
+
+    rig.robot.btn_searchClick();
+    for (const char* currency : {"ETH", "BNB", "BTC"}) {
+        const qsizetype before = rig.messages().size();
+        QCOMPARE(rig.ui.Label4.text(), QString::fromLatin1(currency));
+        rig.clock.advance(turn);
+        QVERIFY2(count_of(rig.messages().mid(before), "Проверяем цены") >= 1, currency);
+    }
+    QCOMPARE(only(rig.messages(), "Переключатель валют"), QStringList{});
 }
