@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QSqlDatabase>
@@ -56,6 +57,24 @@ QStringList confirmations(const QString& path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("confirms"));
     return out;
+}
+
+// The command line's lines as the tab shows them: its summary in Russian, a purchase's ISO time
+// with seconds in the window's date format.
+QString summary_as_shown(QString printed)
+{
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+)\\), mean spread ")),
+                    QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3), средний спред "));
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+)$")),
+                    QStringLiteral("проверок \\1, порогов \\2, робот купил \\3"));
+    return printed;
+}
+
+QString purchase_as_shown(const QString& printed)
+{
+    QStringList fields = printed.split(u'\t');
+    fields[0] = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return fields.join(u'\t');
 }
 
 }  // namespace
@@ -164,11 +183,11 @@ void ReplayRunTest::practice_run_replayed()
         QVERIFY(run_tab(tab.btn_replay_sweep));
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(u'\n')));
         QCOMPARE(rows_of(tab.tbl_replay_sweep), sweep.mid(1, 11));
-        QCOMPARE(tab.lbl_replay_summary->text(), sweep[12]);
+        QCOMPARE(tab.lbl_replay_summary->text(), summary_as_shown(sweep[12]));
         QVERIFY(run_tab(tab.btn_replay_run));
-        QCOMPARE(rows_of(tab.tbl_replay_would), lines.mid(1, 1));
+        QCOMPARE(rows_of(tab.tbl_replay_would), QStringList{purchase_as_shown(lines[1])});
         QCOMPARE(rows_of(tab.tbl_replay_live).size(), 1);
-        QCOMPARE(tab.lbl_replay_summary->text(), lines[2]);
+        QCOMPARE(tab.lbl_replay_summary->text(), summary_as_shown(lines[2]));
     }
 
     // A cap below the price refuses the purchase.

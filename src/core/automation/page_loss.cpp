@@ -20,6 +20,7 @@ TradingAutomation::Halted TradingAutomation::halt_for_page_loss()
     views_.drop_step();
     recheck_script_ = 0;
     buy_click_check_ = 0;
+    offers_check_ = 0;
     rotation_held_ = false;
     timers.Timer_buy.disable();
     timers.Timer_click_all.disable();

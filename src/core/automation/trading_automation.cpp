@@ -75,6 +75,8 @@ bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, vo
 void TradingAutomation::page_load_started(const QString& address)
 {
     views_.page_load_started(address);
+    // What the page before this one answers of its offers says nothing of this one.
+    offers_check_ = 0;
 }
 
 void TradingAutomation::page_loaded(const QString& address)
