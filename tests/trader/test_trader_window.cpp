@@ -58,7 +58,7 @@ QByteArray read_bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The fields of one CSV row (";" between them, quotes as protocol_csv writes them).
+// The fields of one CSV row (quotes as protocol_csv writes them).
 QStringList csv_fields(const QString& row)
 {
     QStringList fields;
@@ -77,7 +77,7 @@ QStringList csv_fields(const QString& row)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u';') {
+        } else if (c == u',') {
             fields << field;
             field.clear();
         } else {
@@ -250,8 +250,7 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList memo = ui.mmo_log->toPlainText().split(u'\n').mid(1);
-    QCOMPARE(rows.takeFirst(),
-             QStringLiteral(R"("дата";"время";"валюта";"событие";"цена продажи";"цена покупки";"спред";"решение")"));
+    QCOMPARE(rows.takeFirst(), QStringLiteral("дата,время,валюта,событие,цена продажи,цена покупки,спред,решение"));
     const int checks = int(memo.filter(QStringLiteral("Проверяем цены")).size());
     QVERIFY(checks >= 3);
     QCOMPARE(rows.size(), memo.size() + 1);
@@ -291,18 +290,17 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     // may still finish a step), and days that are no days: a message, no file.
     const QString days = folder.filePath(QStringLiteral("days.txt"));
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return days; };
-    // Today as the window shows dates.
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) {
-        return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
     };
     const QStringList memo_lines = ui.mmo_log->toPlainText().split(u'\n').mid(1);
     ui.btn_save_log->click();
     const QStringList exported = QString::fromUtf8(read_bytes(days)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(exported.mid(0, memo_lines.size()), memo_lines);
-    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("31.11.2026"); };
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("13.12.2026"); };
     QFile::remove(days);
     ui.btn_save_log->click();
-    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 31.11.2026. Пример: 01.12.2026 - 13.12.2026")});
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 13.12.2026. Пример: 2026.12.01 - 2026.12.13")});
     QVERIFY(!QFile::exists(days));
     dialogs_.messages.clear();
     dialogs_.answer_input = {};
@@ -369,31 +367,45 @@ void TraderWindowTest::limits_are_read_even_when_other_settings_fail()
     QCOMPARE(limits.max_price.value("BTC"), QStringLiteral("3000000"));
 }
 
-// The robot's switch leaves the page on its sell view; a new load shows the buy view again (the
-// view the practice page opens with), and the window tells the robot so: the next buy-side read
-// reads at once, without switching.
+// The robot's switch leaves the page on its sell view; a new load shows the view the page opens
+// with again, and the window tells the robot so: it learns that view from the page, and the next
+// read on it reads at once, without switching. The practice page opens on its buy view, or on its
+// sell view when its address says so.
 void TraderWindowTest::page_load_shows_the_first_view_again()
 {
     auto form = make_form();
     form->show();
     QVERIFY(QTest::qWaitFor([&] { return form->Chromium1.initialized(); }, 30000));
     MainWindowUi& ui = form->ui;
-    ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00"));
+    QString opens_on;
     const auto loaded_fresh = [&]() {
-        return evaluate(*form, QStringLiteral("typeof practiceClicks == 'function' && practiceClicks().length == 0"))
+        return evaluate(*form, QStringLiteral("typeof practiceClicks == 'function' && practiceClicks().length == 0"
+                                              " && location.search.endsWith('view=%1')")
+                                   .arg(opens_on))
             .toBool();
     };
-    ui.btn_start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-    form->automation->btn_switcherClick();
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString(), QStringLiteral("sell"),
-                              30000);
+    for (const QString& view : {QStringLiteral("buy"), QStringLiteral("sell")}) {
+        opens_on = view;
+        ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00&view=") + opens_on);
+        ui.btn_start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+        form->automation->btn_switcherClick();
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString() != opens_on, 30000);
 
-    ui.btn_start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-    form->automation->btn_buy_price2Click();
-    QTRY_COMPARE_WITH_TIMEOUT(ui.e_buy_price->text(), QStringLiteral("95.00"), 30000);
-    QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
+        ui.btn_start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+        QCOMPARE(evaluate(*form, QStringLiteral("practiceState().view")).toString(), opens_on);
+        ui.e_cell_price->clear();
+        ui.e_buy_price->clear();
+        if (opens_on == QLatin1String("buy")) {
+            form->automation->btn_buy_price2Click();
+            QTRY_COMPARE_WITH_TIMEOUT(ui.e_buy_price->text(), QStringLiteral("95.00"), 30000);
+        } else {
+            form->automation->btn_cell_price2Click();
+            QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
+        }
+        QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
+    }
     QCOMPARE(errors_, QStringList{});
 }
 
@@ -408,7 +420,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
         const std::unique_ptr<JournalStore> earlier = JournalStore::open(file_locations().journal_path());
         QVERIFY2(earlier->is_open(), qPrintable(earlier->error()));
         earlier_start = QDateTime::fromMSecsSinceEpoch(earlier->runs()->front().started_ms)
-                            .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                            .toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
         // sell, buy, threshold: two checks compared, one whose sell-side price is no price (its
         // buy-side price is still a price read), one with prices of different layouts (no spread).
         const QStringList rows[] = {{"96,50", "95,00", "1,00"}, {"97,25", "95,00", "1,00"}, {"—", "94,00", "1,00"},

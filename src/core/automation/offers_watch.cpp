@@ -20,10 +20,7 @@ void TradingAutomation::check_for_offers()
     // reading script, no click). Once per such read, one question at a time.
     if (offers_gone_ || offers_check_ != 0)
         return;
-    const QString code = page_scripts::view_marks_script();
-    offers_check_ = page_.execute_for_answer(code);
-    if (on_script_sent)
-        on_script_sent(code);
+    offers_check_ = ask_page(page_scripts::view_marks_script());
 }
 
 void TradingAutomation::offers_checked(const QString* marks_answer)

@@ -11,6 +11,7 @@
 #include "core/settings/limits_section.h"
 #include "core/settings/settings_file.h"
 #include "gui/trader/trader_tools.h"
+#include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,9 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
     // A threshold below zero, typed into its box, is refused there.
     new ThresholdBoxGuard(*ui.e_porog, form.dialogs());
+    // The notifications on their own too, the unpaid-purchase guard among them: the section
+    // "notify", the unpaid purchases and the channels (notify_bindings.h).
+    bind_notifications(form, controls, settings);
     // No timer runs at an interval its field does not show, whatever the file holds or lacks.
     timers_take_shown_values(controls, robot->timers);
     // Once the file was read, or its reading stopped at a value that does not convert: from then
