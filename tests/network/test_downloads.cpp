@@ -3,6 +3,7 @@
 
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "gui/main_window/velko_browser_frm.h"
@@ -164,7 +165,6 @@ private slots:
     void downloads_running_at_the_end_leave_no_partial_files();
 
 private:
-    bool show_with_browser();
     // Loads `path` of the server in the main window's browser.
     bool load(const QString& path);
     QString documents(const QString& name = {}) const;
@@ -195,10 +195,8 @@ void DownloadsTest::init()
     QVERIFY(server_->start());
     errors_.clear();
     set_error_presenter([this](const QString& text) { errors_ << text; });
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
-    QVERIFY(show_with_browser());
+    form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
+    QVERIFY(rx42::testing::show_with_browser(*form_));
 }
 
 void DownloadsTest::cleanup()
@@ -210,14 +208,6 @@ void DownloadsTest::cleanup()
     // Downloads never ask the user anything.
     QVERIFY(dialogs_.save_requests.isEmpty());
     QVERIFY(dialogs_.messages.isEmpty());
-}
-
-bool DownloadsTest::show_with_browser()
-{
-    form_->show();
-    return wait_until([&]() {
-        return form_->Chromium1.initialized() && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
-    });
 }
 
 bool DownloadsTest::load(const QString& path)

@@ -6,6 +6,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
 #include "gui/main_window/panel_status_bar.h"
@@ -44,20 +45,9 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
+using rx42::testing::run_script;
+using rx42::testing::show_with_browser;
 using rx42::testing::wait_until;
-
-QString run_script(TVelkoBrowserFrm& form, const QString& code)
-{
-    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
-    QString result;
-    bool done = false;
-    page->runJavaScript(code, 0, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
-    });
-    wait_until([&]() { return done; }, 10000);
-    return result;
-}
 
 QByteArray read_file(const QString& path)
 {
@@ -187,7 +177,6 @@ private slots:
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
-    bool show_with_browser(TVelkoBrowserFrm& form);
     bool show_page(TVelkoBrowserFrm& form, const QString& path);
 
     std::unique_ptr<FixtureServer> server_;
@@ -217,17 +206,7 @@ void ToolsMenuTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> ToolsMenuTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
-}
-
-bool ToolsMenuTest::show_with_browser(TVelkoBrowserFrm& form)
-{
-    form.show();
-    return wait_until([&]() {
-        return form.Chromium1.initialized() && form.ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
-    });
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
 }
 
 bool ToolsMenuTest::show_page(TVelkoBrowserFrm& form, const QString& path)
