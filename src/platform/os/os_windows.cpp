@@ -32,6 +32,7 @@
 #include <QVector>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -382,7 +383,9 @@ void close_handle(HANDLE& handle)
 HANDLE open_log(const QString& path)
 {
     OwnerOnly owner_only(true);
-    return ::CreateFileW(native(path), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // Appending only (every write lands at the end, whole); its size is read for the turn.
+    return ::CreateFileW(native(path), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          &owner_only.attributes, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -692,7 +695,9 @@ QString exec_program(const QString& program, const QStringList& arguments, int k
     std::vector<HANDLE> inherited;
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         const HANDLE handle = ::GetStdHandle(which);
+        // Standard output and error are often one handle: the list names each once.
         if (handle && handle != INVALID_HANDLE_VALUE
+            && std::find(inherited.begin(), inherited.end(), handle) == inherited.end()
             && ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
             inherited.push_back(handle);
     }
