@@ -130,9 +130,9 @@ void WindowFrameTest::show_at(TVelkoBrowserFrm& form, const QRect& outer)
     ExposureLog log(form.windowHandle());
     QVERIFY(desktop::wait_until_framed(&form));
     QVERIFY(QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, browser_timeout_ms));
-    // Late configure events of the window manager would show here. The window manager is another
-    // client of the X server and tells us nothing in order with our own requests: a time it is.
-    QTest::qWait(200);
+    // Late configure events of the window manager would show here: once it has answered a
+    // request made after them, they have been delivered.
+    QVERIFY(desktop::settle_window_manager());
 
     // Where the X server has the frame, and what the window reads as its geometry.
     QCOMPARE(desktop::frame_on_screen(&form), outer);
