@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QImage>
 #include <QMenu>
 #include <QNetworkCookie>
@@ -48,6 +49,20 @@ namespace {
 using rx42::testing::run_script;
 using rx42::testing::show_with_browser;
 using rx42::testing::wait_until;
+
+// An ordering barrier for host lookups: Qt runs the lookups of one name one after another and
+// delivers their answers in that order, so once this lookup of `host` has answered, the answer of
+// every lookup of `host` started before it has been delivered (and has reached the component's
+// queue, which settle_page then empties). False when no answer came in time.
+bool settle_host_lookups(BrowserComponent& component, const QString& host)
+{
+    const auto answered = std::make_shared<bool>(false);
+    auto* context = new QObject;
+    QHostInfo::lookupHost(host, context, [answered](const QHostInfo&) { *answered = true; });
+    const bool settled = wait_until([&]() { return *answered; });
+    delete context;
+    return settled && rx42::testing::settle_page(component);
+}
 
 QByteArray read_file(const QString& path)
 {
@@ -276,10 +291,10 @@ void ToolsMenuTest::without_a_browser()
     // The menu is used from the options tab, behind which the page is hidden.
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
     form->ui.Simulatekeyboardpresses1->trigger();
-    // What the component queued comes before this answer. A host lookup, had one been started,
-    // would answer from the resolver's thread, which orders nothing here: its time is waited out.
+    // What the component queued comes before this answer. A lookup of the host typed, had one
+    // been started, would answer before a later lookup of the same host.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QTest::qWait(300);
+    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
     QCOMPARE(dialogs_.messages.size(), 1);
 }
 
@@ -434,13 +449,18 @@ void ToolsMenuTest::resolve_host()
     QCOMPARE(dialogs_.messages.size(), 1);
     QVERIFY2(QRegularExpression(message).match(dialogs_.messages.constFirst()).hasMatch(), qPrintable(dialogs_.messages.constFirst()));
 
-    // Cancelled: nothing.
+    // Cancelled: nothing. An empty address would be refused at once, through the component's
+    // ordered queue; the next lookup then answers as the only one after the first.
     dialogs_.answer_input = {};
     form->ui.Resolvehost1->trigger();
-    // As above: the component's queue is ordered, a host lookup's answer is not.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("localhost"); };
+    form->ui.Resolvehost1->trigger();
+    QVERIFY(wait_until([&]() { return dialogs_.messages.size() > 1; }));
+    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
+    QCOMPARE(dialogs_.messages.size(), 2);
+    QVERIFY2(dialogs_.messages.last().startsWith(QLatin1String("Resolved IPs : ")), qPrintable(dialogs_.messages.last()));
 }
 
 void ToolsMenuTest::image_download_data()
