@@ -348,8 +348,18 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
     form->show();
     QCOMPARE(status_panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
     QVERIFY(form->lifecycle().Timer1().enabled());
-    // A real timer must run here: the creation's retry, refused again.
-    QTest::qWait(1200);
+    // A real timer must run here: the creation's retry, refused again, which starts its countdown
+    // anew.
+    WindowTimer& retry = form->lifecycle().Timer1();
+    qint64 remaining = retry.remaining_ms();
+    QVERIFY(remaining >= 0);
+    bool restarted = false;
+    QVERIFY(wait_until([&]() {
+        const qint64 now = retry.remaining_ms();
+        restarted = restarted || now > remaining;
+        remaining = now;
+        return restarted;
+    }, 10000));
     QVERIFY(form->lifecycle().Timer1().enabled());
     QVERIFY(!form->Chromium1.initialized());
     QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
