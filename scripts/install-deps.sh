@@ -8,6 +8,8 @@ packages=(
   g++ make cmake pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 qt6-charts-dev libgl-dev libxcb1-dev
   libbenchmark-dev libsqlite3-dev
+  # the notifications' bot token in the desktop's secret store
+  qtkeychain-qt6-dev
   # run: fonts for the pages and the window, Qt's SQLite driver
   fonts-dejavu-core libqt6sql6-sqlite
   # the trade journal read by hand (README)

@@ -11,6 +11,8 @@
 #include "platform/os/os.h"
 #include "gui/practice/practice_run.h"
 #include "core/journal/replay_command.h"
+#include "gui/notify/notify_bindings.h"
+#include "platform/notify/token_command.h"
 #include "gui/preferences_dialog/preferences_frm.h"
 #include "platform/shell/qt_dialogs.h"
 #include "core/settings/file_locations.h"
@@ -159,6 +161,7 @@ static int run_browser_process(int argc, char** argv)
         rx42::TVelkoBrowserFrm::Startup startup;
         startup.bind_and_read_settings = &rx42::bind_trading_and_read_settings;
         startup.bind_browser_tools = &rx42::bind_browser_tools;
+        rx42::set_notify_practice(practice.has_value());
         auto* form = new rx42::TVelkoBrowserFrm(*rx42::GlobalCEFApp, dialogs, startup);
         window_dialogs.set_owner(form);
         // exit, not quit: quit asks every window to close and gives up when one refuses (a page's
@@ -188,6 +191,8 @@ static int run_browser_process(int argc, char** argv)
         status = app.exec();
         if (practice_run)
             status = practice_run->exit_status();
+        // "Program stopped" and what is still queued, before the window goes.
+        rx42::finish_notifications(*form);
 
         // Pages go before the runtime's profile, everything before the application object.
         delete form;
@@ -213,6 +218,17 @@ extern "C" Q_DECL_EXPORT int rx42_window_main(int argc, char** argv)
         QStringList arguments = app.arguments();
         arguments.removeFirst();
         return rx42::run_replay_command(arguments, locations.journal_path(), locations.settings_path(), stdout, stderr);
+    }
+    // The bot token from standard input into the secret store or its own file: no display either.
+    if (rx42::telegram_token_requested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const rx42::FileLocations locations = rx42::FileLocations::choose(rx42::os::executable_path());
+        QString failed_folder;
+        if (!locations.make_folders(failed_folder)) {
+            std::fprintf(stderr, "rx42: the folder %s cannot be created\n", failed_folder.toLocal8Bit().constData());
+            return 1;
+        }
+        return rx42::run_telegram_token_command(locations.settings_path(), stdin, stdout, stderr);
     }
     return run_browser_process(argc, argv);
 }

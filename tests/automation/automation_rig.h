@@ -129,6 +129,18 @@ struct AutomationRig {
         ui.e_porog.set_text(threshold);
     }
 
+    // Armed to buy, with `currency` chosen by a currency change (the sell-side read it starts is
+    // stopped) and the page's log cleared: ready to decide on buy-side answers.
+    void ready_to_decide(const QString& currency = QStringLiteral("ETH"))
+    {
+        arm_to_buy();
+        tick({currency});
+        robot.Btn_sw_currClick();
+        robot.timers.timer_cell_price.disable();
+        clock.advance(page.latency());
+        page.clear_log();
+    }
+
     // The first offer of a currency: prices and order counts of both views.
     void offer(const QString& currency, const QString& sell_price, const QString& buy_price,
                const QString& sell_count = "12", const QString& buy_count = "15")

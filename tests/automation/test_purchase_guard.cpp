@@ -25,12 +25,7 @@ struct GuardRig : AutomationRig {
 
     GuardRig()
     {
-        arm_to_buy();
-        tick({"ETH"});
-        robot.Btn_sw_currClick();
-        robot.timers.timer_cell_price.disable();
-        clock.advance(page.latency());
-        page.clear_log();
+        ready_to_decide();
         robot.notify = [this](const QString& text) { notifications << text; };
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
     }

@@ -112,7 +112,7 @@ void TraderBrowserTest::dry_run_makes_no_confirming_click()
     // clicks are read (the page runs scripts in the order handed over); no later step is due.
     QVERIFY(!r.robot.timers.Timer_buy_eth.enabled() && !r.robot.timers.Timer_click_all.enabled());
     QVERIFY(rx42::testing::settle_page(r.component));
-    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:buy", "buy-offer", "all-amount"}));
+    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy", "buy-offer", "all-amount"}));
     QCOMPARE(r.page_purchases(), 0);
     QCOMPARE(r.robot.purchases().in_session(), 1);
     QVERIFY(handler_errors.isEmpty());

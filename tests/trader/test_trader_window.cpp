@@ -366,30 +366,45 @@ void TraderWindowTest::limits_are_read_even_when_other_settings_fail()
     QCOMPARE(limits.max_price.value("BTC"), QStringLiteral("3000000"));
 }
 
-// The robot's switch leaves the page on its buy view; a new load shows the sell view again, and
-// the window tells the robot so: the next sell-side read reads at once, without switching.
+// The robot's switch leaves the page on its sell view; a new load shows the view the page opens
+// with again, and the window tells the robot so: it learns that view from the page, and the next
+// read on it reads at once, without switching. The practice page opens on its buy view, or on its
+// sell view when its address says so.
 void TraderWindowTest::page_load_shows_the_first_view_again()
 {
     auto form = make_form();
     form->show();
     QVERIFY(QTest::qWaitFor([&] { return form->Chromium1.initialized(); }, 30000));
     MainWindowUi& ui = form->ui;
-    ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00"));
+    QString opens_on;
     const auto loaded_fresh = [&]() {
-        return evaluate(*form, QStringLiteral("typeof practiceClicks == 'function' && practiceClicks().length == 0"))
+        return evaluate(*form, QStringLiteral("typeof practiceClicks == 'function' && practiceClicks().length == 0"
+                                              " && location.search.endsWith('view=%1')")
+                                   .arg(opens_on))
             .toBool();
     };
-    ui.btn_start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-    form->automation->btn_switcherClick();
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString(), QStringLiteral("buy"),
-                              30000);
+    for (const QString& view : {QStringLiteral("buy"), QStringLiteral("sell")}) {
+        opens_on = view;
+        ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00&view=") + opens_on);
+        ui.btn_start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+        form->automation->btn_switcherClick();
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString() != opens_on, 30000);
 
-    ui.btn_start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-    form->automation->btn_cell_price2Click();
-    QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
-    QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
+        ui.btn_start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
+        QCOMPARE(evaluate(*form, QStringLiteral("practiceState().view")).toString(), opens_on);
+        ui.e_cell_price->clear();
+        ui.e_buy_price->clear();
+        if (opens_on == QLatin1String("buy")) {
+            form->automation->btn_buy_price2Click();
+            QTRY_COMPARE_WITH_TIMEOUT(ui.e_buy_price->text(), QStringLiteral("95.00"), 30000);
+        } else {
+            form->automation->btn_cell_price2Click();
+            QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
+        }
+        QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
+    }
     QCOMPARE(errors_, QStringList{});
 }
 

@@ -98,6 +98,7 @@ void TradingAutomation::report_journal_failure()
     // After the handler in hand: a message box must not stop the step half-way.
     scheduler_.call_after(0, [this, text]() { dialogs_.message_box(text); });
     writelog(QStringLiteral("Журнал сделок не записывается"));
+    emit events_.journal_not_writable(journal_store_->error());
 }
 
 void TradingAutomation::journal_written()
@@ -115,6 +116,7 @@ void TradingAutomation::journal_written()
     journal_failing_ = false;
     journal_writes_since_ms_.reset();
     writelog(QStringLiteral("Журнал сделок снова записывается"));
+    emit events_.journal_writable_again();
     scheduler_.call_after(0, [this]() {
         dialogs_.message_box(QStringLiteral("Журнал сделок снова записывается. Автопокупка осталась выключенной: "
                                             "включите её, когда будете готовы."));

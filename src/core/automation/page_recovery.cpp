@@ -117,6 +117,8 @@ void PageRecovery::page_lost(const QString& line_head, const QString& url)
     if (halted.purchase_abandoned)
         robot_.writelog(QStringLiteral("Покупка прервана - страница перезагружается"));
     resume_cycle_ = resume_cycle_ || halted.cycle_was_running;
+    lost_ = true;
+    emit robot_.events().page_crashed(line_head);
 }
 
 void PageRecovery::main_frame_loaded(const QString& url)
@@ -124,6 +126,10 @@ void PageRecovery::main_frame_loaded(const QString& url)
     if (browser_own_page(url))
         return;
     backoff_.page_loaded();
+    if (lost_) {
+        lost_ = false;
+        emit robot_.events().page_recovered(QStringLiteral("Страница снова загружена"));
+    }
     const bool resume = resume_cycle_;
     resume_cycle_ = false;
     if (resume && chbx_auto_.checked())

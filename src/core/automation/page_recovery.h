@@ -86,6 +86,8 @@ private:
     ReloadBackoff backoff_;
     // A cycle was running when the page went away: it starts again once the page is back.
     bool resume_cycle_ = false;
+    // The page was lost and has not loaded since (its return is announced once).
+    bool lost_ = false;
 };
 
 }  // namespace rx42

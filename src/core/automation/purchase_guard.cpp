@@ -156,6 +156,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
     const PurchaseRuling ruling = rule_on_purchase(check, limits, purchases_, currency);
     if (ruling.outcome == Outcome::no_check)
         return false;
+    emit events_.price_checked(currency, fields.sell, fields.buy, fields.spread);
     // A threshold below zero buys spreads below zero, at a loss. The window and the settings file
     // refuse one; should one reach the check all the same, nothing is bought. The setting is at
     // fault, not the offer: no rejected offer is counted.
@@ -216,14 +217,33 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
         line.decision = kDecisionLimit;
         writelog_with(QStringLiteral("Покупка отклонена - ") + ruling.reason, line);
         count_rejection(RejectReason::limit_reached);
-        if (ruling.count_limit)
+        if (ruling.count_limit && ui_.chbx_autobuy->checked()) {
             stop_autobuy();
+            emit events_.limit_reached(QStringLiteral("Покупка отклонена - ") + ruling.reason);
+        }
+        return false;
+    }
+    // A pause, or purchases waiting to be paid: no new purchase chain.
+    if (const std::optional<QString> held = unpaid_.hold_reason()) {
+        record_price_check(kDecisionLimit, *held);
+        complete_newest_record(fields, kDecisionLimit);
+        ProtocolRecord line = fields;
+        line.decision = kDecisionLimit;
+        writelog_with(QStringLiteral("Покупка отложена - ") + *held, line);
+        count_rejection(RejectReason::limit_reached);
+        emit events_.purchase_held(*held);
         return false;
     }
 
     record_price_check(kDecisionBuy);
     complete_newest_record(fields, kDecisionBuy);
     pending_purchase_ = PendingPurchase{currency, check.buy_text, fields};
+    PurchaseEvent decided;
+    decided.currency = currency;
+    decided.price = fields.buy;
+    decided.spread = fields.spread;
+    decided.dry_run = limits.dry_run;
+    emit events_.purchase_decided(decided);
     // The purchase line comes next.
     ProtocolRecord line = fields;
     line.decision = kDecisionBuy;
@@ -246,10 +266,7 @@ void TradingAutomation::recheck_price()
         price_rechecked(nullptr);
         return;
     }
-    const QString code = page_scripts::price_script();
-    recheck_script_ = page_.execute_for_answer(code);
-    if (on_script_sent)
-        on_script_sent(code);
+    recheck_script_ = ask_page(page_scripts::price_script());
 }
 
 void TradingAutomation::price_rechecked(const QString* answer)
@@ -347,12 +364,21 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
             price_history_.add_purchase(currency, local_ms(), price->to_double());
     }
 
+    PurchaseEvent confirmed;
+    confirmed.currency = currency;
+    confirmed.price = price_text;
+    confirmed.spread = fields.spread;
+    confirmed.confirmed_at = local_clock_();
+    confirmed.dry_run = limits.dry_run;
+    emit events_.purchase_confirmed(unpaid_.confirmed(confirmed));
+
     if (const std::optional<QString> reached = count_limit_reached(limits, purchases_)) {
         const QString line = QStringLiteral("Достигнут ") + *reached + QStringLiteral(", автопокупка выключена");
         writelog(line);
         stop_autobuy();
         if (notify)
             notify(line);
+        emit events_.limit_reached(line);
     }
     if (on_purchase)
         on_purchase(limits.dry_run);

@@ -24,6 +24,14 @@ void TradingAutomation::run_reading_script(const QString& code, Flag flag)
         on_script_sent(code);
 }
 
+quint64 TradingAutomation::ask_page(const QString& code)
+{
+    const quint64 script = page_.execute_for_answer(code);
+    if (on_script_sent)
+        on_script_sent(code);
+    return script;
+}
+
 void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
 {
     if (answer.script == 0) {

@@ -52,13 +52,7 @@ OfferViews::Actions TradingAutomation::view_actions()
         timers.Timer_switcher.disable();
         btn_switcherClick();
     };
-    actions.ask_marks = [this] {
-        const QString code = page_scripts::view_marks_script();
-        const quint64 script = page_.execute_for_answer(code);
-        if (on_script_sent)
-            on_script_sent(code);
-        return script;
-    };
+    actions.ask_marks = [this] { return ask_page(page_scripts::view_marks_script()); };
     actions.switch_delay_ms = [this] { return timers.Timer_switcher.interval(); };
     return actions;
 }

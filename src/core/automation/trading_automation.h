@@ -10,6 +10,8 @@
 #include "core/automation/watched_text.h"
 #include "core/common/dialogs.h"
 #include "core/common/scheduler.h"
+#include "core/events/robot_events.h"
+#include "core/events/unpaid_purchases.h"
 #include "core/journal/journal_store.h"
 #include "core/settings/protocol.h"
 #include "core/trading_limits/purchase_limits.h"
@@ -77,6 +79,9 @@ public:
     // Runs one of the robot's reading scripts for the flag its step sets; exactly one answer comes
     // back for it (Page), and it may answer that flag only.
     void run_reading_script(const QString& code, Flag flag);
+    // A reading script whose answer serves no flag (the page's view, the price read again): its
+    // number, which the answer carries.
+    quint64 ask_page(const QString& code);
     // Called with every script handed to the page, after it was handed over (the headless
     // practice run watches for the confirming purchase click).
     std::function<void(const QString& code)> on_script_sent;
@@ -169,6 +174,13 @@ public:
     // After the confirming click was sent (false), or in a dry run after the line saying what
     // would have been bought (true).
     std::function<void(bool dry_run)> on_purchase;
+
+    // --- Events and the unpaid purchases (core/events) ------------------------------------------
+
+    // What the robot tells the window, the tray and the notification channels.
+    RobotEvents& events() { return events_; }
+    // The purchases waiting to be paid and the pause: while they hold, no purchase chain starts.
+    UnpaidPurchases& unpaid() { return unpaid_; }
 
     // --- The trade journal (journal_records.cpp) ----------------------------------------------
 
@@ -318,6 +330,8 @@ private:
     // A failure of the journal was reported and is not over; since when rows have gone in again.
     bool journal_failing_ = false;
     std::optional<qint64> journal_writes_since_ms_;
+    RobotEvents events_;
+    UnpaidPurchases unpaid_{events_, [this]() { return local_clock_(); }};
     // The order count read last, and the one read before the sell-side price shown.
     QString orders_read_;
     QString sell_orders_;

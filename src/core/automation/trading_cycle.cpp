@@ -70,10 +70,7 @@ void TradingAutomation::btn_click_buyClick()
     // the offer's button is clicked when its text (where it has one) says buy.
     if (!purchase_click_on_buy_view())
         return;
-    const QString code = page_scripts::view_marks_script();
-    buy_click_check_ = page_.execute_for_answer(code);
-    if (on_script_sent)
-        on_script_sent(code);
+    buy_click_check_ = ask_page(page_scripts::view_marks_script());
 }
 
 void TradingAutomation::buy_click_checked(const QString* marks_answer)

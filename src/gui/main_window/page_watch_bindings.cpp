@@ -49,12 +49,12 @@ void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls)
     watch->watchdog.on_alarm = [&form, robot](const QString& line) {
         robot->writelog(line);
         form.show_status_text(line);
-        if (robot->notify)
-            robot->notify(line);
+        emit robot->events().watchdog_alarm(line);
     };
     watch->watchdog.on_clear = [&form, robot](const QString& line) {
         robot->writelog(line);
         form.show_status_text(line);
+        emit robot->events().watchdog_clear(line);
     };
 }
 

@@ -10,6 +10,7 @@
 #include "core/settings/limits_section.h"
 #include "core/settings/settings_file.h"
 #include "gui/trader/trader_tools.h"
+#include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
 
 #include <QAbstractButton>
@@ -90,6 +91,9 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
     // A threshold below zero, typed into its box, is refused there.
     new ThresholdBoxGuard(*ui.e_porog, form.dialogs());
+    // The notifications on their own too, the unpaid-purchase guard among them: the section
+    // "notify", the unpaid purchases and the channels (notify_bindings.h).
+    bind_notifications(form, controls, settings);
     read_window_geometry(settings, form);
     // One refused in the file is said in the protocol once the event loop runs, so that every
     // listener of the protocol (a practice run's output among them) has it.

@@ -71,6 +71,8 @@ public:
     // The robot's watch over its page (page_watch_bindings.h), made with the robot. Its timers run
     // on scheduler(): it goes with the window's members, before the scheduler.
     std::shared_ptr<void> page_watch;
+    // The notifications (notify_bindings.h), made with the robot; they go before it.
+    std::shared_ptr<void> notify;
 
     // The hidden windows made at start-up.
     QPointer<TSimpleTextViewerFrm> SimpleTextViewerFrm;

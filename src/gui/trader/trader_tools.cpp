@@ -5,6 +5,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/handler_guard.h"
 #include "core/journal/journal_export.h"
+#include "core/notify/notify_message.h"
 #include "gui/main_window/log_memo.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/main_window/program_icon.h"
@@ -256,7 +257,13 @@ void bind_trader_tools(TVelkoBrowserFrm& form)
     tools->fill_run_list();
     robot.price_history().on_changed = [tools](const QString& currency) { tools->prices_changed(currency); };
     robot.journal().on_rejections_changed = [tools]() { tools->show_rejections(); };
-    robot.notify = [tools](const QString& text) { tools->notify(text); };
+    // The tray's bubbles: a purchase (or a dry run's), a limit reached, the watchdog's alarm.
+    RobotEvents& events = robot.events();
+    QObject::connect(&events, &RobotEvents::purchase_confirmed, tools, [tools](const PurchaseEvent& purchase) {
+        tools->notify(purchase_text(NotifyEvent::purchase_confirmed, purchase, QDateTime::currentDateTime()));
+    });
+    QObject::connect(&events, &RobotEvents::limit_reached, tools, [tools](const QString& line) { tools->notify(line); });
+    QObject::connect(&events, &RobotEvents::watchdog_alarm, tools, [tools](const QString& line) { tools->notify(line); });
     qApp->installEventFilter(tools);
 }
 
