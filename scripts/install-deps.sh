@@ -17,6 +17,8 @@ packages=(
   # test: virtual display with a window manager and a notification area (trayer), synthetic
   # input, certificates, fuzzing
   xvfb xauth openbox trayer x11-utils xdotool openssl clang libclang-rt-14-dev
+  # test: the Windows file of the OS calls, compiled by a cross compiler
+  g++-mingw-w64-x86-64
   # package: dpkg-shlibdeps, the menu entry's check, the installed program's test (pgrep), the
   # package's own checks
   dpkg-dev desktop-file-utils procps lintian

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ordinary_user.h"
+
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -274,15 +276,21 @@ void JournalTest::unwritable_place_is_reported()
         QVERIFY(!journal->add_purchase_step(1, PurchaseStep::confirm, {}, {}, {}));
         QCOMPARE(journal->confirmations_since(0, false), std::nullopt);
     }
-    // A read-only folder stops only a user without the administrator's rights.
-    if (::geteuid() != 0) {
-        const QString folder = dir.filePath(QStringLiteral("ro"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    // A read-only folder stops only a user without the administrator's rights: an ordinary user
+    // shows it (as root, in a child process of that user).
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rx42::testing::give_to_ordinary_user(dir.path()));
+    QVERIFY(rx42::testing::give_to_ordinary_user(folder));
+    const QString failure = rx42::testing::run_as_ordinary_user([folder]() -> QString {
+        if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+            return QStringLiteral("the folder cannot be made read-only");
         auto journal = JournalStore::open(folder + QStringLiteral("/rx42.journal.sqlite"));
-        QVERIFY(!journal->is_open());
+        const bool opened = journal->is_open();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+        return opened ? QStringLiteral("a journal was opened in a read-only folder") : QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void JournalTest::day_ranges_data()

@@ -13,6 +13,7 @@
 #include "fake_bot_api.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/velko_browser_frm.h"
+#include "main_window_fixture.h"
 #include "platform/notify/token_store.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
@@ -68,9 +69,8 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     FakeBotApi api(token);
     QVERIFY(api.start());
     TestDialogs dialogs;
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    TVelkoBrowserFrm form(*test_runtime(), dialogs, startup);
+    const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::trading);
+    TVelkoBrowserFrm& form = *window;
     QTabWidget* tabs = form.ui.PageControl1;
     QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("Уведомления"));
     QWidget* tab = tabs->widget(tabs->count() - 1);

@@ -5,6 +5,7 @@
 #include "core/automation/page_scripts.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/trading_bindings.h"
@@ -65,9 +66,7 @@ void TradingButtonsTest::initTestCase()
     QFile::remove(settings_path_);
     set_error_presenter([this](const QString& text) { dialogs_.message_box(text); });
 
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     QTRY_VERIFY_WITH_TIMEOUT(form_->Chromium1.initialized(), 30000);

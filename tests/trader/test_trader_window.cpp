@@ -6,6 +6,7 @@
 // Every case starts and ends without it.
 
 #include "page_value.h"
+#include "main_window_fixture.h"
 #include "core/automation/trade_journal.h"
 #include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
@@ -141,9 +142,7 @@ void TraderWindowTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
 QVariant TraderWindowTest::evaluate(TVelkoBrowserFrm& form, const QString& expression)

@@ -5,6 +5,7 @@
 // starts and ends without it.
 
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/check_list_box.h"
@@ -205,9 +206,7 @@ void WindowSettingsTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> WindowSettingsTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
 bool WindowSettingsTest::show_active_with_browser(TVelkoBrowserFrm& form)
