@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +25,7 @@ class JournalTest : public QObject {
     Q_OBJECT
 private slots:
     void rows_and_the_hourly_count_across_two_handles();
+    void older_journal_gains_the_new_columns();
     void files_are_owner_only_whatever_the_umask();
     void corrupt_file_is_set_aside_and_a_new_one_begun();
     void file_taken_away_is_noticed_and_opened_again_data();
@@ -75,6 +79,79 @@ void JournalTest::rows_and_the_hourly_count_across_two_handles()
     QCOMPARE(lines->at(0).run, first->run_id());
     QCOMPARE(lines->at(1).run, second->run_id());
     QCOMPARE(first->lines_between(now - 9, now + 10)->size(), std::size_t(0));
+}
+
+// A journal an older program wrote has no amount or note in its purchase steps: opened, it gains
+// both (NULL in its old rows), keeps its rows, tells its dry purchases from its live ones by their
+// step, and an older program can go on writing the columns it names. A cancelled chain is no
+// confirming click for the hourly limit.
+void JournalTest::older_journal_gains_the_new_columns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    const qint64 now = 1'700'000'000'000;
+    const auto exec_all = [&](const QStringList& statements) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+    };
+    const auto select = [&](const QString& sql) {
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next())
+                out << q.value(0).toString() + u'|' + (q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        return out;
+    };
+    exec_all({QStringLiteral("CREATE TABLE runs(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL, pid INTEGER)"),
+              QStringLiteral("CREATE TABLE purchase_steps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER "
+                             "NOT NULL, currency TEXT, step TEXT NOT NULL, price TEXT, spread TEXT)"),
+              QStringLiteral("INSERT INTO runs(started_ms, pid) VALUES(%1, 1)").arg(now - 100000),
+              QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'ETH', 'confirm', '95.00', '1.00')")
+                  .arg(now - 90000),
+              QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'ETH', 'would_buy', '94.00', '2.00')")
+                  .arg(now - 80000)});
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+    for (int open = 0; open < 2; ++open) {  // the second open finds the columns there
+        auto journal = JournalStore::open(path);
+        QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+        if (open == 0) {
+            QVERIFY(journal->add_purchase_step(now - 1000, PurchaseStep::confirm, QStringLiteral("ETH"),
+                                               QStringLiteral("95.50"), QStringLiteral("0.50"),
+                                               QStringLiteral("5000.00")));
+            QVERIFY(journal->add_purchase_step(now - 500, PurchaseStep::cancel, QStringLiteral("ETH"),
+                                               QStringLiteral("95.50"), {}, {}, QStringLiteral("цена изменилась")));
+            QCOMPARE(journal->confirmations_since(now - 200000, false), std::optional<int>(2));
+        }
+        const auto purchases = journal->purchases_of(1);
+        QVERIFY(purchases);
+        QCOMPARE(int(purchases->size()), 2);
+        QVERIFY(!(*purchases)[0].dry_run);
+        QVERIFY((*purchases)[1].dry_run);
+    }
+    QCOMPARE(select(QStringLiteral("SELECT step, amount FROM purchase_steps ORDER BY id")),
+             (QStringList{"confirm|NULL", "would_buy|NULL", "confirm|5000.00", "cancel|NULL"}));
+    QCOMPARE(select(QStringLiteral("SELECT step, note FROM purchase_steps WHERE step = 'cancel'")),
+             QStringList{"cancel|цена изменилась"});
+    // An older program names its columns and goes on writing.
+    exec_all({QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'BTC', 'confirm', '1.00', '0.10')")
+                  .arg(now)});
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    QCOMPARE(select(QStringLiteral("SELECT currency, amount FROM purchase_steps ORDER BY id DESC LIMIT 1")),
+             QStringList{"BTC|NULL"});
 }
 
 void JournalTest::files_are_owner_only_whatever_the_umask()
