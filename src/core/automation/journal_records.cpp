@@ -130,6 +130,7 @@ void TradingAutomation::stop_purchase_chain()
     timers.Timer_buy_eth.disable();
     pending_purchase_.reset();
     recheck_script_ = 0;
+    drop_pay_amount();
     stop_autobuy();
 }
 
@@ -201,7 +202,7 @@ bool TradingAutomation::record_price_check(const QString& decision, const QStrin
 }
 
 bool TradingAutomation::record_purchase_step(PurchaseStep step, const QString& currency, const QString& price,
-                                             const QString& spread)
+                                             const QString& spread, const QString& amount)
 {
     if (!journal_store_)
         return true;
@@ -211,7 +212,7 @@ bool TradingAutomation::record_purchase_step(PurchaseStep step, const QString& c
         reopen_lost_journal();
         return false;
     }
-    if (journal_store_->add_purchase_step(local_ms(), step, currency, price, spread)) {
+    if (journal_store_->add_purchase_step(local_ms(), step, currency, price, spread, amount)) {
         journal_written();
         return true;
     }
