@@ -146,6 +146,7 @@ private slots:
     void other_settings_change_the_decisions();
     void journal_is_read_only_and_errors_are_clear();
     void texts_are_held_once_and_joined_by_text();
+    void live_and_dry_purchases_are_counted_apart();
     void sweep_thresholds_data();
     void sweep_thresholds();
 };

@@ -39,7 +39,7 @@ const QDateTime kStart(QDate(2026, 12, 1), QTime(0, 0));
 
 // Two runs over ETH and BNB, a check every 3 s: prices whose spread walks from 0,10 to 1,90,
 // order counts in and out of a 20..30 band, now and then no count read, a text that is no price
-// and a zero. The first run confirmed one buy; the second decided one whose confirm never came.
+// and a zero. The first run confirmed one buy; the second, a dry run, would have bought one.
 QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
 {
     const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
@@ -65,9 +65,10 @@ QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
             if (i == 50 + run * 100)
                 row.decision = QStringLiteral("покупка");
             store->add_price_check(at, row);
-            if (run == 0 && i == 50) {
+            if (i == 50 + run * 100) {
                 store->end_batch();
-                store->add_purchase_step(at + 1500, PurchaseStep::confirm, row.currency, row.buy_text, QString());
+                store->add_purchase_step(at + 1500, run == 0 ? PurchaseStep::confirm : PurchaseStep::would_buy,
+                                         row.currency, row.buy_text, QString());
                 store->begin_batch();
             }
         }
@@ -92,7 +93,7 @@ QStringList command_lines(const QStringList& arguments, const QString& journal)
 // What the tables show, all together, to tell that they did not change.
 QStringList tables(const ReplayTab& tab)
 {
-    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
+    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_dry) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
            + rows_of(tab.tbl_replay_sweep);
 }
 
@@ -234,10 +235,16 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
         QVERIFY(!body.isEmpty());
     }
     QCOMPARE(t.lbl_replay_summary->text(), printed.last());
-    // What the robot did, beside: the one confirmed buy.
+    // What the robot did, beside: the one confirmed buy, and apart the dry run's.
     QCOMPARE(t.tbl_replay_live->rowCount(), 1);
     QCOMPARE(t.tbl_replay_live->item(0, 2)->text(), QStringLiteral("ETH"));
-    QVERIFY(printed.last().contains(sweep ? QStringLiteral("live purchases 1") : QStringLiteral("(live 1)")));
+    // (the dry run's lies outside the date range of one row).
+    const int dry = arguments.contains(QStringLiteral("--to")) ? 0 : 1;
+    QCOMPARE(t.tbl_replay_dry->rowCount(), dry);
+    QVERIFY(rows_of(t.tbl_replay_dry) != rows_of(t.tbl_replay_live));
+    QVERIFY2(printed.last().contains(sweep ? QStringLiteral("live purchases 1, dry %1").arg(dry)
+                                           : QStringLiteral("(live 1, dry %1)").arg(dry)),
+             qPrintable(printed.last()));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
 }
 

@@ -53,9 +53,10 @@ struct ReplayReport {
     int checks = 0;                                    // checks of the chosen currencies
     QStringList currencies;                            // the journal's, in order of appearance
     PurchaseLimits limits;                             // as decided with
-    // What the robot did: the purchases it confirmed (or would have, in a dry run) and its
-    // decisions as recorded.
+    // What the robot did: the purchases it confirmed, those a dry run would have made (kept
+    // apart), and its decisions as recorded.
     std::vector<ReplayPurchase> live;
+    std::vector<ReplayPurchase> dry;
     std::vector<std::pair<QString, int>> live_decisions;
     // What these settings would have done (a replay; for a sweep the rows alone).
     std::vector<ReplayPurchase> purchases;
@@ -83,7 +84,8 @@ QString decisions_text(const std::vector<std::pair<QString, int>>& decisions);
 QString purchase_time_text(qint64 at_ms);  // local, "yyyy-MM-dd HH:mm:ss"
 
 // The lines the command line prints: a header, one tab-separated line per purchase (or per
-// threshold of a sweep), then a summary.
+// threshold of a sweep), then a summary, which counts the robot's live purchases and its dry
+// run's apart ("live 2, dry 1").
 QStringList report_lines(const ReplayReport& report);
 
 // The report as CSV for a spreadsheet: UTF-8 with a byte order mark, ";"-separated (a Russian

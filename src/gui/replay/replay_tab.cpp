@@ -183,6 +183,7 @@ void ReplayTab::build()
     lbl_replay_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     tbl_replay_live = table(this, "tbl_replay_live", kPurchaseHeaders);
+    tbl_replay_dry = table(this, "tbl_replay_dry", kPurchaseHeaders);
     tbl_replay_would = table(this, "tbl_replay_would", kPurchaseHeaders);
     tbl_replay_decisions = table(this, "tbl_replay_decisions",
                                  {QStringLiteral("решение"), QStringLiteral("робот"), QStringLiteral("эти настройки")});
@@ -245,7 +246,11 @@ void ReplayTab::build()
         return box;
     };
     auto* side_by_side = new QSplitter(Qt::Horizontal, this);
-    side_by_side->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
+    // The robot's live purchases and its dry runs' apart: a dry run bought nothing.
+    auto* robot = new QSplitter(Qt::Vertical, this);
+    robot->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
+    robot->addWidget(titled(QStringLiteral("Пробный прогон купил бы"), tbl_replay_dry));
+    side_by_side->addWidget(robot);
     side_by_side->addWidget(titled(QStringLiteral("Эти настройки купили бы"), tbl_replay_would));
     side_by_side->addWidget(titled(QStringLiteral("Решения"), tbl_replay_decisions));
     auto* sweep = new QSplitter(Qt::Horizontal, this);
@@ -469,6 +474,7 @@ void ReplayTab::done(std::optional<ReplayReport> report, const QString& error)
 void ReplayTab::show_report(const ReplayReport& report)
 {
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     fill_purchases(tbl_replay_would, report.purchases);
     QStringList names;
     for (const auto* list : {&report.live_decisions, &report.decisions}) {
@@ -548,6 +554,7 @@ void ReplayTab::show_sweep(const ReplayReport& report)
         fill_row(tbl_replay_decisions, row, {d.first, QString::number(d.second), QString()});
     }
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     tbl_replay_would->setRowCount(0);
     lbl_replay_summary->setText(report_lines(report).constLast());
 }

@@ -93,6 +93,15 @@ void SpreadChart::make()
     purchases_->setColor(QColor(0xf0, 0xb9, 0x0b));
     purchases_->setBorderColor(QColor(0x18, 0x1a, 0x20));
     c->addSeries(purchases_);
+    // What a dry run would have bought: another mark, hollow, never taken for a purchase.
+    dry_purchases_ = new QScatterSeries(c);
+    dry_purchases_->setName(QStringLiteral("пробный прогон"));
+    dry_purchases_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dry_purchases_->setMarkerSize(11);
+    dry_purchases_->setColor(Qt::transparent);
+    dry_purchases_->setBorderColor(QColor(0x8a, 0x2b, 0xe2));
+    dry_purchases_->setPen(QPen(QColor(0x8a, 0x2b, 0xe2), 2));
+    c->addSeries(dry_purchases_);
 
     time_axis_ = new QDateTimeAxis(c);
     time_axis_->setFormat(QStringLiteral("HH:mm:ss"));
@@ -106,7 +115,7 @@ void SpreadChart::make()
     c->addAxis(time_axis_, Qt::AlignBottom);
     c->addAxis(price_axis_, Qt::AlignLeft);
     c->addAxis(spread_axis_, Qt::AlignRight);
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{sell_, buy_, purchases_, spread_, threshold_}) {
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{sell_, buy_, purchases_, dry_purchases_, spread_, threshold_}) {
         s->attachAxis(time_axis_);
         s->attachAxis(s == spread_ || s == threshold_ ? spread_axis_ : price_axis_);
     }
@@ -124,15 +133,17 @@ void SpreadChart::show_history(const QString& currency, const CurrencyHistory* h
     spread_->replace(history ? history->spread.points() : none);
     threshold_->replace(history ? history->threshold.points() : none);
     purchases_->replace(history ? history->purchases : none);
+    dry_purchases_->replace(history ? history->dry_purchases : none);
 
     Range time, prices, spreads;
     if (history) {
         for (const QList<QPointF>* points : {&history->sell.points(), &history->buy.points(), &history->spread.points(),
-                                             &history->purchases})
+                                             &history->purchases, &history->dry_purchases})
             time.take(*points, true);
         prices.take(history->sell.points(), false);
         prices.take(history->buy.points(), false);
         prices.take(history->purchases, false);
+        prices.take(history->dry_purchases, false);
         spreads.take(history->spread.points(), false);
         spreads.take(history->threshold.points(), false);
     }

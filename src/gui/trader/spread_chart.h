@@ -15,7 +15,8 @@ struct CurrencyHistory;
 
 // The chart of one currency's prices over the session (Qt Charts): sell-side and buy-side prices
 // on the left axis, the spread and the threshold (both in price units) on the right one, each
-// purchase marked at its price. show_history() replaces what it shows; the series hold what the
+// live purchase marked at its price, and apart from them what a dry run would have bought.
+// show_history() replaces what it shows; the series hold what the
 // history holds, which stays bounded however long the robot runs.
 //
 // The chart itself (a Qt Charts view, its scene and series) is made by the first show_history():
@@ -41,6 +42,7 @@ public:
     QLineSeries* spread() const { return spread_; }
     QLineSeries* threshold() const { return threshold_; }
     QScatterSeries* purchases() const { return purchases_; }
+    QScatterSeries* dry_purchases() const { return dry_purchases_; }
     QDateTimeAxis* time_axis() const { return time_axis_; }
     QValueAxis* price_axis() const { return price_axis_; }
     QValueAxis* spread_axis() const { return spread_axis_; }
@@ -60,6 +62,7 @@ private:
     QLineSeries* spread_ = nullptr;
     QLineSeries* threshold_ = nullptr;
     QScatterSeries* purchases_ = nullptr;
+    QScatterSeries* dry_purchases_ = nullptr;
     QDateTimeAxis* time_axis_ = nullptr;
     QValueAxis* price_axis_ = nullptr;
     QValueAxis* spread_axis_ = nullptr;
