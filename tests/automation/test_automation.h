@@ -128,6 +128,7 @@ private slots:
     void purchase_rows_say_dry_or_live_data();
     void purchase_rows_say_dry_or_live();
     void hourly_limit_counts_other_runs();
+    void previous_run_lines_are_shown_not_recorded();
     void unwritable_journal_stops_purchases();
     void journal_failure_stops_the_chain_before_the_page_data();
     void journal_failure_stops_the_chain_before_the_page();

@@ -206,6 +206,36 @@ void JournalRecordsTest::purchase_rows_say_dry_or_live()
     QCOMPARE(rig.page.clicks().contains("offer buy"), !dry_run);
 }
 
+// On start the protocol shows the last lines of the run before, marked as such; they are shown
+// only: the journal does not get them again and this run's records (the export) do not hold them.
+void JournalRecordsTest::previous_run_lines_are_shown_not_recorded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    QStringList earlier;
+    {
+        JournalRig first(path);
+        first.robot.show_previous_run_lines(3);  // the first run: nothing before it
+        QCOMPARE(first.messages(), QStringList{});
+        for (int i = 1; i <= 5; ++i)
+            first.robot.writelog(QStringLiteral("строка %1").arg(i));
+        earlier = first.ui.mmo_log.lines();
+    }
+    const int rows_before = rows(path, QStringLiteral("SELECT count(*) FROM protocol")).value(0).toInt();
+    JournalRig second(path);
+    second.robot.writelog(QStringLiteral("новый запуск"));
+    second.robot.show_previous_run_lines(3);
+
+    const QStringList shown = second.ui.mmo_log.lines();
+    QCOMPARE(shown.size(), 6);
+    QCOMPARE(shown[0], QStringLiteral("новый запуск 09:05:07 2021.03.17"));
+    QVERIFY2(shown[1].startsWith(QStringLiteral("----- Предыдущий запуск (начат ")), qPrintable(shown[1]));
+    QCOMPARE(shown.mid(2, 3), (QStringList{"[пред.] " + earlier[2], "[пред.] " + earlier[3], "[пред.] " + earlier[4]}));
+    QCOMPARE(shown[5], QStringLiteral("----- Конец строк предыдущего запуска -----"));
+    QCOMPARE(rows(path, QStringLiteral("SELECT count(*) FROM protocol")).value(0).toInt(), rows_before + 1);
+    QCOMPARE(int(second.robot.journal().records().size()), 1);
+}
+
 void JournalRecordsTest::hourly_limit_counts_other_runs()
 {
     QTemporaryDir dir;

@@ -63,6 +63,22 @@ void TradingAutomation::attach_journal(std::unique_ptr<JournalStore> journal, co
     }
 }
 
+void TradingAutomation::show_previous_run_lines(int count)
+{
+    if (!journal_store_ || count <= 0)
+        return;
+    const std::optional<JournalStore::EarlierLines> earlier = journal_store_->previous_run_lines(count);
+    if (!earlier || earlier->lines.empty())
+        return;
+    const QString started = earlier->started_ms > 0
+                                ? QDateTime::fromMSecsSinceEpoch(earlier->started_ms).toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                                : QStringLiteral("—");
+    ui_.mmo_log->append_line(QStringLiteral("----- Предыдущий запуск (начат %1), последние строки: -----").arg(started));
+    for (const JournalLine& line : earlier->lines)
+        ui_.mmo_log->append_line(QStringLiteral("[пред.] ") + line.line);
+    ui_.mmo_log->append_line(QStringLiteral("----- Конец строк предыдущего запуска -----"));
+}
+
 std::optional<QString> TradingAutomation::hour_unknown()
 {
     const std::optional<std::vector<JournalGap>> gaps = journal_store_->gaps_since(local_ms() - kHourMs);

@@ -191,6 +191,10 @@ public:
     // reported, and the journal is opened or begun again.
     void attach_journal(std::unique_ptr<JournalStore> journal, const QString& set_aside_notice = {});
     JournalStore* journal_store() { return journal_store_.get(); }
+    // The last `count` lines of the run before this one, shown in the protocol memo between a
+    // header and a footer that say whose they are. Shown only: neither written to the journal
+    // again nor kept among this run's records (the export), nor handed to a line listener.
+    void show_previous_run_lines(int count);
 
 private:
     // The routing: each waiting flag in turn takes the answer (only `only` when given); nullptr

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -607,6 +608,42 @@ std::optional<std::vector<JournalRun>> JournalStore::runs() const
     while (q.next())
         runs.push_back({q.value(0).toLongLong(), q.value(1).toLongLong()});
     return runs;
+}
+
+std::optional<JournalStore::EarlierLines> JournalStore::previous_run_lines(int count) const
+{
+    if (!open_)
+        return std::nullopt;
+    EarlierLines earlier;
+    // From the end of the table back: this run's few lines, then the one before it.
+    QSqlQuery q(db_->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT run FROM protocol WHERE run < ? ORDER BY id DESC LIMIT 1"));
+    q.bindValue(0, run_id_);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
+        return earlier;
+    earlier.run = q.value(0).toLongLong();
+    q.finish();
+    q.prepare(QStringLiteral("SELECT started_ms FROM runs WHERE id = ?"));
+    q.bindValue(0, earlier.run);
+    if (q.exec() && q.next())
+        earlier.started_ms = q.value(0).toLongLong();
+    q.finish();
+    q.prepare(QStringLiteral("SELECT at_ms, run, message, line FROM protocol WHERE run = ? ORDER BY id DESC LIMIT ?"));
+    q.bindValue(0, earlier.run);
+    q.bindValue(1, count);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    while (q.next())
+        earlier.lines.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+    std::reverse(earlier.lines.begin(), earlier.lines.end());
+    return earlier;
 }
 
 std::optional<std::vector<JournalPriceCheck>> JournalStore::price_checks_of(qint64 run) const

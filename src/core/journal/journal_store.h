@@ -167,6 +167,14 @@ public:
     bool add_gap(qint64 at_ms, qint64 until_ms, GapCause cause, const QString& file);
     // Protocol lines with from_ms <= at_ms < to_ms, oldest first.
     std::optional<std::vector<JournalLine>> lines_between(qint64 from_ms, qint64 to_ms) const;
+    // The last `count` protocol lines of the run before this one (the newest run with lines),
+    // oldest first, with its start; an empty list when no earlier run wrote a line.
+    struct EarlierLines {
+        qint64 run = 0;
+        qint64 started_ms = 0;
+        std::vector<JournalLine> lines;
+    };
+    std::optional<EarlierLines> previous_run_lines(int count) const;
     // Every run, the newest first (this one among them).
     std::optional<std::vector<JournalRun>> runs() const;
     // The price checks and the purchases of one run, oldest first.
