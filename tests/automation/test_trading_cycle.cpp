@@ -95,8 +95,11 @@ void TradingCycleTest::transitions_data()
                                                           << none << QStringList{"all amount"};
     QTest::newRow("all-amount click, автопокупка without автомат")
         << "Timer_click_all" << false << true << none << none << none << QStringList{"all amount"};
-    QTest::newRow("confirming click ends the chain") << "Timer_buy_eth" << true << true << none << none << none
-                                                     << QStringList{"confirm"};
+    // The purchase form's amount is read first (the form empties at the click); after the click
+    // the cycle goes on with a sell-side read.
+    QTest::newRow("confirming click, then the cycle goes on")
+        << "Timer_buy_eth" << true << true << none << none << QStringList{"timer_cell_price"}
+        << QStringList{"pay amount", "confirm"};
     QTest::newRow("stop stops six timers")
         << "SpeedButton1Click" << true << true << none << all
         << QStringList{"Timer_ff1", "Timer_ff2", "Timer_switcher", "Timer_curr_switcher"} << none;
@@ -200,25 +203,28 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     rig.clock.advance(320);
     QCOMPARE(rig.running(), QStringList{"Timer_click_all"});
 
-    // 12-13. All-amount and confirming clicks; then nothing runs any more.
-    rig.clock.advance(60000);
-    QCOMPARE(rig.running(), QStringList{});
-    QCOMPARE(rig.clock.pending(), std::size_t(0));
+    // 12-13. All-amount and confirming clicks; then the cycle goes on: a sell-side read and the
+    // rotation.
+    rig.clock.advance(3600);
+    QCOMPARE(rig.running(), (QStringList{"timer_cell_price", "Timer_curr_switcher"}));
 
     QStringList timeline;
     for (const ScriptedPage::Received& r : rig.page.received())
         timeline.append(QString::number(r.at_ms - s) + " " + r.name);
     QCOMPARE(timeline, (QStringList{"0 currency ETH", "7657 view switch", "8935 order count", "9235 price",
                                     "10513 view switch", "16772 order count", "17072 price", "17392 view marks",
-                                    "17412 offer buy", "19612 all amount", "20866 price", "20886 confirm"}));
+                                    "17412 offer buy", "19612 all amount", "20866 pay amount", "20866 price",
+                                    "20886 confirm", "20886 currency BTC"}));
     QCOMPARE(rig.page.clicks(), (QStringList{"currency ETH", "view switch", "view switch", "offer buy", "all amount",
-                                             "confirm"}));
+                                             "confirm", "currency BTC"}));
     QCOMPARE(rig.page.purchase_clicks(), (QStringList{"offer buy ETH on the buy view", "all amount ETH on the buy view",
                                                       "confirm ETH on the buy view"}));
     QCOMPARE(rig.messages(), (QStringList{"Загружаем сайт", "Запускаем цикл проверки цен", "Меняем тип валюты",
                                           "Фейк-контроль - 12", "Фейк-контроль - 15",
                                           "Проверяем цены - продажа=96,00 покупка=95,00",
-                                          "9600-9500>050,запускаем покупку! "}));
+                                          "9600-9500>050,запускаем покупку! ",
+                                          "Куплено: ETH по 95.00, 5000.00 RUB, оплатить до 09:20",
+                                          "Покупка сделана - цикл проверки цен продолжается", "Меняем тип валюты"}));
     QVERIFY(rig.errors.isEmpty());
 }
 
@@ -391,12 +397,18 @@ void TradingCycleTest::purchase_chain_after_passing_check_data()
     QTest::addColumn<bool>("automat");
     QTest::addColumn<bool>("autobuy");
     QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("last_line");
+    QTest::addColumn<QStringList>("running");  // once the chain's delays are over
 
-    QTest::newRow("автомат and автопокупка") << true << true
-                                             << QStringList{"offer buy", "all amount", "confirm"};
+    const QString decided = QStringLiteral("9600-9500>050,запускаем покупку! ");
+    QTest::newRow("автомат and автопокупка: the cycle goes on")
+        << true << true << QStringList{"offer buy", "all amount", "confirm"}
+        << "Покупка сделана - цикл проверки цен продолжается" << QStringList{"timer_cell_price"};
+    // The filled form waits for a confirming click by hand, and so does the cycle.
     QTest::newRow("автопокупка unticked: ends after the all-amount click")
-        << true << false << QStringList{"offer buy", "all amount"};
-    QTest::newRow("автомат unticked: only the offer's buy button") << false << true << QStringList{"offer buy"};
+        << true << false << QStringList{"offer buy", "all amount"} << decided << QStringList{};
+    QTest::newRow("автомат unticked: only the offer's buy button")
+        << false << true << QStringList{"offer buy"} << decided << QStringList{};
 }
 
 void TradingCycleTest::purchase_chain_after_passing_check()
@@ -404,6 +416,8 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     QFETCH(bool, automat);
     QFETCH(bool, autobuy);
     QFETCH(QStringList, clicks);
+    QFETCH(QString, last_line);
+    QFETCH(QStringList, running);
 
     AutomationRig rig;
     rig.ui.chbx_auto.set_checked(automat);
@@ -414,12 +428,11 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     rig.to_buy_view();
 
     rig.robot.btn_buy_price2Click();
-    rig.clock.advance(60000);
+    rig.clock.advance(4000);  // the chain's delays at their creation values: 3.8 s
 
     QCOMPARE(rig.page.clicks(), clicks);
-    QCOMPARE(rig.messages().last(), QString("9600-9500>050,запускаем покупку! "));
-    QCOMPARE(rig.running(), QStringList{});
-    QCOMPARE(rig.clock.pending(), std::size_t(0));
+    QCOMPARE(rig.messages().last(), last_line);
+    QCOMPARE(rig.running(), running);
 }
 
 // Stop leaves the expectation flags as they are: a buy-side answer on its way when stop is pressed
@@ -471,8 +484,9 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
 }
 
 // The decision stops the currency rotation: no currency change comes between the checked prices
-// and the chain's clicks. A chain stopped before its buy click gives the rotation back; after the
-// buy click it stays stopped, as the buy click always stopped it.
+// and the chain's clicks. A chain stopped before its buy click gives the rotation back; stopped
+// after the buy click it stays stopped, as the buy click always stopped it; a chain that ends in
+// its confirming click gives the cycle back, the rotation with it.
 void TradingCycleTest::decision_holds_the_rotation_data()
 {
     QTest::addColumn<int>("stop_at");  // ms after search; 0: no stop
@@ -484,8 +498,10 @@ void TradingCycleTest::decision_holds_the_rotation_data()
     // decision comes at 3020, the rotation would fire at 3200, the buy click comes at 5040 (once
     // the page said it shows its buy view).
     const QStringList read = {"currency ETH", "view switch", "view switch"};
-    QTest::newRow("chain runs to its end") << 0 << false << read + QStringList{"offer buy", "all amount", "confirm"}
-                                           << false;
+    // Confirmed at 6060, and the rotation moves on to the next currency at once; the sell-side
+    // read that follows finds the buy view and clicks the switch.
+    QTest::newRow("chain runs to its end")
+        << 0 << false << read + QStringList{"offer buy", "all amount", "confirm", "currency BTC", "view switch"} << true;
     // The rotation given back changes the currency at 6200; the sell-side read that follows finds
     // the buy view and clicks the switch at 7200.
     QTest::newRow("stop before the buy click") << 3500 << false << read + QStringList{"currency BTC", "view switch"}

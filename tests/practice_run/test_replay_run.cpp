@@ -138,7 +138,7 @@ void ReplayRunTest::practice_run_replayed()
     const QStringList fields = lines[1].split(u'\t');
     QCOMPARE(fields.size(), 6);
     QCOMPARE(fields[2] + u'|' + fields[3], confirmed[0]);
-    QVERIFY2(lines[2].startsWith(QStringLiteral("checks %1, purchases 1 (live 1), mean spread ").arg(checks->size())),
+    QVERIFY2(lines[2].startsWith(QStringLiteral("checks %1, purchases 1 (live 1, dry 0), mean spread ").arg(checks->size())),
              qPrintable(lines[2]));
 
     // A sweep: purchases never grow with the threshold; the run's own (50,00) buys once, a
@@ -158,7 +158,7 @@ void ReplayRunTest::practice_run_replayed()
             QCOMPARE(purchases, 1);
     }
     QCOMPARE(sweep[11].split(u'\t')[1], QStringLiteral("0"));
-    QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1").arg(checks->size()));
+    QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1, dry 0").arg(checks->size()));
 
     // The window's tab on the same journal and settings shows the same figures: the sweep's rows,
     // then the purchase at the run's own threshold, with the summaries the command line printed.
@@ -195,7 +195,7 @@ void ReplayRunTest::practice_run_replayed()
         run_replay({QStringLiteral("--max-price"), QStringLiteral("ETH=1000.00")});
     QVERIFY2(cap_code == 0, qPrintable(cap_errors));
     QCOMPARE(capped.size(), 2);
-    QVERIFY2(capped[1].contains(QStringLiteral("purchases 0 (live 1)")) && capped[1].contains(QStringLiteral("предел=")),
+    QVERIFY2(capped[1].contains(QStringLiteral("purchases 0 (live 1, dry 0)")) && capped[1].contains(QStringLiteral("предел=")),
              qPrintable(capped[1]));
 
     QCOMPARE(digest(journal), before);

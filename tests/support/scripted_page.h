@@ -57,6 +57,11 @@ public:
         bool switch_marks = false;
     };
     void set_marks(const Marks& marks) { marks_ = marks; }
+    // The amount the all-amount click fills into the purchase form's pay field (the pay amount
+    // script reads the field); none: the page has no such field, and the script fails. The offer's
+    // buy click opens the form with an empty field, the confirming and cancel clicks empty it.
+    void set_all_amount(const std::optional<QString>& amount) { all_amount_ = amount; }
+    const QString& pay_field() const { return pay_field_; }
     // The page's HTML; none: the HTML script fails.
     void set_html(const std::optional<QString>& html) { html_ = html; }
     // The console line a debugging script writes.
@@ -66,7 +71,7 @@ public:
     struct Received {
         qint64 at_ms;  // when the script was handed over
         QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm", "cancel",
-                       // "view switch", "view marks", "currency <code>", "custom" (a debugging
+                       // "view switch", "view marks", "pay amount", "currency <code>", "custom" (a debugging
                        // script with an answer), "unknown"
         bool reading;  // handed over as a reading script
     };
@@ -102,6 +107,8 @@ private:
     QHash<QString, QString> prices_;
     QHash<QString, QString> order_counts_;
     std::optional<QString> html_ = QString();
+    std::optional<QString> all_amount_ = QStringLiteral("5,000.00");
+    QString pay_field_;
     QHash<QString, QString> custom_answers_;
     QVector<Received> received_;
     QStringList clicks_;

@@ -43,7 +43,7 @@ const QDateTime kStart(QDate(2026, 12, 1), QTime(0, 0));
 
 // Two runs over ETH and BNB, a check every 3 s: prices whose spread walks from 0,10 to 1,90,
 // order counts in and out of a 20..30 band, now and then no count read, a text that is no price
-// and a zero. The first run confirmed one buy; the second decided one whose confirm never came.
+// and a zero. The first run confirmed one buy; the second, a dry run, would have bought one.
 QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
 {
     const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
@@ -69,9 +69,10 @@ QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
             if (i == 50 + run * 100)
                 row.decision = QStringLiteral("покупка");
             store->add_price_check(at, row);
-            if (run == 0 && i == 50) {
+            if (i == 50 + run * 100) {
                 store->end_batch();
-                store->add_purchase_step(at + 1500, PurchaseStep::confirm, row.currency, row.buy_text, QString());
+                store->add_purchase_step(at + 1500, run == 0 ? PurchaseStep::confirm : PurchaseStep::would_buy,
+                                         row.currency, row.buy_text, QString());
                 store->begin_batch();
             }
         }
@@ -106,10 +107,10 @@ QString as_shown(const QString& printed)
 QString summary_as_shown(const QString& printed)
 {
     QString text = printed;
-    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+)\\), mean spread ")),
-                 QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3), средний спред "));
-    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+)$")),
-                 QStringLiteral("проверок \\1, порогов \\2, робот купил \\3"));
+    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+), dry (\\d+)\\), mean spread ")),
+                 QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3, пробно \\4), средний спред "));
+    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+), dry (\\d+)$")),
+                 QStringLiteral("проверок \\1, порогов \\2, робот купил \\3, пробно \\4"));
     return text;
 }
 
@@ -129,7 +130,7 @@ bool columns_fit(const QTableWidget* t)
 // What the tables show, all together, to tell that they did not change.
 QStringList tables(const ReplayTab& tab)
 {
-    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
+    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_dry) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
            + rows_of(tab.tbl_replay_sweep);
 }
 
@@ -290,12 +291,18 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
     }
     QCOMPARE(t.lbl_replay_summary->text(), summary_as_shown(printed.last()));
     // Every column as wide as its content, in sight without scrolling.
-    for (const QTableWidget* table : {t.tbl_replay_live, t.tbl_replay_would, t.tbl_replay_decisions, t.tbl_replay_sweep})
+    for (const QTableWidget* table : {t.tbl_replay_live, t.tbl_replay_dry, t.tbl_replay_would, t.tbl_replay_decisions, t.tbl_replay_sweep})
         QVERIFY2(columns_fit(table), qPrintable(table->objectName()));
-    // What the robot did, beside: the one confirmed buy.
+    // What the robot did, beside: the one confirmed buy, and apart the dry run's.
     QCOMPARE(t.tbl_replay_live->rowCount(), 1);
     QCOMPARE(t.tbl_replay_live->item(0, 2)->text(), QStringLiteral("ETH"));
-    QVERIFY(printed.last().contains(sweep ? QStringLiteral("live purchases 1") : QStringLiteral("(live 1)")));
+    // (the dry run's lies outside the date range of one row).
+    const int dry = arguments.contains(QStringLiteral("--to")) ? 0 : 1;
+    QCOMPARE(t.tbl_replay_dry->rowCount(), dry);
+    QVERIFY(rows_of(t.tbl_replay_dry) != rows_of(t.tbl_replay_live));
+    QVERIFY2(printed.last().contains(sweep ? QStringLiteral("live purchases 1, dry %1").arg(dry)
+                                           : QStringLiteral("(live 1, dry %1)").arg(dry)),
+             qPrintable(printed.last()));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
 }
 

@@ -65,7 +65,7 @@ void SpreadChartTest::gaps_stay_gaps()
         }
         return labels;
     };
-    QTRY_COMPARE(named(), (QStringList{"продажа", "покупка", "спред", "порог", "покупки"}));
+    QTRY_COMPARE(named(), (QStringList{"продажа", "покупка", "спред", "порог", "покупки", "пробный прогон"}));
 
     // Without the gaps a history is one part per line again, the parts made before left empty.
     PriceHistory steady;

@@ -442,6 +442,9 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
                                            QStringLiteral("95,00"), QStringLiteral("2,25")));
         QVERIFY(earlier->add_purchase_step(t0 + 1400, PurchaseStep::buy_click, QStringLiteral("ETH"),
                                            QStringLiteral("95,00"), QStringLiteral("2,25")));
+        // A dry run's purchase: marked apart.
+        QVERIFY(earlier->add_purchase_step(t0 + 3500, PurchaseStep::would_buy, QStringLiteral("ETH"),
+                                           QStringLiteral("95,00"), QStringLiteral("3,50")));
     }
 
     auto form = make_form();
@@ -465,6 +468,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
     QCOMPARE(chart->spread()->points(), (QList<QPointF>{at(0, 1.5), at(1, 2.25)}));
     QCOMPARE(chart->threshold()->points(), (QList<QPointF>{at(0, 1.0), at(1, 1.0)}));
     QCOMPARE(chart->purchases()->points(), (QList<QPointF>{QPointF(double(t0 + 1500), 95.0)}));
+    QCOMPARE(chart->dry_purchases()->points(), (QList<QPointF>{QPointF(double(t0 + 3500), 95.0)}));
     // The earlier run is read, not joined to this one.
     QVERIFY(form->automation->price_history().currencies().isEmpty());
 

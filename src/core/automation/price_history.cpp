@@ -61,12 +61,13 @@ void PriceHistory::add_check(const QString& currency, qint64 at_ms, double sprea
     changed(currency);
 }
 
-void PriceHistory::add_purchase(const QString& currency, qint64 at_ms, double price)
+void PriceHistory::add_purchase(const QString& currency, qint64 at_ms, double price, bool dry_run)
 {
     CurrencyHistory& h = history(currency);
-    h.purchases.append(QPointF(double(at_ms), price));
-    while (h.purchases.size() > CurrencyHistory::kMaxPurchases)
-        h.purchases.removeFirst();
+    QList<QPointF>& purchases = dry_run ? h.dry_purchases : h.purchases;
+    purchases.append(QPointF(double(at_ms), price));
+    while (purchases.size() > CurrencyHistory::kMaxPurchases)
+        purchases.removeFirst();
     changed(currency);
 }
 

@@ -36,7 +36,8 @@ struct CurrencyHistory {
     ThinnedSeries buy;        // buy-side prices as they arrive
     ThinnedSeries spread;     // sell − buy at each check, in price units
     ThinnedSeries threshold;  // the threshold at each check, in price units
-    QList<QPointF> purchases; // the price of each purchase (the latest kMaxPurchases)
+    QList<QPointF> purchases; // the price of each live purchase (the latest kMaxPurchases)
+    QList<QPointF> dry_purchases;  // the price of each dry run's purchase, likewise
 
     static constexpr int kMaxPurchases = 1000;
 };
@@ -57,7 +58,8 @@ public:
 
     void add_price(const QString& currency, Side side, qint64 at_ms, double price);
     void add_check(const QString& currency, qint64 at_ms, double spread, double threshold);
-    void add_purchase(const QString& currency, qint64 at_ms, double price);
+    // A live purchase, or (dry_run) what a dry run would have bought: kept apart.
+    void add_purchase(const QString& currency, qint64 at_ms, double price, bool dry_run = false);
 
     const QMap<QString, CurrencyHistory>& currencies() const { return currencies_; }
     const CurrencyHistory* of(const QString& currency) const;

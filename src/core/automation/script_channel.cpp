@@ -50,6 +50,11 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         offers_checked(answer.no_reading ? nullptr : &answer.text);
         return;
     }
+    // Nor does the purchase form's amount, read before a live confirming click.
+    if (answer.script == amount_script_) {
+        pay_amount_read(answer.no_reading ? nullptr : &answer.text);
+        return;
+    }
     // The page's view, asked for by a read step or at the offer's buy click, answers no flag.
     if (views_.take_marks_answer(answer.script, answer.no_reading ? nullptr : &answer.text))
         return;

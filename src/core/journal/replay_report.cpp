@@ -89,7 +89,8 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     std::vector<int> recorded_counts(checks->texts.size(), 0);  // decision ids: checks so decided
     std::vector<RecordedTexts::Id> recorded_order;           // decisions as written, in order of appearance
     const std::vector<char> chosen = chosen_currencies(checks->texts, settings.currencies);
-    for (const RecordedCheck& c : *checks) {
+    for (std::size_t i = 0; i < checks->size(); ++i) {
+        const RecordedCheck& c = (*checks)[i];
         if (!seen[c.currency]) {
             seen[c.currency] = 1;
             // Two ids can read as one name: NULL and the empty text, or bytes that are not UTF-8.
@@ -99,7 +100,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
         if (!chosen[c.currency])
             continue;
         if (c.confirmed_at_ms >= 0)
-            report.live.push_back(shown.of(c));
+            (checks->confirmed_dry(i) ? report.dry : report.live).push_back(shown.of(c));
         if (recorded_counts[c.decision]++ == 0)
             recorded_order.push_back(c.decision);
     }
@@ -197,10 +198,11 @@ QStringList report_lines(const ReplayReport& report)
             lines << purchase_time_text(p.at_ms) + u'\t' + QString::number(p.run) + u'\t' + p.currency + u'\t' + p.price
                          + u'\t' + p.sell + u'\t' + p.spread;
         }
-        lines << QStringLiteral("checks %1, purchases %2 (live %3), mean spread %4; %5")
+        lines << QStringLiteral("checks %1, purchases %2 (live %3, dry %4), mean spread %5; %6")
                      .arg(report.checks)
                      .arg(report.purchases.size())
                      .arg(report.live.size())
+                     .arg(report.dry.size())
                      .arg(spread_figure(report.mean_spread), decisions_text(report.decisions));
         return lines;
     }
@@ -209,24 +211,27 @@ QStringList report_lines(const ReplayReport& report)
         lines << row.threshold + u'\t' + QString::number(row.purchases) + u'\t' + spread_figure(row.mean_spread) + u'\t'
                      + decisions_text(row.decisions);
     }
-    lines << QStringLiteral("checks %1, thresholds %2, live purchases %3")
+    lines << QStringLiteral("checks %1, thresholds %2, live purchases %3, dry %4")
                  .arg(report.checks)
                  .arg(report.rows.size())
-                 .arg(report.live.size());
+                 .arg(report.live.size())
+                 .arg(report.dry.size());
     return lines;
 }
 
 QString summary_text(const ReplayReport& report)
 {
     if (report.sweep)
-        return QStringLiteral("проверок %1, порогов %2, робот купил %3")
+        return QStringLiteral("проверок %1, порогов %2, робот купил %3, пробно %4")
             .arg(report.checks)
             .arg(report.rows.size())
-            .arg(report.live.size());
-    return QStringLiteral("проверок %1, покупок %2 (робот купил %3), средний спред %4; %5")
+            .arg(report.live.size())
+            .arg(report.dry.size());
+    return QStringLiteral("проверок %1, покупок %2 (робот купил %3, пробно %4), средний спред %5; %6")
         .arg(report.checks)
         .arg(report.purchases.size())
         .arg(report.live.size())
+        .arg(report.dry.size())
         .arg(spread_figure(report.mean_spread), decisions_text(report.decisions));
 }
 
@@ -236,6 +241,7 @@ QByteArray report_csv(const ReplayReport& report)
                            QStringLiteral("валюта"), QStringLiteral("цена"), QStringLiteral("цена продажи"),
                            QStringLiteral("спред")});
     for (const auto& [who, purchases] : {std::pair{QStringLiteral("робот"), &report.live},
+                                         std::pair{QStringLiteral("робот, пробный прогон"), &report.dry},
                                          std::pair{QStringLiteral("эти настройки"), &report.purchases}}) {
         for (const ReplayPurchase& p : *purchases) {
             out += csv_row({who, purchase_time_text(p.at_ms), QString::number(p.run), p.currency, p.price, p.sell,

@@ -53,9 +53,10 @@ struct ReplayReport {
     int checks = 0;                                    // checks of the chosen currencies
     QStringList currencies;                            // the journal's, in order of appearance
     PurchaseLimits limits;                             // as decided with
-    // What the robot did: the purchases it confirmed (or would have, in a dry run) and its
-    // decisions as recorded.
+    // What the robot did: the purchases it confirmed, those a dry run would have made (kept
+    // apart), and its decisions as recorded.
     std::vector<ReplayPurchase> live;
+    std::vector<ReplayPurchase> dry;
     std::vector<std::pair<QString, int>> live_decisions;
     // What these settings would have done (a replay; for a sweep the rows alone).
     std::vector<ReplayPurchase> purchases;
@@ -84,11 +85,13 @@ QString decisions_text(const std::vector<std::pair<QString, int>>& decisions);
 QString purchase_time_text(qint64 at_ms);  // local, "yyyy-MM-dd HH:mm:ss"
 
 // The lines the command line prints: a header, one tab-separated line per purchase (or per
-// threshold of a sweep), then a summary. They stay as they are (English words, ISO times, tabs),
-// for scripts that read them.
+// threshold of a sweep), then a summary, which counts the robot's live purchases and its dry
+// run's apart ("live 2, dry 1"). They stay as they are (English words, ISO times, tabs), for
+// scripts that read them.
 QStringList report_lines(const ReplayReport& report);
-// The same summary, in the window's words: "проверок 27, покупок 1 (робот купил 1), средний
-// спред 53.00; спред мал=8, покупка=19", or for a sweep "проверок 27, порогов 6, робот купил 1".
+// The same summary, in the window's words: "проверок 27, покупок 1 (робот купил 1, пробно 0), средний
+// спред 53.00; спред мал=8, покупка=19", or for a sweep "проверок 27, порогов 6, робот купил 1,
+// пробно 0".
 QString summary_text(const ReplayReport& report);
 
 // The report as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,

@@ -13,6 +13,7 @@
 #include "gui/trader/trader_tools.h"
 #include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
+#include "gui/history/history_tab_binding.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,6 +50,8 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     QString set_aside;
     std::unique_ptr<JournalStore> journal = JournalStore::open(file_locations().journal_path(), &set_aside);
     robot->attach_journal(std::move(journal), set_aside);
+    // The run before this one, its last lines, marked as such (shown only, not written again).
+    robot->show_previous_run_lines(20);
 
     on_click(ui.btn_start, &form, [robot]() { robot->btn_startClick(); });
     on_click(ui.btn_search, &form, [robot]() { robot->btn_searchClick(); });
@@ -88,6 +91,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
 
     bind_trader_tools(form);
     bind_replay_tab(form);
+    bind_history_tab(form);
     bind_page_watch(form, controls);
 
     // The safety limits first and on their own: an error in the other settings must not leave

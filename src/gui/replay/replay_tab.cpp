@@ -193,6 +193,7 @@ void ReplayTab::build()
     lbl_replay_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     tbl_replay_live = table(this, "tbl_replay_live", kPurchaseHeaders);
+    tbl_replay_dry = table(this, "tbl_replay_dry", kPurchaseHeaders);
     tbl_replay_would = table(this, "tbl_replay_would", kPurchaseHeaders);
     tbl_replay_decisions = table(this, "tbl_replay_decisions",
                                  {QStringLiteral("решение"), QStringLiteral("робот"), QStringLiteral("эти настройки")});
@@ -258,7 +259,11 @@ void ReplayTab::build()
     // size: the two purchase lists side by side; the decisions beside the sweep's chart; the
     // sweep's table (whose decisions make long lines) across the whole width.
     side_by_side_ = new QSplitter(Qt::Horizontal, this);
-    side_by_side_->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
+    // The robot's live purchases and its dry runs' apart: a dry run bought nothing.
+    auto* robot = new QSplitter(Qt::Vertical, this);
+    robot->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
+    robot->addWidget(titled(QStringLiteral("Пробный прогон купил бы"), tbl_replay_dry));
+    side_by_side_->addWidget(robot);
     side_by_side_->addWidget(titled(QStringLiteral("Эти настройки купили бы"), tbl_replay_would));
     sweep_split_ = new QSplitter(Qt::Horizontal, this);
     sweep_split_->addWidget(titled(QStringLiteral("Решения"), tbl_replay_decisions));
@@ -481,6 +486,7 @@ void ReplayTab::done(std::optional<ReplayReport> report, const QString& error)
 void ReplayTab::show_report(const ReplayReport& report)
 {
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     fill_purchases(tbl_replay_would, report.purchases);
     QStringList names;
     for (const auto* list : {&report.live_decisions, &report.decisions}) {
@@ -599,6 +605,7 @@ void ReplayTab::show_sweep(const ReplayReport& report)
         fill_row(tbl_replay_decisions, row, {d.first, QString::number(d.second), QString()});
     }
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     tbl_replay_would->setRowCount(0);
     lbl_replay_summary->setText(summary_text(report));
     fit_to_columns();

@@ -84,6 +84,7 @@ public:
     QProgressBar* pb_replay = nullptr;
     QLabel* lbl_replay_summary = nullptr;
     QTableWidget* tbl_replay_live = nullptr;       // what the robot bought
+    QTableWidget* tbl_replay_dry = nullptr;        // what the robot's dry runs would have bought
     QTableWidget* tbl_replay_would = nullptr;      // what these settings would have bought
     QTableWidget* tbl_replay_decisions = nullptr;  // decisions: the robot's, these settings'
     QTableWidget* tbl_replay_sweep = nullptr;      // threshold, purchases, mean spread, decisions

@@ -118,6 +118,17 @@ void SpreadChart::make()
     c->addSeries(purchases_);
     purchases_->attachAxis(time_axis_);
     purchases_->attachAxis(price_axis_);
+    // What a dry run would have bought: another mark, hollow, never taken for a purchase.
+    dry_purchases_ = new QScatterSeries(c);
+    dry_purchases_->setName(QStringLiteral("пробный прогон"));
+    dry_purchases_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dry_purchases_->setMarkerSize(11);
+    dry_purchases_->setColor(Qt::transparent);
+    dry_purchases_->setBorderColor(QColor(0x8a, 0x2b, 0xe2));
+    dry_purchases_->setPen(QPen(QColor(0x8a, 0x2b, 0xe2), 2));
+    c->addSeries(dry_purchases_);
+    dry_purchases_->attachAxis(time_axis_);
+    dry_purchases_->attachAxis(price_axis_);
     view_->setRenderHint(QPainter::Antialiasing);
 }
 
@@ -181,15 +192,17 @@ void SpreadChart::show_history(const QString& currency, const CurrencyHistory* h
     show_line(Line::spread, history ? history->spread.points() : none, breaks);
     show_line(Line::threshold, history ? history->threshold.points() : none, breaks);
     purchases_->replace(history ? history->purchases : none);
+    dry_purchases_->replace(history ? history->dry_purchases : none);
 
     Range time, prices, spreads;
     if (history) {
         for (const QList<QPointF>* points : {&history->sell.points(), &history->buy.points(), &history->spread.points(),
-                                             &history->purchases})
+                                             &history->purchases, &history->dry_purchases})
             time.take(*points, true);
         prices.take(history->sell.points(), false);
         prices.take(history->buy.points(), false);
         prices.take(history->purchases, false);
+        prices.take(history->dry_purchases, false);
         spreads.take(history->spread.points(), false);
         spreads.take(history->threshold.points(), false);
     }

@@ -17,7 +17,7 @@ struct CurrencyHistory;
 
 // The chart of one currency's prices over the session (Qt Charts): sell-side and buy-side prices
 // on the left axis, the spread and the threshold (both in price units) on the right one, each
-// purchase marked at its price. show_history() replaces what it shows; the series hold what the
+// live purchase marked at its price, and apart from them what a dry run would have bought. show_history() replaces what it shows; the series hold what the
 // history holds, which stays bounded however long the robot runs. Where nothing was read for a
 // while (PriceHistory::breaks) a line is not drawn across: each line is made of parts, one series
 // each (the first one named in the legend), and a part of one point shows as a point.
@@ -51,6 +51,7 @@ public:
     // The parts of a line that hold points, in order.
     QList<QLineSeries*> parts(Line line) const;
     QScatterSeries* purchases() const { return purchases_; }
+    QScatterSeries* dry_purchases() const { return dry_purchases_; }
     QDateTimeAxis* time_axis() const { return time_axis_; }
     QValueAxis* price_axis() const { return price_axis_; }
     QValueAxis* spread_axis() const { return spread_axis_; }
@@ -70,6 +71,7 @@ private:
     // Per line its parts; the first is made with the chart and stays.
     std::vector<QLineSeries*> parts_[4];
     QScatterSeries* purchases_ = nullptr;
+    QScatterSeries* dry_purchases_ = nullptr;
     QDateTimeAxis* time_axis_ = nullptr;
     QValueAxis* price_axis_ = nullptr;
     QValueAxis* spread_axis_ = nullptr;
