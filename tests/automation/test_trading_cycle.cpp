@@ -5,6 +5,7 @@
 #include "core/automation/page_scripts.h"
 #include "core/settings/settings_file.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rx42;
@@ -603,6 +604,7 @@ void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
     t.Timer_curr_switcher.set_interval(6000);
     QList<std::pair<bool, QString>> told;
     rig.robot.on_offers_state = [&told](bool gone, const QString& line) { told.append({gone, line}); };
+    QSignalSpy signed_out(&rig.robot.events(), &rx42::RobotEvents::page_signed_out);
 
     rig.robot.btn_searchClick();
     rig.clock.advance(20000);
@@ -622,6 +624,9 @@ void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
     QCOMPARE(count_of(at_once, "Нет списка предложений: вход в аккаунт?"), 1);
     QVERIFY(rig.robot.offers_gone());
     QCOMPARE(told, (QList<std::pair<bool, QString>>{{true, "Нет списка предложений: вход в аккаунт?"}}));
+    // The owner hears of it where the notifications reach them.
+    QCOMPARE(signed_out.size(), 1);
+    QCOMPARE(signed_out.first().first().toString(), QString("Нет списка предложений: вход в аккаунт?"));
 
     // Minutes later: nothing clicked, nothing more written, the reads still going.
     rig.page.clear_log();
@@ -647,6 +652,7 @@ void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
     QVERIFY(!rig.robot.offers_gone());
     QCOMPARE(told.size(), 2);
     QCOMPARE(told.last().first, false);
+    QCOMPARE(signed_out.size(), 1);
     // Both sides read on their own views again: no check with the sides swapped.
     const QStringList checks = only(after, "Проверяем цены");
     QVERIFY(checks.size() >= 2);

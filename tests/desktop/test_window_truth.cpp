@@ -288,7 +288,7 @@ void WindowTruthTest::closing_asks_what_it_would_lose()
 }
 
 // The program's icon is in the notification area as soon as the window is, with its menu; its stop
-// stops the robot and says so; the status names the robot's state.
+// stops the robot and says so; its pause is the remote one; the status names the robot's state.
 void WindowTruthTest::tray_icon_from_the_start()
 {
     auto form = make_form();
@@ -303,7 +303,7 @@ void WindowTruthTest::tray_icon_from_the_start()
         if (!action->isSeparator())
             items << action->text();
     }
-    QCOMPARE(items, (QStringList{"Показать окно", "Состояние", "Остановить робота"}));
+    QCOMPARE(items, (QStringList{"Показать окно", "Состояние", "Пауза: без новых покупок", "Остановить робота"}));
     QCOMPARE(tray->icon()->contextMenu(), tray->menu());
 
     tray->menu()->popup(tray->icon()->geometry().bottomLeft());
@@ -316,6 +316,12 @@ void WindowTruthTest::tray_icon_from_the_start()
     ui.chbx_autobuy->setChecked(true);
     QTest::mouseClick(ui.btn_search, Qt::LeftButton);
     QVERIFY(tray->status_text().startsWith(QStringLiteral("робот работает")));
+    // The pause is the one of the notifications' tab and of Telegram's /pause, either way.
+    tray->pause_action()->trigger();
+    QVERIFY(form->automation->unpaid().paused());
+    QVERIFY(ui.e_message->text().startsWith(QStringLiteral("Пауза: новых покупок не будет")));
+    form->automation->unpaid().set_paused(false);  // as /resume does
+    QVERIFY(!tray->pause_action()->isChecked());
     tray->stop_action()->trigger();
     QVERIFY(!ui.chbx_auto->isChecked() && !ui.chbx_autobuy->isChecked());
     QVERIFY(ui.e_message->text().startsWith(QStringLiteral("Цикл остановлен: меню значка программы, автопокупка выключена")));

@@ -110,6 +110,9 @@ void TradingAutomation::offers_back()
 
 void TradingAutomation::offers_state_changed(bool gone, const QString& line)
 {
+    // A page without offers is most often a signed-out one: the owner hears of it.
+    if (gone)
+        emit events_.page_signed_out(line);
     if (on_offers_state)
         on_offers_state(gone, line);
 }

@@ -1,6 +1,7 @@
 #include "gui/trader/tray_icon.h"
 
 #include "core/common/handler_guard.h"
+#include "core/events/robot_events.h"
 #include "core/trading_limits/purchase_limits.h"
 #include "gui/main_window/program_icon.h"
 #include "gui/main_window/velko_browser_frm.h"
@@ -24,14 +25,22 @@ TrayIcon::TrayIcon(TVelkoBrowserFrm& form)
     show_->setObjectName(QStringLiteral("act_tray_show"));
     status_ = menu_->addAction(QStringLiteral("Состояние"));
     status_->setObjectName(QStringLiteral("act_tray_status"));
-    // Here goes "Пауза" (new purchase chains held, the cycle watching on) with the pause of the
-    // notifications' remote control.
+    // The pause of the notifications' tab and of Telegram's /pause: no new purchase chain, the
+    // cycle watching on.
+    pause_ = menu_->addAction(QStringLiteral("Пауза: без новых покупок"));
+    pause_->setObjectName(QStringLiteral("act_tray_pause"));
+    pause_->setCheckable(true);
     menu_->addSeparator();
     stop_ = menu_->addAction(QStringLiteral("Остановить робота"));
     stop_->setObjectName(QStringLiteral("act_tray_stop"));
     connect(show_, &QAction::triggered, this, &TrayIcon::show_window);
     connect(status_, &QAction::triggered, this, &TrayIcon::show_status);
     connect(stop_, &QAction::triggered, this, &TrayIcon::stop_robot);
+    connect(pause_, &QAction::triggered, this, &TrayIcon::set_paused);
+    if (form_.automation) {
+        pause_->setChecked(form_.automation->unpaid().paused());
+        connect(&form_.automation->events(), &RobotEvents::paused_changed, pause_, &QAction::setChecked);
+    }
 
     // Only where the desktop has a notification area; elsewhere the protocol and the window say
     // it all.
@@ -94,6 +103,17 @@ void TrayIcon::show_status()
             show_message(text);
         else
             form_.dialogs().information_box(text);
+    });
+}
+
+void TrayIcon::set_paused(bool paused)
+{
+    run_handler([this, paused]() {
+        if (!form_.automation || form_.automation->unpaid().paused() == paused)
+            return;
+        form_.automation->unpaid().set_paused(paused);
+        form_.automation->writelog(paused ? QStringLiteral("Пауза: новых покупок не будет")
+                                          : QStringLiteral("Пауза снята"));
     });
 }
 

@@ -13,7 +13,7 @@ namespace rx42 {
 class TVelkoBrowserFrm;
 
 // The program's icon in the desktop's notification area, from the start (where the desktop has
-// one), with a menu: show the window, the robot's state, stop the cycle. The robot's desktop
+// one), with a menu: show the window, the robot's state, pause new purchases, stop the cycle. The robot's desktop
 // notifications show as its messages. A child of the window.
 class TrayIcon final : public QObject {
     Q_OBJECT
@@ -25,6 +25,7 @@ public:
     QMenu* menu() const { return menu_; }
     QAction* show_action() const { return show_; }
     QAction* status_action() const { return status_; }
+    QAction* pause_action() const { return pause_; }
     QAction* stop_action() const { return stop_; }
 
     // A message from the icon (a purchase, a limit, the watchdog); nothing without a notification
@@ -37,6 +38,7 @@ public:
 private slots:
     void show_window();
     void show_status();
+    void set_paused(bool paused);
     void stop_robot();
 
 private:
@@ -44,6 +46,7 @@ private:
     QMenu* menu_ = nullptr;
     QAction* show_ = nullptr;
     QAction* status_ = nullptr;
+    QAction* pause_ = nullptr;
     QAction* stop_ = nullptr;
     QPointer<QSystemTrayIcon> icon_;
 };
