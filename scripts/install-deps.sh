@@ -14,8 +14,11 @@ packages=(
   fonts-dejavu-core libqt6sql6-sqlite
   # the trade journal read by hand (README)
   sqlite3
-  # test: virtual display with a window manager, synthetic input, certificates, fuzzing
-  xvfb xauth openbox x11-utils xdotool openssl clang libclang-rt-14-dev
+  # test: virtual display with a window manager and a notification area (trayer), synthetic
+  # input, certificates, fuzzing
+  xvfb xauth openbox trayer x11-utils xdotool openssl clang libclang-rt-14-dev
+  # test: the Windows file of the OS calls, compiled by a cross compiler
+  g++-mingw-w64-x86-64
   # package: dpkg-shlibdeps, the menu entry's check, the installed program's test (pgrep), the
   # package's own checks
   dpkg-dev desktop-file-utils procps lintian

@@ -64,6 +64,10 @@ private slots:
     void step_pressed_twice_while_the_cycle_runs();
     void decision_holds_the_rotation_data();
     void decision_holds_the_rotation();
+    void cancelled_purchase_lets_the_rotation_go_on();
+    void page_without_offers_is_named_and_not_clicked_at();
+    void a_read_that_finds_nothing_once_is_no_sign_out();
+    void first_start_checks_every_currency_within_its_turn();
 };
 
 class OfferViewsTest : public QObject {
@@ -99,8 +103,9 @@ private slots:
     void confirming_click_refused_once_limit_reached();
     void price_caps_data();
     void price_caps();
-    void dry_run_stops_before_the_confirming_click_data();
-    void dry_run_stops_before_the_confirming_click();
+    void dry_run_clicks_nothing_and_goes_on_data();
+    void dry_run_clicks_nothing_and_goes_on();
+    void dry_run_keeps_cycling();
     void stop_key_acts_like_the_stop_button();
     void price_read_again_before_confirming_data();
     void price_read_again_before_confirming();
@@ -118,13 +123,18 @@ private slots:
     void records_are_bounded();
     void thinned_series_stays_bounded();
     void price_history_follows_the_prices();
+    void gaps_split_the_lines_data();
+    void gaps_split_the_lines();
 };
 
 class JournalRecordsTest : public QObject {
     Q_OBJECT
 private slots:
     void rows_precede_what_is_shown_and_sent();
+    void purchase_rows_say_dry_or_live_data();
+    void purchase_rows_say_dry_or_live();
     void hourly_limit_counts_other_runs();
+    void previous_run_lines_are_shown_not_recorded();
     void unwritable_journal_stops_purchases();
     void journal_failure_stops_the_chain_before_the_page_data();
     void journal_failure_stops_the_chain_before_the_page();
@@ -143,6 +153,7 @@ private slots:
     void other_settings_change_the_decisions();
     void journal_is_read_only_and_errors_are_clear();
     void texts_are_held_once_and_joined_by_text();
+    void live_and_dry_purchases_are_counted_apart();
     void sweep_thresholds_data();
     void sweep_thresholds();
 };

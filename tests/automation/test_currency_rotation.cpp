@@ -44,6 +44,7 @@ void CurrencyRotationTest::changes_follow_the_list()
 
     AutomationRig rig;
     rig.tick(currencies);
+    rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
     QStringList labels;
     QList<int> seen;
     QStringList tabs;

@@ -5,6 +5,8 @@
 #include "automation_rig.h"
 #include "test_automation.h"
 
+#include "core/automation/page_scripts.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +17,7 @@
 
 using namespace rx42;
 using rx42::testing::AutomationRig;
+using rx42::testing::ScriptedPage;
 
 namespace {
 
@@ -31,11 +34,18 @@ struct JournalRig : AutomationRig {
         robot.attach_journal(std::move(journal), set_aside);
     }
     QString set_aside;
-    // Search, then time for a whole pass and the purchase chain.
+    // Search, then time for a whole pass and the purchase chain (40 s at most); the cycle that goes
+    // on after a purchase is stopped there.
     void run_cycle()
     {
+        const int before = robot.purchases().in_session();
         robot.btn_searchClick();
-        clock.advance(40000);
+        for (int step = 0; step < 400 && robot.purchases().in_session() == before; ++step)
+            clock.advance(100);
+        if (robot.purchases().in_session() > before) {
+            for (WindowTimer* t : all_timers())
+                t->disable();
+        }
     }
     int confirms() const { return int(page.received_names().count(QStringLiteral("confirm"))); }
     // The clicks of the purchase chain the page received, in order.
@@ -125,6 +135,105 @@ void JournalRecordsTest::rows_precede_what_is_shown_and_sent()
     QCOMPARE(rows(path, QStringLiteral("SELECT currency, sell_text, buy_text, sell_orders, buy_orders, threshold, "
                                        "fake_low, fake_high, spread, decision FROM price_checks")),
              QStringList{"ETH|96,00|95,00|12|15|0,50|20|30|1.00|покупка"});
+}
+
+// Every purchase chain leaves its row, saying dry or live by its step: the confirming click with
+// the amount the form showed ("1,500.00" on the page, a plain decimal in the row; NULL when none
+// could be read), a dry run's "would_buy", a chain cancelled by the price's re-check as "cancel" or
+// "would_cancel" with why. The protocol line of a live purchase says the amount, or that there was
+// none, and the pay-by time.
+void JournalRecordsTest::purchase_rows_say_dry_or_live_data()
+{
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<std::optional<QString>>("pay_field");  // what the all-amount click fills; none: no field
+    QTest::addColumn<QString>("price_then");                // the offer's price at the re-check
+    QTest::addColumn<QString>("row");                       // step|price|amount|note
+    QTest::addColumn<QString>("line");                      // the protocol's line about it
+
+    const std::optional<QString> none;
+    const QString moved = QStringLiteral("цена изменилась: было 95,00, стало 95,50");
+    QTest::newRow("live, amount read") << false << std::optional<QString>("1,500.00") << "95,00"
+                                       << "confirm|95.00|1500.00|"
+                                       << "Куплено: ETH по 95.00, 1500.00 RUB, оплатить до 09:20";
+    QTest::newRow("live, no pay field") << false << none << "95,00" << "confirm|95.00||"
+                                        << "Куплено: ETH по 95.00, сумма не прочитана, оплатить до 09:20";
+    QTest::newRow("live, pay field left empty") << false << std::optional<QString>("") << "95,00"
+                                                << "confirm|95.00||"
+                                                << "Куплено: ETH по 95.00, сумма не прочитана, оплатить до 09:20";
+    QTest::newRow("dry run") << true << std::optional<QString>("1,500.00") << "95,00" << "would_buy|95.00||"
+                             << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00";
+    QTest::newRow("live, price moved") << false << std::optional<QString>("1,500.00") << "95,50"
+                                       << "cancel|95.00||" + moved << "Покупка отменена - " + moved;
+    QTest::newRow("dry run, price moved") << true << std::optional<QString>("1,500.00") << "95,50"
+                                          << "would_cancel|95.00||" + moved << "Покупка отменена - " + moved;
+}
+
+void JournalRecordsTest::purchase_rows_say_dry_or_live()
+{
+    QFETCH(bool, dry_run);
+    QFETCH(std::optional<QString>, pay_field);
+    QFETCH(QString, price_then);
+    QFETCH(QString, row);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    JournalRig rig(path);
+    rig.limits.chbx_dry_run.set_checked(dry_run);
+    rig.page.set_all_amount(pay_field);
+    // The price moves once the chain asked the page's view at the offer's buy click.
+    rig.robot.on_script_sent = [&](const QString& code) {
+        if (code == rx42::page_scripts::view_marks_script()
+            && !rig.messages().filter(QStringLiteral("запускаем покупку")).isEmpty())
+            rig.page.set_price("ETH", ScriptedPage::View::Buy, price_then);
+    };
+    rig.robot.btn_searchClick();
+    for (int step = 0; step < 400 && rows(path, "SELECT count(*) FROM purchase_steps WHERE step IN "
+                                                "('confirm', 'would_buy', 'cancel', 'would_cancel')")
+                                             .value(0)
+                                             .toInt()
+                                         == 0;
+         ++step)
+        rig.clock.advance(100);
+
+    QCOMPARE(rows(path, "SELECT step, price, amount, note FROM purchase_steps WHERE step NOT IN ('buy_click', "
+                        "'all_amount')"),
+             QStringList{row});
+    QVERIFY2(rig.messages().contains(line), qPrintable(rig.messages().join(u'\n')));
+    // Only a live chain clicks; a dry run's row stands for clicks that were never sent.
+    QCOMPARE(rows(path, "SELECT count(*) FROM purchase_steps WHERE step IN ('buy_click', 'all_amount')").value(0),
+             QString::number(dry_run ? 0 : 2));
+    QCOMPARE(rig.page.clicks().contains("offer buy"), !dry_run);
+}
+
+// On start the protocol shows the last lines of the run before, marked as such; they are shown
+// only: the journal does not get them again and this run's records (the export) do not hold them.
+void JournalRecordsTest::previous_run_lines_are_shown_not_recorded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    QStringList earlier;
+    {
+        JournalRig first(path);
+        first.robot.show_previous_run_lines(3);  // the first run: nothing before it
+        QCOMPARE(first.messages(), QStringList{});
+        for (int i = 1; i <= 5; ++i)
+            first.robot.writelog(QStringLiteral("строка %1").arg(i));
+        earlier = first.ui.mmo_log.lines();
+    }
+    const int rows_before = rows(path, QStringLiteral("SELECT count(*) FROM protocol")).value(0).toInt();
+    JournalRig second(path);
+    second.robot.writelog(QStringLiteral("новый запуск"));
+    second.robot.show_previous_run_lines(3);
+
+    const QStringList shown = second.ui.mmo_log.lines();
+    QCOMPARE(shown.size(), 6);
+    QCOMPARE(shown[0], QStringLiteral("новый запуск 09:05:07 2021.03.17"));
+    QVERIFY2(shown[1].startsWith(QStringLiteral("----- Предыдущий запуск (начат ")), qPrintable(shown[1]));
+    QCOMPARE(shown.mid(2, 3), (QStringList{"[пред.] " + earlier[2], "[пред.] " + earlier[3], "[пред.] " + earlier[4]}));
+    QCOMPARE(shown[5], QStringLiteral("----- Конец строк предыдущего запуска -----"));
+    QCOMPARE(rows(path, QStringLiteral("SELECT count(*) FROM protocol")).value(0).toInt(), rows_before + 1);
+    QCOMPARE(int(second.robot.journal().records().size()), 1);
 }
 
 void JournalRecordsTest::hourly_limit_counts_other_runs()

@@ -5,6 +5,7 @@
 #include "test_automation.h"
 
 #include "core/journal/journal_replay.h"
+#include "core/journal/replay_report.h"
 #include "core/trading_limits/decimal_price.h"
 
 #include <QCryptographicHash>
@@ -478,4 +479,50 @@ void JournalReplayTest::sweep_thresholds()
     QFETCH(QStringList, thresholds);
     const std::optional<QStringList> got = rx42::sweep_thresholds(from, to, step);
     QCOMPARE(got.value_or(QStringList{}), thresholds);
+}
+
+// A journal with two live runs' confirming clicks and a dry run's "would buy": what the robot did
+// counts them apart (the command line, the tab and the CSV), and the replay's own purchases still
+// follow every decision that went through.
+void JournalReplayTest::live_and_dry_purchases_are_counted_apart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    const qint64 t0 = 1'700'000'000'000;
+    const auto run = [&](bool dry, int purchases, qint64 from) {
+        auto journal = JournalStore::open(path);
+        QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+        for (int i = 0; i < purchases; ++i) {
+            const qint64 at = from + i * 60000;
+            PriceCheckRow check{QStringLiteral("ETH"), QStringLiteral("96,00"), QStringLiteral("95,00"), QStringLiteral("12"),
+                                QStringLiteral("15"), QStringLiteral("0,50"), 20, 30, QStringLiteral("1.00"),
+                                QStringLiteral("покупка"), {}};
+            QVERIFY(journal->add_price_check(at, check));
+            QVERIFY(journal->add_purchase_step(at + 4000, dry ? PurchaseStep::would_buy : PurchaseStep::confirm,
+                                               QStringLiteral("ETH"), QStringLiteral("95.00"), QStringLiteral("1.00")));
+        }
+        // A check that passed but whose chain was cancelled: decided, not bought.
+        PriceCheckRow cancelled{QStringLiteral("ETH"), QStringLiteral("96,00"), QStringLiteral("95,00"), QStringLiteral("12"),
+                                QStringLiteral("15"), QStringLiteral("0,50"), 20, 30, QStringLiteral("1.00"),
+                                QStringLiteral("покупка"), {}};
+        QVERIFY(journal->add_price_check(from + purchases * 60000, cancelled));
+        QVERIFY(journal->add_purchase_step(from + purchases * 60000 + 4000,
+                                           dry ? PurchaseStep::would_cancel : PurchaseStep::cancel, QStringLiteral("ETH"),
+                                           QStringLiteral("95.00"), {}, {}, QStringLiteral("цена изменилась")));
+    };
+    run(false, 2, t0);
+    run(true, 1, t0 + 3'600'000);
+
+    ReplayRequest request;
+    request.journal = path;
+    QString error;
+    const std::optional<ReplayReport> report = replay_journal(request, &error);
+    QVERIFY2(report, qPrintable(error));
+    QCOMPARE(int(report->live.size()), 2);
+    QCOMPARE(int(report->dry.size()), 1);
+    QCOMPARE(report->dry[0].at_ms, t0 + 3'600'000);
+    QVERIFY2(report_lines(*report).constLast().contains(QStringLiteral("(live 2, dry 1)")),
+             qPrintable(report_lines(*report).constLast()));
+    const QString csv = QString::fromUtf8(report_csv(*report));
+    QCOMPARE(csv.count(QStringLiteral("робот, пробный прогон")), 1);
 }

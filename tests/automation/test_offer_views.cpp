@@ -236,7 +236,7 @@ void OfferViewsTest::buy_click_checks_the_view_once_more()
     marks.switch_marks = switch_marks;
     rig.page.set_marks(marks);
     rig.page.clear_log();
-    rig.clock.advance(60000);
+    rig.clock.advance(4000);  // the chain's delays
 
     if (line.isEmpty()) {
         QCOMPARE(rig.page.purchase_clicks(),
@@ -244,6 +244,7 @@ void OfferViewsTest::buy_click_checks_the_view_once_more()
                               "confirm ETH on the buy view"}));
         return;
     }
+    rig.clock.advance(56000);
     QCOMPARE(rig.page.purchase_clicks(), QStringList{});
     QVERIFY2(rig.messages().contains(line), qPrintable(rig.messages().join(u'\n')));
     QVERIFY(rig.robot.journal().rejections("ETH", RejectReason::wrong_view) >= 1);

@@ -44,6 +44,9 @@ struct GuardRig : AutomationRig {
         robot.Chromium1ConsoleMessage(buy);
         const bool chain = robot.timers.Timer_buy.enabled();
         clock.advance(10000);
+        // The cycle that goes on after a purchase is not this test's: one decision per attempt.
+        for (WindowTimer* t : all_timers())
+            t->disable();
         QString outcome = QStringLiteral("-");
         if (confirms() > confirms_before)
             outcome = QStringLiteral("B");
@@ -125,11 +128,13 @@ void PurchaseGuardTest::confirming_click_refused_once_limit_reached()
     GuardRig rig;
     rig.limits.se_max_session.set_value(1);
     rig.robot.btn_buy_ethClick();  // by hand, without a decision: the first purchase
+    rig.clock.advance(rig.page.latency());  // the form's amount read first
     QCOMPARE(rig.confirms(), 1);
     QVERIFY(!rig.ui.chbx_autobuy.checked());
     QCOMPARE(rig.notifications.value(0), QStringLiteral("Покупка подтверждена"));
 
     rig.robot.btn_buy_ethClick();
+    rig.clock.advance(rig.page.latency());
     QCOMPARE(rig.confirms(), 1);
     QCOMPARE(rig.messages().last(), QStringLiteral("Подтверждение покупки не отправлено - предел покупок за сессию: 1"));
     QCOMPARE(rig.purchases, QVector<bool>{false});
@@ -200,30 +205,34 @@ void PurchaseGuardTest::price_caps()
     }
 }
 
-// The dry run goes through the purchase chain up to the confirming click and writes what it would
-// have bought instead; a real purchase sends the click. Both notify.
-void PurchaseGuardTest::dry_run_stops_before_the_confirming_click_data()
+// A dry run clicks nothing on the page: its chain asks the page's view and reads the price again
+// as a live one does, takes the same delays, writes what it would have bought and goes on with
+// the cycle. A live purchase reads the form's amount, clicks, and says so with its pay-by time.
+// Both notify.
+void PurchaseGuardTest::dry_run_clicks_nothing_and_goes_on_data()
 {
     QTest::addColumn<bool>("dry_run");
-    QTest::addColumn<QStringList>("clicks");
-    QTest::addColumn<QString>("last_line");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("lines");  // from the decision on
     QTest::addColumn<QString>("notification");
 
-    // Both ask the page for its view before the offer's buy click and read the offer's price
-    // again before the confirming click.
-    QTest::newRow("dry run") << true << QStringList{"price", "view marks", "offer buy", "all amount", "price"}
-                             << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"
+    const QString checked = QStringLiteral("Проверяем цены - продажа=96,00 покупка=95,00");
+    const QString decided = QStringLiteral("9600-9500>050,запускаем покупку! ");
+    QTest::newRow("dry run") << true << QStringList{"price", "view marks", "price"}
+                             << QStringList{checked, decided, "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"}
                              << "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00";
-    QTest::newRow("real purchase") << false
-                                   << QStringList{"price", "view marks", "offer buy", "all amount", "price", "confirm"}
-                                   << "9600-9500>050,запускаем покупку! " << "Покупка: ETH по цене 95.00, спред 1.00";
+    QTest::newRow("real purchase")
+        << false << QStringList{"price", "view marks", "offer buy", "all amount", "pay amount", "price", "confirm"}
+        << QStringList{checked, decided, "Куплено: ETH по 95.00, 5000.00 RUB, оплатить до 09:20",
+                       "Покупка сделана - цикл проверки цен продолжается"}
+        << "Покупка: ETH по цене 95.00, спред 1.00";
 }
 
-void PurchaseGuardTest::dry_run_stops_before_the_confirming_click()
+void PurchaseGuardTest::dry_run_clicks_nothing_and_goes_on()
 {
     QFETCH(bool, dry_run);
-    QFETCH(QStringList, clicks);
-    QFETCH(QString, last_line);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
     QFETCH(QString, notification);
 
     GuardRig rig;
@@ -231,6 +240,9 @@ void PurchaseGuardTest::dry_run_stops_before_the_confirming_click()
     rig.ui.e_cell_price.set_text("96,00");
     rig.offer("ETH", "96,00", "95,00");
     QStringList sent_when_purchased;
+    QVector<PurchaseEvent> confirmed;
+    QObject::connect(&rig.robot.events(), &RobotEvents::purchase_confirmed,
+                     [&](const PurchaseEvent& purchase) { confirmed << purchase; });
     rig.robot.on_purchase = [&](bool dry) {
         rig.purchases << dry;
         sent_when_purchased = rig.page.received_names();
@@ -239,15 +251,64 @@ void PurchaseGuardTest::dry_run_stops_before_the_confirming_click()
     rig.robot.btn_buy_price2Click();
     rig.robot.timers.Timer_switcher.disable();
     rig.robot.timers.timer_cell_price.disable();
-    rig.clock.advance(60000);
+    const qsizetype before = rig.messages().size();
+    rig.clock.advance(4000);  // the chain's delays at their creation values: 3.8 s
 
-    QCOMPARE(rig.page.received_names(), clicks);
-    QCOMPARE(sent_when_purchased, clicks);  // the notice comes after the last step
-    QCOMPARE(rig.messages().last(), last_line);
+    QCOMPARE(rig.page.received_names(), sent);
+    QCOMPARE(sent_when_purchased, sent);  // the notice comes after the last step
+    QCOMPARE(rig.page.clicks().isEmpty(), dry_run);
+    QCOMPARE(rig.messages().mid(before), lines);
     QCOMPARE(rig.notifications, QStringList{notification});
     QCOMPARE(rig.purchases, QVector<bool>{dry_run});
     QCOMPARE(rig.robot.purchases().in_session(), 1);
-    QCOMPARE(rig.running(), QStringList{});
+    // The event carries what the line says: the amount and, live, the pay-by time.
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed[0].dry_run, dry_run);
+    QCOMPARE(confirmed[0].amount, dry_run ? QString() : QString("5000.00"));
+    QCOMPARE(confirmed[0].pay_by.isValid(), !dry_run);
+    // The chart keeps the two apart.
+    const CurrencyHistory* history = rig.robot.price_history().of("ETH");
+    QVERIFY(history);
+    QCOMPARE(history->purchases.size(), dry_run ? 0 : 1);
+    QCOMPARE(history->dry_purchases.size(), dry_run ? 1 : 0);
+    // The cycle goes on: the sell-side read comes next, on the sell view.
+    QCOMPARE(rig.running(), QStringList{"timer_cell_price"});
+    rig.clock.advance(rig.robot.timers.timer_cell_price.interval());
+    QCOMPARE(rig.page.received_names().mid(sent.size()), QStringList{"view switch"});
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A dry run goes all night: every passing check is a dry purchase, the cycle never stops, the
+// page receives no click but the cycle's own (the view switch), and the limits count the dry
+// purchases.
+void PurchaseGuardTest::dry_run_keeps_cycling()
+{
+    AutomationRig rig;
+    rig.arm_to_buy();
+    rig.limits.chbx_dry_run.set_checked(true);
+    rig.tick({"ETH"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.robot.btn_searchClick();
+    rig.clock.advance(60 * kMinute);
+
+    const QStringList dry = rig.messages().filter(QStringLiteral("Пробный прогон - купили бы"));
+    QVERIFY2(dry.size() >= 60, qPrintable(QString::number(dry.size())));
+    QStringList clicks = rig.page.clicks();
+    clicks.removeDuplicates();
+    clicks.sort();
+    QCOMPARE(clicks, (QStringList{"currency ETH", "view switch"}));
+    QCOMPARE(rig.robot.purchases().in_session(), int(dry.size()));
+    QVERIFY(!rig.running().isEmpty());
+
+    // A limit ends the dry purchases, not the checks.
+    rig.limits.se_max_session.set_value(int(dry.size()) + 1);
+    rig.clock.advance(10 * kMinute);
+    QCOMPARE(rig.messages().filter(QStringLiteral("Пробный прогон - купили бы")).size(), dry.size() + 1);
+    QVERIFY(!rig.ui.chbx_autobuy.checked());
+    const qsizetype checks = rig.messages().filter(QStringLiteral("Проверяем цены")).size();
+    rig.clock.advance(10 * kMinute);
+    QVERIFY(rig.messages().filter(QStringLiteral("Проверяем цены")).size() > checks);
+    QVERIFY(rig.errors.isEmpty());
 }
 
 // The stop key does what the stop button does, and unticks "автопокупка" as well.
@@ -275,7 +336,13 @@ void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
     QVERIFY(!by_key.ui.chbx_auto.checked());
     QVERIFY(by_button.ui.chbx_autobuy.checked());
     QVERIFY(!by_key.ui.chbx_autobuy.checked());
-    QCOMPARE(by_key.messages(), by_button.messages());
+    // Each says in the protocol what stopped the cycle.
+    QCOMPARE(by_button.messages().last(), QString("Цикл остановлен: кнопка \"Остановить цикл\""));
+    QCOMPARE(by_key.messages().last(), QString("Цикл остановлен: клавиша Esc, автопокупка выключена"));
+    QCOMPARE(by_key.messages().mid(0, by_key.messages().size() - 1),
+             by_button.messages().mid(0, by_button.messages().size() - 1));
+    by_key.robot.stop_key_pressed("F9");
+    QCOMPARE(by_key.messages().last(), QString("Цикл остановлен: клавиша F9, автопокупка выключена"));
 }
 
 // Right before the confirming click the offer's price is read again: the click goes only at the
@@ -290,21 +357,22 @@ void PurchaseGuardTest::price_read_again_before_confirming_data()
     QTest::addColumn<QString>("line");        // the last protocol line about the purchase
 
     const QString cancelled = QStringLiteral("Покупка отменена - цена изменилась: было 95,00, стало ");
-    QTest::newRow("same price") << true << false << "95,00" << QStringList{"offer buy", "all amount", "confirm"}
-                                << "9600-9500>050,запускаем покупку! ";
+    const QString bought = QStringLiteral("Куплено: ETH по 95.00, 5000.00 RUB, оплатить до 09:20");
+    QTest::newRow("same price") << true << false << "95,00" << QStringList{"offer buy", "all amount", "confirm", "currency BTC"}
+                                << bought;
     QTest::newRow("same price with blanks around") << true << false << " 95,00 "
-                                                   << QStringList{"offer buy", "all amount", "confirm"}
-                                                   << "9600-9500>050,запускаем покупку! ";
-    QTest::newRow("price moved") << true << false << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
-                                 << cancelled + "95,50";
-    QTest::newRow("same digits, other layout") << true << false << "9500" << QStringList{"offer buy", "all amount", "cancel"}
-                                               << cancelled + "9500";
-    QTest::newRow("price not readable") << true << false << "" << QStringList{"offer buy", "all amount", "cancel"}
-                                        << cancelled + "нет данных";
-    QTest::newRow("dry run, price moved") << true << true << "95,50" << QStringList{"offer buy", "all amount", "cancel"}
+                                                   << QStringList{"offer buy", "all amount", "confirm", "currency BTC"}
+                                                   << bought;
+    // After a purchase or a cancel the rotation moves on to the next currency at once.
+    const QStringList cancel_clicks = {"offer buy", "all amount", "cancel", "currency BTC"};
+    QTest::newRow("price moved") << true << false << "95,50" << cancel_clicks << cancelled + "95,50";
+    QTest::newRow("same digits, other layout") << true << false << "9500" << cancel_clicks << cancelled + "9500";
+    QTest::newRow("price not readable") << true << false << "" << cancel_clicks << cancelled + "нет данных";
+    // A dry run opened no form: nothing to cancel on the page; the rotation moves on.
+    QTest::newRow("dry run, price moved") << true << true << "95,50" << QStringList{"currency BTC"}
                                           << cancelled + "95,50";
-    QTest::newRow("re-check off") << false << false << "95,50" << QStringList{"offer buy", "all amount", "confirm"}
-                                  << "9600-9500>050,запускаем покупку! ";
+    QTest::newRow("re-check off") << false << false << "95,50" << QStringList{"offer buy", "all amount", "confirm", "currency BTC"}
+                                  << bought;
 }
 
 void PurchaseGuardTest::price_read_again_before_confirming()
@@ -314,16 +382,20 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     QFETCH(QString, price_then);
     QFETCH(QStringList, clicks);
     QFETCH(QString, line);
-    const bool cancel = clicks.contains("cancel");
+    const bool cancel = line.startsWith(QStringLiteral("Покупка отменена"));
 
     GuardRig rig;
     rig.limits.chbx_recheck_price.set_checked(recheck);
     rig.limits.chbx_dry_run.set_checked(dry_run);
     rig.tick({"ETH", "BTC"});  // two currencies: the rotation comes back after a cancel
+    rig.robot.curr_index = 1;  // ETH shown, BTC next
+    rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
     rig.offer("ETH", "96,00", "95,00");
     rig.ui.e_cell_price.set_text("96,00");
+    // The price moves once the page was asked its view at the offer's buy click (a dry run clicks
+    // nothing after that).
     rig.robot.on_script_sent = [&](const QString& code) {
-        if (code != rx42::page_scripts::offer_buy_click_script())
+        if (code != rx42::page_scripts::view_marks_script())
             return;
         if (price_then.isEmpty())
             rig.page.remove_price("ETH", ScriptedPage::View::Buy);
@@ -337,30 +409,41 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     rig.clock.advance(3840);  // the view asked for, the three clicks and the reading before the last
 
     QCOMPARE(rig.page.clicks(), clicks);
-    const QStringList about = rig.messages().filter(QRegularExpression("^(Покупка|Пробный|\\d)"));
+    const QStringList about = rig.messages().filter(QRegularExpression("^(Покупка отменена|Куплено|Пробный|\\d)"));
     QCOMPARE(about.last(), dry_run && !cancel ? QString("Пробный прогон - купили бы ETH по цене 95.00, спред 1.00") : line);
     QCOMPARE(rig.robot.journal().rejections("ETH", RejectReason::price_changed), cancel ? 1 : 0);
     QCOMPARE(rig.robot.purchases().in_session(), cancel ? 0 : 1);
     QCOMPARE(rig.purchases.size(), cancel ? 0 : 1);
     if (cancel) {
-        QCOMPARE(rig.robot.journal().records().back().decision, QString("цена изменилась"));
-        QCOMPARE(rig.robot.journal().records().back().buy, QString("95.00"));
+        // The cancel's record, before the currency change's.
+        const auto& records = rig.robot.journal().records();
+        const rx42::ProtocolRecord& cancelled = records.at(records.size() - 2);
+        QVERIFY(cancelled.event.startsWith("Покупка отменена"));
+        QCOMPARE(cancelled.decision, QString("цена изменилась"));
+        QCOMPARE(cancelled.buy, QString("95.00"));
+        QCOMPARE(records.back().event, QString("Меняем тип валюты"));
     }
-    // After a cancel the cycle goes on: the sell-side read and the rotation; after a purchase
-    // nothing runs.
-    QCOMPARE(rig.running(), cancel ? (QStringList{"timer_cell_price", "Timer_curr_switcher"}) : QStringList{});
+    // After a cancel or a purchase the cycle goes on: the sell-side read and the rotation.
+    QCOMPARE(rig.running(), (QStringList{"timer_cell_price", "Timer_curr_switcher"}));
+
+    QVERIFY(rig.errors.isEmpty());
 
     // The stop while the price is read again: no confirming click, no cancel.
     if (!cancel && recheck && !dry_run) {
-        rig.page.clear_log();
-        rig.robot.wait_buy_price = true;
-        rig.robot.Chromium1ConsoleMessage("95,00");
-        rig.page.set_price("ETH", ScriptedPage::View::Buy, "95,00");
-        rig.clock.advance(3774);  // the view asked for, the buy and all-amount clicks, the price sent
-        QCOMPARE(rig.page.received_names().last(), QString("price"));
-        rig.robot.SpeedButton1Click();
-        rig.clock.advance(1000);
-        QCOMPARE(rig.page.clicks(), (QStringList{"offer buy", "all amount"}));
+        GuardRig again;
+        again.limits.chbx_recheck_price.set_checked(true);
+        again.tick({"ETH", "BTC"});
+        again.robot.curr_index = 1;
+        again.robot.timers.Timer_curr_switcher.set_interval(60000);
+        again.offer("ETH", "96,00", "95,00");
+        again.ui.e_cell_price.set_text("96,00");
+        again.robot.btn_buy_price2Click();
+        again.clock.advance(20);
+        again.clock.advance(3774);  // the view asked for, the buy and all-amount clicks, the price sent
+        QCOMPARE(again.page.received_names().last(), QString("price"));
+        again.robot.SpeedButton1Click();
+        again.clock.advance(1000);
+        QCOMPARE(again.page.clicks(), (QStringList{"offer buy", "all amount"}));
+        QVERIFY(again.errors.isEmpty());
     }
-    QVERIFY(rig.errors.isEmpty());
 }

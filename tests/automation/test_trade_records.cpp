@@ -25,7 +25,32 @@ QStringList rows_of(const QByteArray& csv)
     return rows;
 }
 
-const QString kHeader = QStringLiteral("дата,время,валюта,событие,цена продажи,цена покупки,спред,решение");
+const QString kHeader =
+    QStringLiteral(R"("дата";"время";"валюта";"событие";"цена продажи";"цена покупки";"спред";"решение")");
+
+// The fields of a row of the program's CSV (every field quoted, ";" between), joined by "|".
+QString fields_of(const QString& row)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row.at(i);
+        if (quoted && c == u'"' && i + 1 < row.size() && row.at(i + 1) == u'"') {
+            field += u'"';
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u';' && !quoted) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields.join(u'|');
+}
 
 }  // namespace
 
@@ -80,23 +105,27 @@ void TradeRecordsTest::csv_rows_data()
     QTest::addColumn<QStringList>("record");  // currency, event, sell, buy, spread, decision
     QTest::addColumn<QString>("row");         // after the date and time
 
-    QTest::newRow("plain event") << QStringList{"", "Загружаем сайт", "", "", "", ""} << ",Загружаем сайт,,,,";
+    // Every field quoted and ";"-separated: a spreadsheet in a Russian locale splits on ";", and a
+    // page's text never becomes a cell of its own.
+    QTest::newRow("plain event") << QStringList{"", "Загружаем сайт", "", "", "", ""}
+                                 << R"("";"Загружаем сайт";"";"";"";"")";
     QTest::newRow("check with prices")
         << QStringList{"ETH", "Проверяем цены - продажа=250,900.00 покупка=250,880.00", "250900.00", "250880.00", "20.00",
                        "спред мал"}
-        << "ETH,\"Проверяем цены - продажа=250,900.00 покупка=250,880.00\",250900.00,250880.00,20.00,спред мал";
+        << R"("ETH";"Проверяем цены - продажа=250,900.00 покупка=250,880.00";"250900.00";"250880.00";"20.00";"спред мал")";
     QTest::newRow("trailing blank kept")
         << QStringList{"ETH", "9600-9500>050,запускаем покупку! ", "96.00", "95.00", "1.00", "покупка"}
-        << "ETH,\"9600-9500>050,запускаем покупку! \",96.00,95.00,1.00,покупка";
+        << R"("ETH";"9600-9500>050,запускаем покупку! ";"96.00";"95.00";"1.00";"покупка")";
     QTest::newRow("quotes doubled") << QStringList{"BTC", "Фейк-контроль - 1\"2", "", "", "", "фейк"}
-                                    << "BTC,\"Фейк-контроль - 1\"\"2\",,,,фейк";
-    QTest::newRow("line break quoted") << QStringList{"", "a\nb", "", "", "", ""} << ",\"a\nb\",,,,";
+                                    << R"("BTC";"Фейк-контроль - 1""2";"";"";"";"фейк")";
+    QTest::newRow("line break quoted") << QStringList{"", "a\nb", "", "", "", ""} << "\"\";\"a\nb\";\"\";\"\";\"\";\"\"";
     QTest::newRow("page text that a spreadsheet would run")
         << QStringList{"ETH", "Проверка цен невозможна - не число: покупка==1+2", "96.00", "=HYPERLINK(\"x\")", "", "не число"}
-        << "ETH,Проверка цен невозможна - не число: покупка==1+2,96.00,\"'=HYPERLINK(\"\"x\"\")\",,не число";
-    // A Russian-locale spreadsheet splits on ";": a page's text must not become a cell of its own.
-    QTest::newRow("semicolon quoted") << QStringList{"", "a;=1+2", "", "", "", ""} << ",\"a;=1+2\",,,,";
-    QTest::newRow("signs") << QStringList{"", "@x", "-5", "+cmd", "-0.45", ""} << ",'@x,-5,'+cmd,-0.45,";
+        << R"csv("ETH";"Проверка цен невозможна - не число: покупка==1+2";"96.00";"'=HYPERLINK(""x"")";"";"не число")csv";
+    QTest::newRow("semicolon inside a field") << QStringList{"", "a;=1+2", "", "", "", ""}
+                                              << R"("";"a;=1+2";"";"";"";"")";
+    QTest::newRow("signs") << QStringList{"", "@x", "-5", "+cmd", "-0.45", ""}
+                           << R"("";"'@x";"-5";"'+cmd";"-0.45";"")";
 }
 
 void TradeRecordsTest::csv_rows()
@@ -107,7 +136,7 @@ void TradeRecordsTest::csv_rows()
     TradeJournal journal;
     const QDateTime when(QDate(2021, 3, 17), QTime(9, 5, 7));
     journal.add({when, record[0], record[1], record[2], record[3], record[4], record[5]});
-    QCOMPARE(rows_of(protocol_csv(journal, when)), QStringList({kHeader, QStringLiteral("2021-03-17,09:05:07,") + row}));
+    QCOMPARE(rows_of(protocol_csv(journal, when)), QStringList({kHeader, QStringLiteral(R"("2021-03-17";"09:05:07";)") + row}));
 }
 
 // The records follow the protocol memo, each line with the prices and the decision of its moment;
@@ -115,6 +144,7 @@ void TradeRecordsTest::csv_rows()
 void TradeRecordsTest::records_follow_the_protocol()
 {
     AutomationRig rig;
+    rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
     rig.ui.e_porog.set_text("0,50");
     rig.tick({"ETH", "BTC"});
     rig.robot.Btn_sw_currClick();  // ETH
@@ -142,28 +172,29 @@ void TradeRecordsTest::records_follow_the_protocol()
     rig.robot.SpeedButton1Click();
 
     QStringList rows = rows_of(protocol_csv(rig.robot.journal(), rig.now));
+    QCOMPARE(rows.takeFirst(), kHeader);
     for (QString& row : rows)
-        row.remove(QStringLiteral("2021-03-17,09:05:07,"));
+        row = fields_of(row).remove(QStringLiteral("2021-03-17|09:05:07|"));
     QCOMPARE(rows, QStringList({
-                       kHeader,
-                       ",Меняем тип валюты,,,,",
-                       "ETH,Фейк-контроль - 25,,,,фейк",
-                       "ETH,\"Проверяем цены - продажа=96,00 покупка=95,00\",96.00,95.00,1.00,фейк",
-                       "ETH,Фейк-контроль - 12,,,,",
-                       "ETH,\"Проверяем цены - продажа=95,20 покупка=95,00\",95.20,95.00,0.20,спред мал",
-                       "ETH,Проверяем цены - продажа=96.00 покупка=95.5,96.00,95.5,0.50,разная запись цен",
-                       "ETH,Покупка отклонена - разное число знаков после разделителя: продажа=96.00 покупка=95.5,96.00,95.5,0.50,разная запись цен",
-                       "ETH,Проверяем цены - продажа=-96.00 покупка=200.00,-96.00,200.00,-296.00,цена не выше нуля",
-                       "ETH,Покупка отклонена - цена не выше нуля: продажа=-96.00 покупка=200.00,-96.00,200.00,-296.00,цена не выше нуля",
-                       "ETH,Меняем тип валюты,,,,",
-                       "BTC,Проверка цен невозможна - не число: покупка=9x,,,,не число",
-                       "BTC,\"Проверяем цены - продажа=3,000,100.00 покупка=3,000,000.00\",3000100.00,3000000.00,100.00,покупка",
-                       "BTC,\"300010000-300000000>050,запускаем покупку! \",3000100.00,3000000.00,100.00,покупка",
-                       "BTC,Итого отклонено: не число,,,,1",
-                       "ETH,Итого отклонено: фейк-диапазон,,,,1",
-                       "ETH,Итого отклонено: спред мал,,,,2",
-                       "ETH,Итого отклонено: цена не выше нуля,,,,1",
-                       "ETH,Итого отклонено: разная запись цен,,,,1",
+                       "|Меняем тип валюты||||",
+                       "ETH|Фейк-контроль - 25||||фейк",
+                       "ETH|Проверяем цены - продажа=96,00 покупка=95,00|96.00|95.00|1.00|фейк",
+                       "ETH|Фейк-контроль - 12||||",
+                       "ETH|Проверяем цены - продажа=95,20 покупка=95,00|95.20|95.00|0.20|спред мал",
+                       "ETH|Проверяем цены - продажа=96.00 покупка=95.5|96.00|95.5|0.50|разная запись цен",
+                       "ETH|Покупка отклонена - разное число знаков после разделителя: продажа=96.00 покупка=95.5|96.00|95.5|0.50|разная запись цен",
+                       "ETH|Проверяем цены - продажа=-96.00 покупка=200.00|-96.00|200.00|-296.00|цена не выше нуля",
+                       "ETH|Покупка отклонена - цена не выше нуля: продажа=-96.00 покупка=200.00|-96.00|200.00|-296.00|цена не выше нуля",
+                       "ETH|Меняем тип валюты||||",
+                       "BTC|Проверка цен невозможна - не число: покупка=9x||||не число",
+                       "BTC|Проверяем цены - продажа=3,000,100.00 покупка=3,000,000.00|3000100.00|3000000.00|100.00|покупка",
+                       "BTC|300010000-300000000>050,запускаем покупку! |3000100.00|3000000.00|100.00|покупка",
+                       "BTC|Цикл остановлен: кнопка \"Остановить цикл\"||||",
+                       "BTC|Итого отклонено: не число||||1",
+                       "ETH|Итого отклонено: фейк-диапазон||||1",
+                       "ETH|Итого отклонено: спред мал||||2",
+                       "ETH|Итого отклонено: цена не выше нуля||||1",
+                       "ETH|Итого отклонено: разная запись цен||||1",
                    }));
 }
 
@@ -229,4 +260,54 @@ void TradeRecordsTest::price_history_follows_the_prices()
     QCOMPARE(eth->threshold.points(), QList<QPointF>{QPointF(ms + 5000, 0.5)});
     QCOMPARE(eth->purchases, QList<QPointF>{QPointF(ms + 5000, 95.4)});
     QCOMPARE(rig.robot.price_history().currencies().keys(), QStringList{"ETH"});
+}
+
+// Where nothing was read for a while the chart's lines are not joined: a gap ends at the first
+// price or check after a pause of more than a minute and more than four times the usual pace,
+// whatever currency it is of.
+void TradeRecordsTest::gaps_split_the_lines_data()
+{
+    QTest::addColumn<int>("pace_s");   // seconds between prices before and after the pause
+    QTest::addColumn<int>("pause_s");
+    QTest::addColumn<int>("parts");    // of ETH's sell line
+
+    QTest::newRow("no pause") << 5 << 5 << 1;
+    QTest::newRow("under a minute") << 5 << 55 << 1;
+    QTest::newRow("ten minutes stopped") << 5 << 600 << 2;
+    QTest::newRow("slow pace: a pause of three reads") << 40 << 120 << 1;
+    QTest::newRow("slow pace: a pause of five reads") << 40 << 200 << 2;
+}
+
+void TradeRecordsTest::gaps_split_the_lines()
+{
+    QFETCH(int, pace_s);
+    QFETCH(int, pause_s);
+    QFETCH(int, parts);
+
+    PriceHistory history;
+    qint64 at = 1000000;
+    const auto read_for = [&](int count) {
+        for (int i = 0; i < count; ++i, at += pace_s * 1000) {
+            // ETH and BTC in turn: BTC's prices keep ETH's line from a gap.
+            history.add_price(i % 2 ? "BTC" : "ETH", PriceHistory::Side::sell, at, 96.0 + i);
+            history.add_check(i % 2 ? "BTC" : "ETH", at, 1.0, 0.5);
+        }
+    };
+    read_for(20);
+    at += (pause_s - pace_s) * 1000;
+    read_for(20);
+
+    QCOMPARE(history.breaks().size(), parts - 1);
+    const QList<QPointF>& eth = history.of("ETH")->sell.points();
+    const QList<QList<QPointF>> split = split_at_breaks(eth, history.breaks());
+    QCOMPARE(split.size(), parts);
+    QList<QPointF> joined;
+    for (const QList<QPointF>& part : split)
+        joined += part;
+    QCOMPARE(joined, eth);
+    if (parts == 2)
+        QCOMPARE(split[1].first().x(), history.breaks().first());
+    // A break before the first point or after the last splits nothing.
+    QCOMPARE(split_at_breaks(eth, {eth.first().x() - 1, eth.last().x() + 1}).size(), 1);
+    QVERIFY(split_at_breaks({}, history.breaks()).isEmpty());
 }

@@ -2,6 +2,10 @@
 
 #include "automation_rig.h"
 
+#include "core/automation/page_scripts.h"
+#include "core/settings/settings_file.h"
+
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rx42;
@@ -92,8 +96,11 @@ void TradingCycleTest::transitions_data()
                                                           << none << QStringList{"all amount"};
     QTest::newRow("all-amount click, автопокупка without автомат")
         << "Timer_click_all" << false << true << none << none << none << QStringList{"all amount"};
-    QTest::newRow("confirming click ends the chain") << "Timer_buy_eth" << true << true << none << none << none
-                                                     << QStringList{"confirm"};
+    // The purchase form's amount is read first (the form empties at the click); after the click
+    // the cycle goes on with a sell-side read.
+    QTest::newRow("confirming click, then the cycle goes on")
+        << "Timer_buy_eth" << true << true << none << none << QStringList{"timer_cell_price"}
+        << QStringList{"pay amount", "confirm"};
     QTest::newRow("stop stops six timers")
         << "SpeedButton1Click" << true << true << none << all
         << QStringList{"Timer_ff1", "Timer_ff2", "Timer_switcher", "Timer_curr_switcher"} << none;
@@ -113,6 +120,7 @@ void TradingCycleTest::transitions()
     rig.ui.chbx_auto.set_checked(automat);
     rig.ui.chbx_autobuy.set_checked(autobuy);
     rig.tick(currencies);
+    rig.offer("ETH", "96,00", "96,00");  // the reads find an offer (one that does not buy)
     // Long delays everywhere, so that only the event itself acts.
     for (WindowTimer* t : rig.all_timers())
         t->set_interval(60000);
@@ -196,25 +204,28 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     rig.clock.advance(320);
     QCOMPARE(rig.running(), QStringList{"Timer_click_all"});
 
-    // 12-13. All-amount and confirming clicks; then nothing runs any more.
-    rig.clock.advance(60000);
-    QCOMPARE(rig.running(), QStringList{});
-    QCOMPARE(rig.clock.pending(), std::size_t(0));
+    // 12-13. All-amount and confirming clicks; then the cycle goes on: a sell-side read and the
+    // rotation.
+    rig.clock.advance(3600);
+    QCOMPARE(rig.running(), (QStringList{"timer_cell_price", "Timer_curr_switcher"}));
 
     QStringList timeline;
     for (const ScriptedPage::Received& r : rig.page.received())
         timeline.append(QString::number(r.at_ms - s) + " " + r.name);
     QCOMPARE(timeline, (QStringList{"0 currency ETH", "7657 view switch", "8935 order count", "9235 price",
                                     "10513 view switch", "16772 order count", "17072 price", "17392 view marks",
-                                    "17412 offer buy", "19612 all amount", "20866 price", "20886 confirm"}));
+                                    "17412 offer buy", "19612 all amount", "20866 pay amount", "20866 price",
+                                    "20886 confirm", "20886 currency BTC"}));
     QCOMPARE(rig.page.clicks(), (QStringList{"currency ETH", "view switch", "view switch", "offer buy", "all amount",
-                                             "confirm"}));
+                                             "confirm", "currency BTC"}));
     QCOMPARE(rig.page.purchase_clicks(), (QStringList{"offer buy ETH on the buy view", "all amount ETH on the buy view",
                                                       "confirm ETH on the buy view"}));
     QCOMPARE(rig.messages(), (QStringList{"Загружаем сайт", "Запускаем цикл проверки цен", "Меняем тип валюты",
                                           "Фейк-контроль - 12", "Фейк-контроль - 15",
                                           "Проверяем цены - продажа=96,00 покупка=95,00",
-                                          "9600-9500>050,запускаем покупку! "}));
+                                          "9600-9500>050,запускаем покупку! ",
+                                          "Куплено: ETH по 95.00, 5000.00 RUB, оплатить до 09:20",
+                                          "Покупка сделана - цикл проверки цен продолжается", "Меняем тип валюты"}));
     QVERIFY(rig.errors.isEmpty());
 }
 
@@ -224,13 +235,20 @@ void TradingCycleTest::rotation_against_read_delays_data()
     QTest::addColumn<int>("sell_delay");
     QTest::addColumn<int>("buy_delay");
     QTest::addColumn<bool>("price_reads");
-    QTest::addColumn<bool>("checks");
+    QTest::addColumn<int>("checks");  // 1: some check completes, 0: none, -1: either
+    QTest::addColumn<int>("raise");   // by how much the protocol says to raise the rotation; 0: no line
 
-    QTest::newRow("creation intervals: no price is ever read") << 1278 << 7657 << 7537 << false << false;
-    QTest::newRow("shown defaults: sell side only") << 8000 << 5369 << 5467 << true << false;
     // The page opens on its buy view: the first sell-side read after a change clicks the switch and
-    // waits for it (Timer_switcher's 1278 ms) before it reads.
-    QTest::newRow("rotation longer than both reads and a switch") << 14000 << 5369 << 5467 << true << true;
+    // waits for it (Timer_switcher's 1278 ms) before it reads; one check then takes the sell-side
+    // delay, 1278, 300, the buy-side delay, 300 and 250 for the answer: 12964 ms with 5369 and 5467.
+    QTest::newRow("creation intervals: no price is ever read") << 1278 << 7657 << 7537 << false << 0 << 16044;
+    QTest::newRow("the former shown defaults: sell side only") << 8000 << 5369 << 5467 << true << 0 << 4964;
+    QTest::newRow("one check exactly") << 12964 << 5369 << 5467 << true << 1 << 0;
+    QTest::newRow("a millisecond short") << 12963 << 5369 << 5467 << true << -1 << 1;
+    QTest::newRow("rotation longer than both reads and a switch") << 14000 << 5369 << 5467 << true << 1 << 0;
+    // A buy-side delay shorter than the switch's: the read clicks the switch itself and waits for it.
+    QTest::newRow("buy read before the switch: one check exactly") << 4906 << 1000 << 500 << true << 1 << 0;
+    QTest::newRow("buy read before the switch: short") << 4905 << 1000 << 500 << true << -1 << 1;
 }
 
 void TradingCycleTest::rotation_against_read_delays()
@@ -239,25 +257,48 @@ void TradingCycleTest::rotation_against_read_delays()
     QFETCH(int, sell_delay);
     QFETCH(int, buy_delay);
     QFETCH(bool, price_reads);
-    QFETCH(bool, checks);
+    QFETCH(int, checks);
+    QFETCH(int, raise);
 
     AutomationRig rig;
     watch_prices(rig, "1000000");
     rig.robot.timers.Timer_curr_switcher.set_interval(rotation);
     rig.robot.timers.timer_cell_price.set_interval(sell_delay);
     rig.robot.timers.Timer_buy_price.set_interval(buy_delay);
+    const qint64 floor = rotation_floor_ms(sell_delay, 1278, buy_delay);
+    QVERIFY(raise ? floor == rotation + raise : floor <= rotation);
 
     rig.robot.btn_searchClick();
     rig.clock.advance(60000);
 
     const QStringList names = rig.page.received_names();
     QCOMPARE(names.contains("price"), price_reads);
-    QCOMPARE(count_of(rig.messages(), "Проверяем цены") > 0, checks);
+    if (checks >= 0)
+        QCOMPARE(count_of(rig.messages(), "Проверяем цены") > 0, checks == 1);
+    // Said once for these intervals, however often the currency changes.
+    const QStringList said = only(rig.messages(), "Переключатель валют");
+    if (raise == 0) {
+        QCOMPARE(said, QStringList{});
+    } else {
+        QCOMPARE(said, QStringList{QStringLiteral("Переключатель валют %1 мс короче одной проверки цен (%2 мс: чтение "
+                                                  "продажи, переключение, чтение покупки) - ни одна проверка не "
+                                                  "завершится; увеличьте его хотя бы на %3 мс")
+                                       .arg(rotation)
+                                       .arg(rotation + raise)
+                                       .arg(raise)});
+    }
 
     QStringList expected_changes;
     for (int i = 0; i <= 60000 / rotation; ++i)
         expected_changes.append(i % 2 == 0 ? "currency ETH" : "currency BTC");
     QCOMPARE(only(names, "currency"), expected_changes);
+
+    // Other intervals in effect (a save) are said again when still too short.
+    if (raise != 0) {
+        rig.robot.timers.Timer_curr_switcher.set_interval(rotation + 1);
+        rig.clock.advance(rotation + 1);
+        QCOMPARE(only(rig.messages(), "Переключатель валют").size(), raise == 1 ? 1 : 2);
+    }
 }
 
 void TradingCycleTest::cycle_without_rotation_data()
@@ -357,12 +398,18 @@ void TradingCycleTest::purchase_chain_after_passing_check_data()
     QTest::addColumn<bool>("automat");
     QTest::addColumn<bool>("autobuy");
     QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("last_line");
+    QTest::addColumn<QStringList>("running");  // once the chain's delays are over
 
-    QTest::newRow("автомат and автопокупка") << true << true
-                                             << QStringList{"offer buy", "all amount", "confirm"};
+    const QString decided = QStringLiteral("9600-9500>050,запускаем покупку! ");
+    QTest::newRow("автомат and автопокупка: the cycle goes on")
+        << true << true << QStringList{"offer buy", "all amount", "confirm"}
+        << "Покупка сделана - цикл проверки цен продолжается" << QStringList{"timer_cell_price"};
+    // The filled form waits for a confirming click by hand, and so does the cycle.
     QTest::newRow("автопокупка unticked: ends after the all-amount click")
-        << true << false << QStringList{"offer buy", "all amount"};
-    QTest::newRow("автомат unticked: only the offer's buy button") << false << true << QStringList{"offer buy"};
+        << true << false << QStringList{"offer buy", "all amount"} << decided << QStringList{};
+    QTest::newRow("автомат unticked: only the offer's buy button")
+        << false << true << QStringList{"offer buy"} << decided << QStringList{};
 }
 
 void TradingCycleTest::purchase_chain_after_passing_check()
@@ -370,6 +417,8 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     QFETCH(bool, automat);
     QFETCH(bool, autobuy);
     QFETCH(QStringList, clicks);
+    QFETCH(QString, last_line);
+    QFETCH(QStringList, running);
 
     AutomationRig rig;
     rig.ui.chbx_auto.set_checked(automat);
@@ -380,12 +429,11 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     rig.to_buy_view();
 
     rig.robot.btn_buy_price2Click();
-    rig.clock.advance(60000);
+    rig.clock.advance(4000);  // the chain's delays at their creation values: 3.8 s
 
     QCOMPARE(rig.page.clicks(), clicks);
-    QCOMPARE(rig.messages().last(), QString("9600-9500>050,запускаем покупку! "));
-    QCOMPARE(rig.running(), QStringList{});
-    QCOMPARE(rig.clock.pending(), std::size_t(0));
+    QCOMPARE(rig.messages().last(), last_line);
+    QCOMPARE(rig.running(), running);
 }
 
 // Stop leaves the expectation flags as they are: a buy-side answer on its way when stop is pressed
@@ -406,7 +454,8 @@ void TradingCycleTest::stop_clears_no_expectation_flag()
 
     rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = false;
     rig.clock.advance(60000);
-    QCOMPARE(rig.messages(), (QStringList{"Проверяем цены - продажа=96,00 покупка=95,00",
+    QCOMPARE(rig.messages(), (QStringList{"Цикл остановлен: кнопка \"Остановить цикл\"",
+                                          "Проверяем цены - продажа=96,00 покупка=95,00",
                                           "9600-9500>050,запускаем покупку! "}));
     QCOMPARE(rig.page.clicks(), QStringList{"offer buy"});
 }
@@ -436,8 +485,9 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
 }
 
 // The decision stops the currency rotation: no currency change comes between the checked prices
-// and the chain's clicks. A chain stopped before its buy click gives the rotation back; after the
-// buy click it stays stopped, as the buy click always stopped it.
+// and the chain's clicks. A chain stopped before its buy click gives the rotation back; stopped
+// after the buy click it stays stopped, as the buy click always stopped it; a chain that ends in
+// its confirming click gives the cycle back, the rotation with it.
 void TradingCycleTest::decision_holds_the_rotation_data()
 {
     QTest::addColumn<int>("stop_at");  // ms after search; 0: no stop
@@ -449,8 +499,10 @@ void TradingCycleTest::decision_holds_the_rotation_data()
     // decision comes at 3020, the rotation would fire at 3200, the buy click comes at 5040 (once
     // the page said it shows its buy view).
     const QStringList read = {"currency ETH", "view switch", "view switch"};
-    QTest::newRow("chain runs to its end") << 0 << false << read + QStringList{"offer buy", "all amount", "confirm"}
-                                           << false;
+    // Confirmed at 6060, and the rotation moves on to the next currency at once; the sell-side
+    // read that follows finds the buy view and clicks the switch.
+    QTest::newRow("chain runs to its end")
+        << 0 << false << read + QStringList{"offer buy", "all amount", "confirm", "currency BTC", "view switch"} << true;
     // The rotation given back changes the currency at 6200; the sell-side read that follows finds
     // the buy view and clicks the switch at 7200.
     QTest::newRow("stop before the buy click") << 3500 << false << read + QStringList{"currency BTC", "view switch"}
@@ -494,4 +546,160 @@ void TradingCycleTest::decision_holds_the_rotation()
     QCOMPARE(rig.page.clicks(), clicks);
     QCOMPARE(t.Timer_curr_switcher.enabled(), rotating);
     QVERIFY(rig.errors.isEmpty());
+}
+
+// A purchase cancelled at the re-check of its price lets the rotation go on: the next currency is
+// checked. (The rotation used to start its whole interval afresh after each cancel; a currency
+// that passed every check but was cancelled every time kept the page for good.)
+void TradingCycleTest::cancelled_purchase_lets_the_rotation_go_on()
+{
+    AutomationRig rig;
+    rig.arm_to_buy();
+    rig.tick({"ETH", "BTC"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,00", "96,00");
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(30000);
+    t.Timer_buy.set_interval(500);
+    t.Timer_click_all.set_interval(500);
+    t.Timer_buy_eth.set_interval(500);
+    // ETH's price moves once its buy button is clicked, every time: each purchase is cancelled.
+    bool moved = false;
+    rig.robot.on_script_sent = [&](const QString& code) {
+        if (code != rx42::page_scripts::offer_buy_click_script())
+            return;
+        moved = !moved;
+        rig.page.set_price("ETH", ScriptedPage::View::Buy, moved ? "95,10" : "95,00");
+    };
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(3 * 60000);
+
+    const QStringList messages = rig.messages();
+    QVERIFY2(count_of(messages, "Покупка отменена - цена изменилась") >= 1, qPrintable(messages.join('\n')));
+    QVERIFY2(rig.page.clicks().contains("currency BTC"), qPrintable(messages.join('\n')));
+    QVERIFY(messages.contains("Проверяем цены - продажа=96,00 покупка=96,00"));  // BTC checked
+    QVERIFY(rig.page.purchase_clicks().filter("confirm").isEmpty());
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A sign-in form in place of the offers: one line names it at once, nothing is clicked at the page
+// while it lasts, the reads' "нет данных" lines are written once and counted; when the offers come
+// back a line says so with the count, the view is asked again and the cycle checks both sides as
+// before, on their own views.
+void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
+{
+    AutomationRig rig;
+    rig.arm_to_buy("5,00");  // no purchase: the spread stays below
+    rig.tick({"ETH", "BTC"});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,50", "95,50");
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(6000);
+    QList<std::pair<bool, QString>> told;
+    rig.robot.on_offers_state = [&told](bool gone, const QString& line) { told.append({gone, line}); };
+    QSignalSpy signed_out(&rig.robot.events(), &rx42::RobotEvents::page_signed_out);
+
+    rig.robot.btn_searchClick();
+    rig.clock.advance(20000);
+    QVERIFY(count_of(rig.messages(), "Проверяем цены") >= 2);
+
+    // Signed out: the page shows a form instead of its offers.
+    for (const QString& currency : {"ETH", "BTC"}) {
+        for (const ScriptedPage::View view : {ScriptedPage::View::Sell, ScriptedPage::View::Buy}) {
+            rig.page.remove_price(currency, view);
+            rig.page.remove_order_count(currency, view);
+        }
+    }
+    rig.page.set_marks({false, std::nullopt, false});
+    const qsizetype before = rig.messages().size();
+    rig.clock.advance(3000);
+    const QStringList at_once = rig.messages().mid(before);
+    QCOMPARE(count_of(at_once, "Нет списка предложений: вход в аккаунт?"), 1);
+    QVERIFY(rig.robot.offers_gone());
+    QCOMPARE(told, (QList<std::pair<bool, QString>>{{true, "Нет списка предложений: вход в аккаунт?"}}));
+    // The owner hears of it where the notifications reach them.
+    QCOMPARE(signed_out.size(), 1);
+    QCOMPARE(signed_out.first().first().toString(), QString("Нет списка предложений: вход в аккаунт?"));
+
+    // Minutes later: nothing clicked, nothing more written, the reads still going.
+    rig.page.clear_log();
+    const qsizetype named = rig.messages().size();
+    rig.clock.advance(3 * 60000);
+    QCOMPARE(rig.page.clicks(), QStringList{});
+    QCOMPARE(rig.messages().size(), named);
+    QVERIFY(count_of(rig.page.received_names(), "price") > 20);
+    // Every line of the episode at most once.
+    const QStringList episode = rig.messages().mid(before);
+    for (const QString& line : episode)
+        QCOMPARE(count_of(episode, line), 1);
+
+    // Signed in again: the offers come back.
+    rig.page.set_marks({});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,50", "95,50");
+    rig.clock.advance(30000);
+    const QStringList after = rig.messages().mid(named);
+    QVERIFY2(!after.isEmpty() && after.first().startsWith("Список предложений снова на странице (строк \"нет данных\" без списка: "),
+             qPrintable(after.join('\n')));
+    QVERIFY(after.first().section(": ", 1).chopped(1).toInt() > 20);
+    QVERIFY(!rig.robot.offers_gone());
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.last().first, false);
+    QCOMPARE(signed_out.size(), 1);
+    // Both sides read on their own views again: no check with the sides swapped.
+    const QStringList checks = only(after, "Проверяем цены");
+    QVERIFY(checks.size() >= 2);
+    for (const QString& check : checks)
+        QVERIFY2(check == "Проверяем цены - продажа=96,00 покупка=95,00" || check == "Проверяем цены - продажа=96,50 покупка=95,50",
+                 qPrintable(check));
+    QVERIFY(rig.page.clicks().contains("view switch"));
+    QVERIFY(rig.page.clicks().contains("currency BTC") || rig.page.clicks().contains("currency ETH"));
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A read that finds nothing on a page that still shows its offers (a price element redrawn at the
+// wrong moment) writes its line as before and is no sign-out.
+void TradingCycleTest::a_read_that_finds_nothing_once_is_no_sign_out()
+{
+    AutomationRig rig;
+    rig.ui.chbx_auto.set_checked(true);
+    rig.offer("ETH", "96,00", "95,00");
+    rig.page.remove_price("ETH", ScriptedPage::View::Sell);
+    rig.to_sell_view();
+    rig.robot.timers.Timer_ff1.set_interval(300);
+
+    rig.robot.btn_cell_priceClick();
+    rig.clock.advance(400);
+
+    QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Цена продажи - нет данных"}));
+    QCOMPARE(rig.page.received_names().last(), QString("view marks"));  // the page was asked, no click
+    QVERIFY(!rig.robot.offers_gone());
+}
+
+// A first start without a settings file, three currencies: the timers run at the values the window
+// shows, and each currency gets a completed check within its turn of the rotation.
+void TradingCycleTest::first_start_checks_every_currency_within_its_turn()
+{
+    AutomationRig rig;
+    timers_take_shown_values(rig.controls, rig.robot.timers);
+    QCOMPARE(rig.robot.timers.Timer_curr_switcher.interval(), rig.ui.se_curr_switcher.value());
+    watch_prices(rig, "1000000", {"ETH", "BNB", "BTC"});
+    rig.offer("BNB", "96,00", "95,00");
+    const int turn = rig.robot.timers.Timer_curr_switcher.interval();
+
+    rig.robot.btn_searchClick();
+    for (const char* currency : {"ETH", "BNB", "BTC"}) {
+        const qsizetype before = rig.messages().size();
+        QCOMPARE(rig.ui.Label4.text(), QString::fromLatin1(currency));
+        rig.clock.advance(turn);
+        QVERIFY2(count_of(rig.messages().mid(before), "Проверяем цены") >= 1, currency);
+    }
+    QCOMPARE(only(rig.messages(), "Переключатель валют"), QStringList{});
 }

@@ -9,6 +9,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
 #include "platform/inspection/inspection_channel.h"
@@ -70,9 +71,7 @@ struct Window {
 
     Window()
     {
-        TVelkoBrowserFrm::Startup startup;
-        startup.bind_browser_tools = &bind_browser_tools;
-        form = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs, startup);
+        form = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools);
         form->SimpleTextViewerFrm = new TSimpleTextViewerFrm(form.get());
         // The viewer is modal: read and close it as soon as it shows.
         viewer_closer.setInterval(10);

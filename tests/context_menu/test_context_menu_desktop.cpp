@@ -5,6 +5,7 @@
 
 #include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "desktop.h"
 #include "fixture_server.h"
@@ -81,9 +82,8 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     server.set_page("/app.js", "var app = 1;", "text/javascript");
 
     TestDialogs dialogs;
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    TVelkoBrowserFrm form(*rx42::testing::test_runtime(), dialogs, startup);
+    const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools);
+    TVelkoBrowserFrm& form = *window;
     form.SimpleTextViewerFrm = new TSimpleTextViewerFrm(&form);
     const ScreenshotOnFailure screenshot;
     form.show();

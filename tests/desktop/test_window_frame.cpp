@@ -7,6 +7,7 @@
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "desktop.h"
+#include "main_window_fixture.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "core/settings/settings_file.h"
@@ -119,9 +120,7 @@ void WindowFrameTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> WindowFrameTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
 void WindowFrameTest::show_at(TVelkoBrowserFrm& form, const QRect& outer)
@@ -131,9 +130,9 @@ void WindowFrameTest::show_at(TVelkoBrowserFrm& form, const QRect& outer)
     ExposureLog log(form.windowHandle());
     QVERIFY(desktop::wait_until_framed(&form));
     QVERIFY(QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, browser_timeout_ms));
-    // Late configure events of the window manager would show here. The window manager is another
-    // client of the X server and tells us nothing in order with our own requests: a time it is.
-    QTest::qWait(200);
+    // Late configure events of the window manager would show here: once it has answered a
+    // request made after them, they have been delivered.
+    QVERIFY(desktop::settle_window_manager());
 
     // Where the X server has the frame, and what the window reads as its geometry.
     QCOMPARE(desktop::frame_on_screen(&form), outer);

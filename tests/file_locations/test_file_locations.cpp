@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ordinary_user.h"
+
 #include <memory>
 
 #include <sys/stat.h>
@@ -130,18 +132,26 @@ void FileLocationsTest::system_folders_are_never_portable()
 }
 
 // The system's own answer, not the injected one: a folder this user may not write to. Root may
-// write anywhere, so only an ordinary user can show it (the package test runs it as one).
+// write anywhere, so an ordinary user shows it (as root, in a child process of that user).
 void FileLocationsTest::real_read_only_folder_is_not_taken_for_portable()
 {
     QTemporaryDir program_folder;
-    const QString program = program_folder.filePath(QStringLiteral("rx42"));
-    QCOMPARE(FileLocations::choose(program).layout(), FileLocations::Layout::portable);
-    if (::geteuid() == 0)
-        QSKIP("root may write to any folder");
-    QVERIFY(QFile::setPermissions(program_folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const FileLocations l = FileLocations::choose(program);
-    QFile::setPermissions(program_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(l.layout(), FileLocations::Layout::per_user);
+    QVERIFY(program_folder.isValid());
+    QVERIFY(rx42::testing::give_to_ordinary_user(program_folder.path()));
+    const QString folder = program_folder.path();
+    const QString failure = rx42::testing::run_as_ordinary_user([folder]() -> QString {
+        const QString program = folder + QStringLiteral("/rx42");
+        if (FileLocations::choose(program).layout() != FileLocations::Layout::portable)
+            return QStringLiteral("the user's own writable folder is not taken for portable");
+        if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+            return QStringLiteral("the folder cannot be made read-only");
+        const FileLocations l = FileLocations::choose(program);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (l.layout() != FileLocations::Layout::per_user)
+            return QStringLiteral("a read-only folder is taken for portable: ") + l.description();
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // Made with mode 0700 whatever the umask; a folder left open by hand is closed again. The

@@ -5,6 +5,7 @@
 #include "gui/text_viewer/simple_text_viewer_frm.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,6 +59,12 @@ void DialogsTest::preferences_defaults_and_tab_order()
     QCOMPARE(prefs.MaxConnectionsPerProxyEdt->value(), 32);
     QCOMPARE(prefs.MaxConnectionsPerProxyEdt->minimum(), 7);
     QCOMPARE(prefs.MaxConnectionsPerProxyEdt->maximum(), 99);
+    // The runtime's own number, which nothing changes: disabled, and the dialog says why.
+    QVERIFY(!prefs.MaxConnectionsPerProxyEdt->isEnabled());
+    auto* hint = prefs.findChild<QLabel*>(QStringLiteral("MaxConnectionsPerProxyHint"));
+    QVERIFY(hint);
+    QCOMPARE(hint->text(), QStringLiteral("fixed by the browser"));
+    QVERIFY(prefs.MaxConnectionsPerProxyEdt->toolTip().contains(QLatin1String("offers no way to change it")));
     for (const QLineEdit* e : {prefs.ProxyServerEdt, prefs.ProxyUsernameEdt, prefs.ProxyPasswordEdt,
                                prefs.ProxyScriptURLEdt, prefs.ProxyByPassListEdt, prefs.HeaderNameEdt,
                                prefs.HeaderValueEdt})

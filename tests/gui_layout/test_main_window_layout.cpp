@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -108,10 +109,11 @@ void MainWindowLayoutTest::controls_data()
     row("Label4", "QLabel", 0, "___", none);
     row("e_message", "QLineEdit", 0, none, none);
     // Options tab.
-    row("BackBtn", "QPushButton", 1, "3", none);
-    row("ForwardBtn", "QPushButton", 1, "4", none);
-    row("ReloadBtn", "QPushButton", 1, "q", none);
-    row("StopBtn", "QPushButton", 1, "=", none);
+    // The navigation buttons draw pictures (navigation_buttons_draw_pictures).
+    row("BackBtn", "QPushButton", 1, none, "Назад");
+    row("ForwardBtn", "QPushButton", 1, none, "Вперед");
+    row("ReloadBtn", "QPushButton", 1, none, "Обновить страницу");
+    row("StopBtn", "QPushButton", 1, none, "Остановить загрузку");
     row("GoBtn", "QPushButton", 1, ">", none);
     row("ConfigBtn", "QPushButton", 1, "?", none);
     row("grp2", "QGroupBox", 1, "Настройки", none);
@@ -181,9 +183,10 @@ void MainWindowLayoutTest::spin_edits_data()
                                 << "Задержка перед нажатием кнопки \"Все\"" << 2000 << 40 << 100000;
     QTest::newRow("se_buy_eth") << "Задержка  кнопки \"Купить валюту\""
                                 << "Задержка перед нажатием кнопки \"Купить валюту\"" << 3000 << 40 << 100000;
+    // Long enough for one check per currency with the delays above (rotation_floor_ms: 13686).
     QTest::newRow("se_curr_switcher")
         << "Переключатель валют" << "Интервал переключателя валют, задается в пропорции к переключателю операции"
-        << 8000 << 40 << 100000;
+        << 16000 << 40 << 100000;
     QTest::newRow("se_fake1") << "Фейк - контроль" << QString() << 20 << 1 << 100000;
     QTest::newRow("se_fake2") << QString() << QString() << 30 << 1 << 100000;
 }
@@ -253,8 +256,19 @@ void MainWindowLayoutTest::designed_contents()
         QVERIFY(b->font().bold());
         QCOMPARE(b->font().pixelSize(), 17);
     }
-    for (const QPushButton* b : {ui.BackBtn, ui.ForwardBtn, ui.ReloadBtn, ui.StopBtn})
-        QCOMPARE(b->font().family(), QStringLiteral("Webdings"));
+    // The navigation buttons: a picture each, no text a font could not draw, their captions as
+    // accessible names.
+    const std::pair<const QPushButton*, const char*> navigation[] = {
+        {ui.BackBtn, "3"}, {ui.ForwardBtn, "4"}, {ui.ReloadBtn, "q"}, {ui.StopBtn, "="}};
+    QList<QImage> pictures;
+    for (const auto& [button, caption] : navigation) {
+        QVERIFY(button->text().isEmpty());
+        const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        QVERIFY(!picture.isNull());
+        QVERIFY2(!pictures.contains(picture), caption);  // four different pictures
+        pictures << picture;
+        QCOMPARE(button->accessibleName(), QString::fromLatin1(caption));
+    }
 
     for (const PanelStatusBar* bar : {ui.StatusBar1, ui.StatusBar2}) {
         QVERIFY(ui.TabSheet1->isAncestorOf(bar));

@@ -2,14 +2,22 @@
 // happens when it cannot be written or holds garbage.
 
 #include "core/journal/journal_export.h"
+#include "core/journal/journal_history.h"
+#include "core/journal/notify_journal.h"
 #include "core/journal/journal_store.h"
+#include "core/journal/replay_report.h"
 #include "core/settings/file_locations.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "ordinary_user.h"
 
 #include <cstdio>
 
@@ -22,6 +30,8 @@ class JournalTest : public QObject {
     Q_OBJECT
 private slots:
     void rows_and_the_hourly_count_across_two_handles();
+    void older_journal_gains_the_new_columns();
+    void history_reads_purchases_and_days_a_page_at_a_time();
     void files_are_owner_only_whatever_the_umask();
     void corrupt_file_is_set_aside_and_a_new_one_begun();
     void file_taken_away_is_noticed_and_opened_again_data();
@@ -29,6 +39,8 @@ private slots:
     void unwritable_place_is_reported();
     void day_ranges_data();
     void day_ranges();
+    void period_ends_data();
+    void period_ends();
     void export_of_lines();
 };
 
@@ -75,6 +87,194 @@ void JournalTest::rows_and_the_hourly_count_across_two_handles()
     QCOMPARE(lines->at(0).run, first->run_id());
     QCOMPARE(lines->at(1).run, second->run_id());
     QCOMPARE(first->lines_between(now - 9, now + 10)->size(), std::size_t(0));
+}
+
+// A journal an older program wrote has no amount or note in its purchase steps: opened, it gains
+// both (NULL in its old rows), keeps its rows, tells its dry purchases from its live ones by their
+// step, and an older program can go on writing the columns it names. A cancelled chain is no
+// confirming click for the hourly limit.
+void JournalTest::older_journal_gains_the_new_columns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    const qint64 now = 1'700'000'000'000;
+    const auto exec_all = [&](const QStringList& statements) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+    };
+    const auto select = [&](const QString& sql) {
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next())
+                out << q.value(0).toString() + u'|' + (q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        return out;
+    };
+    exec_all({QStringLiteral("CREATE TABLE runs(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL, pid INTEGER)"),
+              QStringLiteral("CREATE TABLE purchase_steps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER "
+                             "NOT NULL, currency TEXT, step TEXT NOT NULL, price TEXT, spread TEXT)"),
+              QStringLiteral("INSERT INTO runs(started_ms, pid) VALUES(%1, 1)").arg(now - 100000),
+              QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'ETH', 'confirm', '95.00', '1.00')")
+                  .arg(now - 90000),
+              QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'ETH', 'would_buy', '94.00', '2.00')")
+                  .arg(now - 80000)});
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+    for (int open = 0; open < 2; ++open) {  // the second open finds the columns there
+        auto journal = JournalStore::open(path);
+        QVERIFY2(journal->is_open(), qPrintable(journal->error()));
+        if (open == 0) {
+            QVERIFY(journal->add_purchase_step(now - 1000, PurchaseStep::confirm, QStringLiteral("ETH"),
+                                               QStringLiteral("95.50"), QStringLiteral("0.50"),
+                                               QStringLiteral("5000.00")));
+            QVERIFY(journal->add_purchase_step(now - 500, PurchaseStep::cancel, QStringLiteral("ETH"),
+                                               QStringLiteral("95.50"), {}, {}, QStringLiteral("цена изменилась")));
+            QCOMPARE(journal->confirmations_since(now - 200000, false), std::optional<int>(2));
+        }
+        const auto purchases = journal->purchases_of(1);
+        QVERIFY(purchases);
+        QCOMPARE(int(purchases->size()), 2);
+        QVERIFY(!(*purchases)[0].dry_run);
+        QVERIFY((*purchases)[1].dry_run);
+    }
+    QCOMPARE(select(QStringLiteral("SELECT step, amount FROM purchase_steps ORDER BY id")),
+             (QStringList{"confirm|NULL", "would_buy|NULL", "confirm|5000.00", "cancel|NULL"}));
+    QCOMPARE(select(QStringLiteral("SELECT step, note FROM purchase_steps WHERE step = 'cancel'")),
+             QStringList{"cancel|цена изменилась"});
+    // An older program names its columns and goes on writing.
+    exec_all({QStringLiteral("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(1, %1, "
+                             "'BTC', 'confirm', '1.00', '0.10')")
+                  .arg(now)});
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    QCOMPARE(select(QStringLiteral("SELECT currency, amount FROM purchase_steps ORDER BY id DESC LIMIT 1")),
+             QStringList{"BTC|NULL"});
+}
+
+// The history of three days of two runs, read back a page at a time: purchase chains of every
+// kind, the newest first, with the payment the journal holds for a live one; per day the checks,
+// the purchases, the money spent where known and the best spread; days without rows skipped.
+void JournalTest::history_reads_purchases_and_days_a_page_at_a_time()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
+    JournalHistory history(path);
+    QVERIFY(!history.purchases_before(std::nullopt));  // no journal: an error, and no file made
+    QVERIFY(history.error().contains(path));
+    QVERIFY(!QFileInfo::exists(path));
+
+    const QDate first(2026, 12, 11);
+    const auto at = [&](int day, int hour, int minute = 0) {
+        return QDateTime(first.addDays(day), QTime(hour, minute)).toMSecsSinceEpoch();
+    };
+    const auto check = [](const QString& spread) {
+        PriceCheckRow row;
+        row.currency = QStringLiteral("ETH");
+        row.sell_text = QStringLiteral("96,00");
+        row.buy_text = QStringLiteral("95,00");
+        row.spread = spread;
+        row.decision = QStringLiteral("спред мал");
+        return row;
+    };
+    qint64 paid_id = 0;
+    {
+        auto journal = JournalStore::open(path);
+        QVERIFY(journal->add_price_check(at(0, 9), check(QStringLiteral("0.40"))));
+        QVERIFY(journal->add_price_check(at(0, 10), check(QStringLiteral("1.00"))));
+        QVERIFY(journal->add_purchase_step(at(0, 10, 1), PurchaseStep::confirm, QStringLiteral("ETH"),
+                                           QStringLiteral("95.00"), QStringLiteral("1.00"), QStringLiteral("5000.00")));
+        auto payments = NotifyJournal::open(path, journal->run_id());
+        PurchaseEvent bought;
+        bought.currency = QStringLiteral("ETH");
+        bought.confirmed_at = QDateTime::fromMSecsSinceEpoch(at(0, 10, 1));
+        bought.pay_by = bought.confirmed_at.addSecs(15 * 60);
+        paid_id = payments->add_unpaid(bought, false);
+        QVERIFY(paid_id > 0);
+        QVERIFY(payments->mark_paid(paid_id, at(0, 10, 9), QStringLiteral("telegram")));
+        // Day 2 has nothing; day 3: a dry run's purchase and a cancelled chain of another run.
+    }
+    {
+        auto journal = JournalStore::open(path);
+        QVERIFY(journal->add_price_check(at(2, 8), check(QString())));  // no spread: not the best
+        QVERIFY(journal->add_price_check(at(2, 8, 5), check(QStringLiteral("-0.50"))));
+        QVERIFY(journal->add_purchase_step(at(2, 8, 6), PurchaseStep::would_buy, QStringLiteral("BTC"),
+                                           QStringLiteral("1.00"), {}));
+        QVERIFY(journal->add_purchase_step(at(2, 8, 7), PurchaseStep::cancel, QStringLiteral("ETH"),
+                                           QStringLiteral("95.00"), {}, {}, QStringLiteral("цена изменилась")));
+        QVERIFY(journal->add_purchase_step(at(2, 9), PurchaseStep::confirm, QStringLiteral("ETH"),
+                                           QStringLiteral("95.10"), {}));  // no amount read
+        auto payments = NotifyJournal::open(path, journal->run_id());
+        PurchaseEvent unpaid;
+        unpaid.currency = QStringLiteral("ETH");
+        unpaid.confirmed_at = QDateTime::fromMSecsSinceEpoch(at(2, 9));
+        unpaid.pay_by = unpaid.confirmed_at.addSecs(15 * 60);
+        QVERIFY(payments->add_unpaid(unpaid, false) > 0);
+        QVERIFY(journal->add_purchase_step(at(2, 9, 1), PurchaseStep::confirm, QStringLiteral("ETH"),
+                                           QStringLiteral("95.20"), {}, QStringLiteral("700.50")));
+    }
+
+    const auto page1 = history.purchases_before(std::nullopt, 3);
+    QVERIFY2(page1, qPrintable(history.error()));
+    QCOMPARE(int(page1->size()), 3);
+    QCOMPARE((*page1)[0].price, QStringLiteral("95.20"));
+    QVERIFY(!(*page1)[0].payment_known);  // a purchase the journal has no payment of
+    QCOMPARE(history_payment_text((*page1)[0], at(2, 10)), QStringLiteral("—"));
+    QCOMPARE((*page1)[1].kind, HistoryPurchase::Kind::live);
+    QCOMPARE((*page1)[1].amount, QString());
+    QCOMPARE(history_payment_text((*page1)[1], at(2, 10)),
+             QStringLiteral("не оплачено, срок %1 (прошёл)")
+                 .arg(QDateTime::fromMSecsSinceEpoch(at(2, 9, 15)).toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    QCOMPARE((*page1)[2].kind, HistoryPurchase::Kind::cancelled);
+    QCOMPARE((*page1)[2].note, QStringLiteral("цена изменилась"));
+    const auto page2 = history.purchases_before(HistoryCursor{page1->back().at_ms, page1->back().id}, 3);
+    QVERIFY(page2);
+    QCOMPARE(int(page2->size()), 2);
+    QCOMPARE((*page2)[0].kind, HistoryPurchase::Kind::dry);
+    QCOMPARE(history_payment_text((*page2)[0], at(2, 10)), QStringLiteral("—"));
+    QCOMPARE((*page2)[1].amount, QStringLiteral("5000.00"));
+    QCOMPARE(history_payment_text((*page2)[1], at(2, 10)),
+             QStringLiteral("оплачено %1 (telegram)")
+                 .arg(QDateTime::fromMSecsSinceEpoch(at(0, 10, 9)).toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+
+    const auto days = history.days_until(first.addDays(30));
+    QVERIFY2(days, qPrintable(history.error()));
+    QCOMPARE(int(days->size()), 2);  // the day without rows is skipped
+    const HistoryDay& third = (*days)[0];
+    QCOMPARE(third.day, first.addDays(2));
+    QCOMPARE(third.checks, 2);
+    QCOMPARE(third.purchases, 2);
+    QCOMPARE(third.dry_purchases, 1);
+    QCOMPARE(third.cancelled, 1);
+    QCOMPARE(third.amounts_known, 1);
+    QCOMPARE(history_spent_text(third), QStringLiteral("700.50 (сумма известна у 1 из 2 покупок)"));
+    QCOMPARE(third.best_spread, QStringLiteral("-0.50"));
+    const HistoryDay& day1 = (*days)[1];
+    QCOMPARE(day1.day, first);
+    QCOMPARE(day1.checks, 2);
+    QCOMPARE(history_spent_text(day1), QStringLiteral("5000.00"));
+    QCOMPARE(day1.best_spread, QStringLiteral("1.00"));
+    // From a day back: that day first; a page of one day.
+    const auto from_second = history.days_until(first.addDays(1), 1);
+    QVERIFY(from_second);
+    QCOMPARE(int(from_second->size()), 1);
+    QCOMPARE(from_second->front().day, first);
+
+    const QByteArray bytes = history_csv(*page1, *days);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString csv = QString::fromUtf8(bytes.mid(3));
+    QVERIFY2(csv.startsWith(QStringLiteral("\"время\";\"запуск\";")), qPrintable(csv.left(40)));
+    QVERIFY(csv.contains(QStringLiteral("\"2026-12-13\";\"2\";\"2\";\"1\";\"1\";\"700.50\";\"1\";\"-0.50\"\r\n")));
 }
 
 void JournalTest::files_are_owner_only_whatever_the_umask()
@@ -271,15 +471,21 @@ void JournalTest::unwritable_place_is_reported()
         QVERIFY(!journal->add_purchase_step(1, PurchaseStep::confirm, {}, {}, {}));
         QCOMPARE(journal->confirmations_since(0, false), std::nullopt);
     }
-    // A read-only folder stops only a user without the administrator's rights.
-    if (::geteuid() != 0) {
-        const QString folder = dir.filePath(QStringLiteral("ro"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    // A read-only folder stops only a user without the administrator's rights: an ordinary user
+    // shows it (as root, in a child process of that user).
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rx42::testing::give_to_ordinary_user(dir.path()));
+    QVERIFY(rx42::testing::give_to_ordinary_user(folder));
+    const QString failure = rx42::testing::run_as_ordinary_user([folder]() -> QString {
+        if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+            return QStringLiteral("the folder cannot be made read-only");
         auto journal = JournalStore::open(folder + QStringLiteral("/rx42.journal.sqlite"));
-        QVERIFY(!journal->is_open());
+        const bool opened = journal->is_open();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+        return opened ? QStringLiteral("a journal was opened in a read-only folder") : QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void JournalTest::day_ranges_data()
@@ -291,7 +497,15 @@ void JournalTest::day_ranges_data()
     QTest::newRow("no blanks") << "2026.12.01-2026.12.13" << "2026-12-01 2026-12-13";
     QTest::newRow("backwards") << "2026.12.13 - 2026.12.01" << "";
     QTest::newRow("no such day") << "2026.02.30" << "";
-    QTest::newRow("other format") << "13.12.2026" << "";
+    // The window's date format and ISO are taken as well.
+    QTest::newRow("day as shown") << "13.12.2026" << "2026-12-13 2026-12-13";
+    QTest::newRow("days as shown") << "1.12.2026 - 13.12.2026" << "2026-12-01 2026-12-13";
+    QTest::newRow("ISO days") << "2026-12-01 - 2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("ISO days, no blanks") << "2026-12-01-2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("mixed") << "01.12.2026 - 2026-12-13" << "2026-12-01 2026-12-13";
+    QTest::newRow("no such day as shown") << "31.11.2026" << "";
+    QTest::newRow("a time of day") << "13.12.2026 09:30" << "";
+    QTest::newRow("month first") << "12.13.2026" << "";
     QTest::newRow("trailing text") << "2026.12.13 x" << "";
 }
 
@@ -306,6 +520,33 @@ void JournalTest::day_ranges()
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->from_ms()), got->first.startOfDay());
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(got->to_ms() - 1).date(), got->last);
     }
+}
+
+// The ends of a replay's period, as the tab's fields and --from / --to take them: the window's date
+// format and ISO, a day alone as its start or (for the end) the next midnight.
+void JournalTest::period_ends_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("end");
+    QTest::addColumn<QString>("at");  // local, ISO; empty: refused
+    QTest::newRow("day as shown") << "13.12.2026" << false << "2026-12-13T00:00:00";
+    QTest::newRow("day as shown, end") << "13.12.2026" << true << "2026-12-14T00:00:00";
+    QTest::newRow("as shown with a time") << " 13.12.2026 09:30 " << true << "2026-12-13T09:30:00";
+    QTest::newRow("ISO day") << "2026-12-13" << false << "2026-12-13T00:00:00";
+    QTest::newRow("ISO with seconds") << "2026-12-13 09:30:15" << false << "2026-12-13T09:30:15";
+    QTest::newRow("ISO with T") << "2026-12-13T09:30" << false << "2026-12-13T09:30:00";
+    QTest::newRow("no such hour") << "13.12.2026 25:00" << false << "";
+    QTest::newRow("no such day") << "30.02.2026" << false << "";
+    QTest::newRow("words") << "вчера" << false << "";
+}
+
+void JournalTest::period_ends()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, end);
+    QFETCH(QString, at);
+    const std::optional<qint64> ms = replay_date(text, end);
+    QCOMPARE(ms ? QDateTime::fromMSecsSinceEpoch(*ms).toString(Qt::ISODate) : QString(), at);
 }
 
 // Lines of a chosen day from a journal that holds others too, as text and as CSV.
@@ -329,10 +570,11 @@ void JournalTest::export_of_lines()
     QCOMPARE(QString::fromUtf8(journal_lines_text(*lines)),
              QStringLiteral("Загружаем сайт 00:00:00 2026.12.13\nФейк-контроль - a;b 01:00:00 2026.12.13\n"));
     const QString run = QString::number(journal->run_id());
-    QCOMPARE(journal_lines_csv(*lines), (QStringLiteral("\uFEFFдата,время,запуск,событие\r\n2026-12-13,00:00:00,") + run
-                                         + QStringLiteral(",Загружаем сайт\r\n2026-12-13,01:00:00,") + run
-                                         + QStringLiteral(",\"Фейк-контроль - a;b\"\r\n"))
-                                            .toUtf8());
+    QCOMPARE(journal_lines_csv(*lines),
+             (QStringLiteral("\uFEFF\"дата\";\"время\";\"запуск\";\"событие\"\r\n\"2026-12-13\";\"00:00:00\";\"") + run
+              + QStringLiteral("\";\"Загружаем сайт\"\r\n\"2026-12-13\";\"01:00:00\";\"") + run
+              + QStringLiteral("\";\"Фейк-контроль - a;b\"\r\n"))
+                 .toUtf8());
 }
 
 QTEST_GUILESS_MAIN(JournalTest)

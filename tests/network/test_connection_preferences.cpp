@@ -4,6 +4,7 @@
 // restart for a proxy the runtime takes only at its start.
 
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "platform/network/connection_handover.h"
 #include "fixture_server.h"
@@ -110,14 +111,9 @@ void ConnectionPreferencesTest::init()
     server_ = std::make_unique<FixtureServer>();
     QVERIFY(server_->start());
     system_proxy->clear();
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
     form_->PreferencesFrm = new TPreferencesFrm(form_.get());
-    form_->show();
-    QVERIFY(wait_until([&]() {
-        return form_->Chromium1.initialized() && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
-    }));
+    QVERIFY(rx42::testing::show_with_browser(*form_));
 }
 
 void ConnectionPreferencesTest::cleanup()

@@ -3,8 +3,10 @@
 
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/panel_status_bar.h"
+#include "platform/browser/browser_panel.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
@@ -44,10 +46,12 @@ QByteArray body_of(int size)
 // Serves files to download, in pieces over time so that the runtime reports progress:
 // /report.pdf (300,000 bytes, size known), /stream.txt (200,000 bytes, size not told),
 // /broken.bin (says 200,000 bytes, sends 1,000 and closes), /endless.bin (1 MB, very slowly),
-// /flood.bin (never ends, fast) and /page (a page linking to them).
+// /flood.bin (never ends, fast), /page (a page linking to them) and /opener (a page whose
+// button opens the report in a pop-up).
 class DownloadServer final : public QTcpServer {
 public:
     int requests = 0;
+    QList<QByteArray> paths;  // asked for, in order
     // Files whose connection the browser closed before the whole file was sent: the download
     // was dropped, stopped or cancelled, and the browser's network side is done with it.
     int dropped = 0;
@@ -67,6 +71,7 @@ protected:
             socket->setProperty("answered", true);
             const QByteArray path = socket->readAll().split(' ').value(1);
             ++requests;
+            paths << path;
             serve(socket, path);
         });
     }
@@ -76,6 +81,16 @@ private:
     {
         if (path == "/page") {
             const QByteArray body = "<html><body><a id=\"report\" href=\"/report.pdf\">report</a></body></html>";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        if (path == "/opener") {
+            // A button filling the top left of the view opens the report in a pop-up.
+            const QByteArray body = "<html><body style=\"margin:0\"><button style=\"width:400px;height:300px\" "
+                                    "onclick=\"window.open('/report.pdf', 'pop', 'width=300,height=200')\">open</button>"
+                                    "</body></html>";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
                           + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
@@ -164,7 +179,6 @@ private slots:
     void downloads_running_at_the_end_leave_no_partial_files();
 
 private:
-    bool show_with_browser();
     // Loads `path` of the server in the main window's browser.
     bool load(const QString& path);
     QString documents(const QString& name = {}) const;
@@ -195,10 +209,8 @@ void DownloadsTest::init()
     QVERIFY(server_->start());
     errors_.clear();
     set_error_presenter([this](const QString& text) { errors_ << text; });
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
-    QVERIFY(show_with_browser());
+    form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
+    QVERIFY(rx42::testing::show_with_browser(*form_));
 }
 
 void DownloadsTest::cleanup()
@@ -210,14 +222,6 @@ void DownloadsTest::cleanup()
     // Downloads never ask the user anything.
     QVERIFY(dialogs_.save_requests.isEmpty());
     QVERIFY(dialogs_.messages.isEmpty());
-}
-
-bool DownloadsTest::show_with_browser()
-{
-    form_->show();
-    return wait_until([&]() {
-        return form_->Chromium1.initialized() && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
-    });
 }
 
 bool DownloadsTest::load(const QString& path)
@@ -343,16 +347,31 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
 
 void DownloadsTest::popup_downloads_are_not_carried_out()
 {
-    QVERIFY(load(QStringLiteral("/page")));
-    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page")); }));
-    const int before = server_->requests;
-    form_->Chromium1.execute_in_main_frame(QStringLiteral("window.open('/report.pdf', 'pop', 'width=300,height=200');"));
-    // The pop-up asked for the file; nothing is saved and nothing is shown. The runtime reports
-    // nothing of such a download (no offer, no end) and its connection may stay open until the
-    // file is sent: with no event to wait for, a time is waited out, then the component's queue.
-    QVERIFY(wait_until([&]() { return server_->requests > before; }));
-    QTest::qWait(1500);
+    QVERIFY(load(QStringLiteral("/opener")));
+    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/opener"))
+                                   && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished"); }));
+    // The runtime offers every download; the program has answered by the time this hears of it.
+    QStringList offered;
+    const QMetaObject::Connection watch = connect(
+        rx42::testing::test_runtime()->profile(), &QWebEngineProfile::downloadRequested, this,
+        [&](QWebEngineDownloadRequest* request) {
+            const bool taken = request->state() != QWebEngineDownloadRequest::DownloadRequested;
+            offered << request->suggestedFileName() + (taken ? QStringLiteral(": taken") : QStringLiteral(": declined"));
+        });
+    // A page opens a pop-up only on a user's gesture: a click into the view. The pop-up asks for
+    // the file; the program declines it, and nothing is saved or shown. The next download, one
+    // the page's browser asks for after it (no navigation, which would cancel one still
+    // pending), is carried out to its end with nothing of the pop-up's before it or with it.
+    QTest::mouseClick(form_->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QVERIFY(wait_until([&]() { return !offered.isEmpty(); }));
+    QCOMPARE(server_->paths.count("/report.pdf"), 1);
+    form_->Chromium1.page_of(form_->Chromium1.browser_id())->download(QUrl(server_->url(QStringLiteral("/stream.txt"))));
+    const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
+    QCOMPARE(seen.constLast(), documents(QStringLiteral("stream.txt")) + QStringLiteral(" completed"));
     QVERIFY(settle_page(form_->Chromium1));
+    disconnect(watch);
+    QCOMPARE(offered, (QStringList{QStringLiteral("report.pdf: declined"), QStringLiteral("stream.txt: taken")}));
+    QVERIFY2(seen.filter(QStringLiteral("report")).isEmpty(), qPrintable(seen.join(QLatin1String(" | "))));
     QVERIFY(!QFileInfo::exists(documents(QStringLiteral("report.pdf"))));
     QVERIFY(!form_->ui.StatusBar1->panel_text(1).contains(QLatin1String("report")));
 }

@@ -334,7 +334,6 @@ ConnectionSettings sample_settings()
     s.proxy_password = QString::fromUtf8("p@ss wörd\n\"'");
     s.proxy_script_url = QStringLiteral("data:,function FindProxyForURL(){return 'DIRECT'}");
     s.proxy_bypass_list = QStringLiteral("<local>,*.example");
-    s.max_connections_per_proxy = 48;
     s.custom_header_name = QStringLiteral("X-Rx42");
     s.custom_header_value = QStringLiteral("value 1");
     return s;
@@ -347,17 +346,14 @@ void NetworkUnitsTest::proxy_values_mark_the_preferences_changed_only_when_they_
     BrowserRuntime runtime;
     ConnectionPreferences preferences(runtime);
     QVERIFY(preferences.set_custom_header(QStringLiteral("X-Kept"), QStringLiteral("kept")));
-    QVERIFY(preferences.set_max_connections_per_proxy(40));
 
-    // The same proxy values, with another header and count in the struct: nothing changes.
+    // The same proxy values, with another header in the struct: nothing changes.
     ConnectionSettings values = preferences.settings();
     values.custom_header_name = QStringLiteral("X-Other");
     values.custom_header_value = QString();
-    values.max_connections_per_proxy = 7;
     preferences.set_proxy(values);
     QVERIFY(!preferences.changed());
     QCOMPARE(preferences.settings().custom_header_name, QStringLiteral("X-Kept"));
-    QCOMPARE(preferences.settings().max_connections_per_proxy, 40);
 
     // One proxy value differs: every proxy value is taken, and applying clears the mark.
     values.proxy_type = ConnectionSettings::proxy_fixed_servers;
@@ -377,7 +373,6 @@ void NetworkUnitsTest::proxy_values_mark_the_preferences_changed_only_when_they_
     preferences.set_proxy(other);
     QVERIFY(preferences.settings().same_proxy(other));
     QCOMPARE(preferences.settings().custom_header_name, QStringLiteral("X-Kept"));
-    QCOMPARE(preferences.settings().max_connections_per_proxy, 40);
 }
 
 void NetworkUnitsTest::proxy_credentials_are_answered_once_per_request()
@@ -491,7 +486,6 @@ void NetworkUnitsTest::handover_refuses_what_typing_refuses()
         {"bypass list with a quote", [](ConnectionSettings& s) { s.proxy_bypass_list = QStringLiteral("a.example\"x"); }},
         {"unknown proxy type", [](ConnectionSettings& s) { s.proxy_type = 9; }},
         {"unknown scheme", [](ConnectionSettings& s) { s.proxy_scheme = 7; }},
-        {"too many connections", [](ConnectionSettings& s) { s.max_connections_per_proxy = 100; }},
     };
     QByteArray program("rx42");
     for (const auto& [name, spoil] : cases) {

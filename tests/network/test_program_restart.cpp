@@ -113,6 +113,10 @@ private:
     // The secrets appear in no command line or environment of the program's processes, and in
     // none of its files.
     void check_no_secret_leaked();
+    // Waits until the practice run has ended `count` more price checks (each ends with a
+    // protocol line; the pages here have no prices): the program's own timers have run meanwhile.
+    // False when the program ended first or a minute passed.
+    bool wait_for_price_checks(int count);
 
     QTemporaryDir folder_;
     QString program_;
@@ -181,6 +185,15 @@ bool ProgramRestartTest::run(const QString& kind, const QString& detail, const Q
     if (!process_.waitForStarted())
         return false;
     return wait_until([&]() { return arrived() || process_.state() == QProcess::NotRunning; }, 60000) && arrived();
+}
+
+bool ProgramRestartTest::wait_for_price_checks(int count)
+{
+    const QByteArray check_ended = QStringLiteral("Проверка цен невозможна").toUtf8();
+    const qsizetype before = output_.count(check_ended);
+    return wait_until([&]() { return output_.count(check_ended) >= before + count || process_.state() == QProcess::NotRunning; },
+                      60000)
+        && output_.count(check_ended) >= before + count;
 }
 
 void ProgramRestartTest::check_no_secret_leaked()
@@ -260,8 +273,8 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QVERIFY(run(kind, QString(), server_->url(QStringLiteral("/plain")).toString(), QByteArray(),
                     [&]() { return server_->requests("/plain") > 0; }));
         QVERIFY(wait_until([&]() { return output_.contains("The connection settings handed over are damaged; the defaults are used."); }));
-        // That it goes on has no event of its own to wait for: a time it is.
-        QTest::qWait(1000);
+        // It goes on: the next price check of its practice run ends.
+        QVERIFY2(wait_for_price_checks(1), output_.right(2000).constData());
         QCOMPARE(process_.state(), QProcess::Running);
         QVERIFY(!server_->last_request("/plain").contains("Injected"));
         QVERIFY(!server_->last_request("/plain").contains("X-Rx42-Test"));
@@ -291,9 +304,9 @@ void ProgramRestartTest::restarts_with_the_proxy_handed_over()
         QVERIFY(run(kind, QString::number(http_->serverPort()), server_->url(QStringLiteral("/near")).toString(),
                     QByteArray(), [&]() { return output_.contains("did not accept the user name and password"); }));
         QVERIFY2(output_.contains("The proxy server 127.0.0.1 did not accept"), output_.right(2000).constData());
-        // A retry of its own would come from a timer of the program, which tells this process
-        // nothing: a time is waited out.
-        QTest::qWait(3000);
+        // A retry of its own would come from a timer of the program: the program's own cadence,
+        // the next price check of its practice run, is waited for.
+        QVERIFY2(wait_for_price_checks(1), output_.right(2000).constData());
         QCOMPARE(http_->requests_for(QStringLiteral("GET http://127.0.0.1:%1/near ").arg(port)), 2);
         QVERIFY(http_->requests().first().header("Proxy-Authorization").isEmpty());
         QCOMPARE(http_->requests().at(1).header("Proxy-Authorization"), "Basic " + QByteArray("rx42:" + kPassword).toBase64());

@@ -313,10 +313,10 @@ void NotifyChannelsTest::notifier_reminds_and_records_outcomes()
     emit events.purchase_confirmed(unpaid.confirmed(bought));
     QVERIFY(unpaid.mark_paid(unpaid.unpaid().last().id, QStringLiteral("окно")));
     clock.advance(20 * 60 * 1000);
-    QVERIFY(wait_until([&] { return api.messages().size() == 4; }));
-    QTest::qWait(300);
-    QCOMPARE(api.messages().size(), 4);  // the second's message and its paid mark
+    QVERIFY(wait_until([&] { return api.messages().size() == 4; }));  // the second's message and its paid mark
     QVERIFY(api.texts()[3].contains(QStringLiteral("Оплата отмечена: ETH по 95.00")));
+    // That no reminder follows is checked below: the daily summary goes through the same channel
+    // after anything due before it.
 
     const std::unique_ptr<NotifyJournal> reader = NotifyJournal::open(path, 0);
     const auto left = reader->unpaid(false);
@@ -334,6 +334,7 @@ void NotifyChannelsTest::notifier_reminds_and_records_outcomes()
     QCOMPARE(api.texts()[4].section(u'\n', 1),
              QStringLiteral("Итоги дня 13.12.2026: проверок 1, покупок 0, лучший спред 1.25, не оплачено 1"));
     QVERIFY(wait_until([&] { return channel.pending() == 0; }));  // its answer has come back
+    QCOMPARE(api.messages().size(), 5);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
     {

@@ -13,6 +13,8 @@
 #include "fake_bot_api.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/velko_browser_frm.h"
+#include "gui/trader/purchase_banner.h"
+#include "main_window_fixture.h"
 #include "platform/notify/token_store.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
@@ -68,9 +70,8 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     FakeBotApi api(token);
     QVERIFY(api.start());
     TestDialogs dialogs;
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    TVelkoBrowserFrm form(*test_runtime(), dialogs, startup);
+    const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::trading);
+    TVelkoBrowserFrm& form = *window;
     QTabWidget* tabs = form.ui.PageControl1;
     QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("Уведомления"));
     QWidget* tab = tabs->widget(tabs->count() - 1);
@@ -113,6 +114,34 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     qobject_cast<QPushButton*>(find("btn_mark_paid"))->click();
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(!form.automation->unpaid().hold_reason().has_value());
+
+    // The work tab's banner: up over the page while a purchase waits, with its amount and pay-by
+    // time; its "Оплачено" is the same mark, and the banner goes, giving the page its room back.
+    auto* banner = form.ui.TabSheet1->findChild<PurchaseBanner*>(QStringLiteral("pnl_purchase_banner"));
+    QVERIFY(banner);
+    QVERIFY(banner->isHidden());
+    const QRect page_before = form.ui.CEFWindowParent1->geometry();
+    bought.amount = QStringLiteral("5000.00");
+    bought.confirmed_at = QDateTime::currentDateTime();
+    form.automation->unpaid().confirmed(bought);
+    bought.currency = QStringLiteral("BTC");
+    form.automation->unpaid().confirmed(bought);
+    QVERIFY(!banner->isHidden());
+    const QString pay_by_now = pay_by_text(bought.confirmed_at.addSecs(15 * 60), QDateTime::currentDateTime());
+    QCOMPARE(banner->text(), QStringLiteral("Куплено: ETH по 95.00, 5000.00 RUB - оплатите до %1 (не оплачено покупок: 2)")
+                                 .arg(pay_by_now));
+    const QRect page_under = form.ui.CEFWindowParent1->geometry();
+    QCOMPARE(page_under.top(), page_before.top() + banner->height());
+    QCOMPARE(page_under.bottom(), page_before.bottom());
+    QCOMPARE(banner->geometry().bottom() + 1, page_under.top());
+    banner->paid_button()->click();
+    QVERIFY(banner->text().startsWith(QStringLiteral("Куплено: BTC")));
+    QCOMPARE(list->rowCount(), 1);
+    banner->paid_button()->click();
+    QVERIFY(banner->isHidden());
+    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(form.ui.CEFWindowParent1->geometry(), page_before);
+    QVERIFY(form.ui.e_message->text().startsWith(QStringLiteral("Оплата отмечена (окно): BTC по 95.00")));
 }
 
 int main(int argc, char** argv)

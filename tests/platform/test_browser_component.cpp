@@ -679,9 +679,9 @@ void BrowserComponentTest::a_killed_renderer_is_reported_and_its_readings_answer
     h.page_life.clear();
     h.component.execute_in_main_frame(QStringLiteral("var end = Date.now() + 60000; while (Date.now() < end) {}"));
     h.component.execute_for_answer(QStringLiteral("console.log(document.title);"));
-    // The page's thread is held on purpose, so no script can order this check: it only shows
-    // that nothing answered before the kill.
-    QTest::qWait(300);
+    // The page's thread is held on purpose, so no script can order this check: it shows that
+    // nothing answered before the kill, once everything the component had queued is delivered.
+    rx42::testing::settle_events();
     QCOMPARE(h.answers, QStringList{});
     QElapsedTimer clock;
     clock.start();

@@ -17,6 +17,8 @@ private slots:
     void pages_it_refuses();
     void timeouts_data();
     void timeouts();
+    void dry_run_endings_data();
+    void dry_run_endings();
 };
 
 // Accepted pages are loaded in the form that was checked.
@@ -116,6 +118,40 @@ void PracticeOptionsTest::timeouts()
     }
     QVERIFY2(options, qPrintable(error));
     QCOMPARE(options->timeout_seconds, taken);
+    QCOMPARE(arguments, QStringList{});
+}
+
+// A dry run ends at its timeout, or after the dry purchases asked for, which make a dry run by
+// themselves.
+void PracticeOptionsTest::dry_run_endings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("dry_run");
+    QTest::addColumn<int>("purchases");  // 0: none asked for; -1: refused
+
+    QTest::newRow("dry run to its timeout") << QStringList{"--dry-run"} << true << 0;
+    QTest::newRow("dry purchases alone") << QStringList{"--dry-purchases", "3"} << true << 3;
+    QTest::newRow("both") << QStringList{"--dry-run", "--dry-purchases", "1"} << true << 1;
+    QTest::newRow("none") << QStringList{"--dry-purchases", "0"} << false << -1;
+    QTest::newRow("not a number") << QStringList{"--dry-purchases", "two"} << false << -1;
+    QTest::newRow("missing") << QStringList{"--dry-purchases"} << false << -1;
+}
+
+void PracticeOptionsTest::dry_run_endings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, dry_run);
+    QFETCH(int, purchases);
+    QString error;
+    const std::optional<PracticeOptions> options = take_practice_options(arguments, error);
+    if (purchases < 0) {
+        QVERIFY(!options);
+        QCOMPARE(error, QStringLiteral("--dry-purchases needs a number of dry purchases, 1 or more"));
+        return;
+    }
+    QVERIFY2(options, qPrintable(error));
+    QCOMPARE(options->dry_run, dry_run);
+    QCOMPARE(options->dry_purchases.value_or(0), purchases);
     QCOMPARE(arguments, QStringList{});
 }
 

@@ -27,6 +27,29 @@ const QRegularExpression kProtocolLine(QStringLiteral("^(.*) \\d\\d:\\d\\d:\\d\\
 // The purchase message ends in a blank: two blanks before the stamp.
 const QRegularExpression kPurchaseLine(
     QStringLiteral("^(\\d+)-(\\d+)>(\\d+),запускаем покупку!  \\d\\d:\\d\\d:\\d\\d \\d{4}\\.\\d\\d\\.\\d\\d$"));
+// After the confirming click: what was bought, for how much, and by when to pay.
+const QRegularExpression kBoughtLine(QStringLiteral(
+    "^Куплено: ETH по (\\d+\\.\\d\\d), (\\d+\\.\\d\\d) RUB, оплатить до (\\d\\d:\\d\\d) \\d\\d:\\d\\d:\\d\\d \\d{4}\\.\\d\\d\\.\\d\\d$"));
+
+// The line of the decision, and the two lines that follow it after the confirming click.
+struct PurchaseLines {
+    qsizetype decided = -1;
+    QRegularExpressionMatch bought;
+    QString next;
+};
+PurchaseLines purchase_lines(const QStringList& lines)
+{
+    PurchaseLines found;
+    for (qsizetype i = 0; i < lines.size() && found.decided < 0; ++i) {
+        if (kPurchaseLine.match(lines[i]).hasMatch())
+            found.decided = i;
+    }
+    if (found.decided >= 0) {
+        found.bought = kBoughtLine.match(lines.value(found.decided + 1));
+        found.next = lines.value(found.decided + 2);
+    }
+    return found;
+}
 
 // Nothing this test's own environment sets for the browser reaches the program: it finds its way
 // without a display by itself.
@@ -58,6 +81,7 @@ private slots:
     void refuses_before_any_browser_starts();
     void rotation_buys_only_the_checked_currency();
     void moved_price_is_cancelled();
+    void dry_run_keeps_checking_and_touches_nothing();
     void unwritable_journal_stops_before_the_page();
     void journal_outlives_a_kill_and_limits_hold_across_runs();
 
@@ -137,11 +161,20 @@ void PracticeRunTest::buys_on_the_practice_page_and_ends_with_0()
     }
     QVERIFY(QRegularExpression(QStringLiteral("^Проверяем цены - продажа=\\S+ покупка=\\S+$")).match(messages.at(at)).hasMatch());
     QCOMPARE(r.lines.filter(QStringLiteral("запускаем покупку")).size(), 1);
-    const QRegularExpressionMatch purchase = kPurchaseLine.match(r.lines.last());
-    QVERIFY2(purchase.hasMatch(), qPrintable(r.lines.last()));
+    // The decision, then after the confirming click what was bought (the amount the practice
+    // page's all-amount button filled in) with the time to pay by, and that the cycle goes on.
+    const PurchaseLines after = purchase_lines(r.lines);
+    QVERIFY2(after.decided >= 0, qPrintable(output));
+    const QRegularExpressionMatch purchase = kPurchaseLine.match(r.lines.at(after.decided));
+    QVERIFY2(after.bought.hasMatch(), qPrintable(output));
+    QVERIFY2(after.bought.captured(2).toDouble() > 0, qPrintable(output));
+    const QTime stamp = QTime::fromString(r.lines.at(after.decided + 1).right(19).left(8), QStringLiteral("hh:mm:ss"));
+    QCOMPARE(QTime::fromString(after.bought.captured(3), QStringLiteral("HH:mm")),
+             QTime(stamp.hour(), stamp.minute()).addSecs(15 * 60));
+    QVERIFY2(after.next.startsWith(QStringLiteral("Покупка сделана - цикл проверки цен продолжается")), qPrintable(output));
     // The purchase follows a check of the same prices, and its spread is above the threshold of
     // the settings (50,00).
-    const QString check = messages.at(messages.size() - 2);
+    const QString check = messages.at(after.decided - 1);
     QVERIFY2(check.startsWith(QStringLiteral("Проверяем цены - продажа=")), qPrintable(check));
     const auto digits = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("[.,]"))); };
     const QRegularExpressionMatch prices =
@@ -175,7 +208,7 @@ void PracticeRunTest::buys_with_the_built_in_settings_without_a_settings_file()
     const Run r = run({QStringLiteral("--practice"), QStringLiteral("--practice-timeout"), QStringLiteral("120")}, 200000,
                       {}, folder.path());
     QVERIFY2(r.exit_code == 0, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.exit_code).arg(r.lines.join(u'\n'), r.errors.right(3000))));
-    QVERIFY2(kPurchaseLine.match(r.lines.value(r.lines.size() - 1)).hasMatch(), qPrintable(r.lines.join(u'\n')));
+    QVERIFY2(purchase_lines(r.lines).bought.hasMatch(), qPrintable(r.lines.join(u'\n')));
     QVERIFY2(r.errors.contains(QStringLiteral("the practice run uses the built-in practice settings")), qPrintable(r.errors));
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("rx42.ini"))));
 }
@@ -373,6 +406,36 @@ void PracticeRunTest::moved_price_is_cancelled()
     const int cancels = server.requests(QStringLiteral("/click/cancel-purchase/ETH"));
     QVERIFY2(cancels >= 1 && cancels >= buy_clicks - 1, qPrintable(run.report()));
     QCOMPARE(clicks_of(server, QStringLiteral("confirm-purchase")), QStringLiteral("ETH=0 BTC=0"));
+}
+
+// A dry run on a page that reports every click: it goes on checking after each "would buy" line
+// (it used to end at the first) and never clicks the offer's buy button, the all-amount button or
+// the confirming button; it ends after the dry purchases asked for.
+void PracticeRunTest::dry_run_keeps_checking_and_touches_nothing()
+{
+    FixtureServer server;
+    QVERIFY(server.start());
+    const QUrl url = served_page(server, QStringLiteral("dry"), QString(), rx42::testing::kWideSpread);
+    QVERIFY(url.isValid());
+    ProgramRun run;
+    QVERIFY(run.prepare(QStringLiteral(RX42_EXECUTABLE), QStringLiteral(RX42_PRACTICE_SETTINGS)));
+    run.start({QStringLiteral("--practice"), url.toString(), QStringLiteral("--dry-purchases"), QStringLiteral("3"),
+               QStringLiteral("--practice-timeout"), QStringLiteral("240")});
+    QVERIFY2(run.wait_for_end(300000), qPrintable(run.report()));
+    QVERIFY2(run.exit_code() == 0, qPrintable(run.report()));
+
+    const QStringList dry = run.lines().filter(QStringLiteral("Пробный прогон - купили бы ETH по цене "));
+    QCOMPARE(dry.size(), 3);
+    QVERIFY2(run.lines().filter(QStringLiteral("Проверяем цены")).size() >= 3, qPrintable(run.report()));
+    QVERIFY2(run.lines().filter(QStringLiteral("Куплено")).isEmpty(), qPrintable(run.report()));
+    for (const char* chain : {"buy-offer", "all-amount", "confirm-purchase", "cancel-purchase"})
+        QCOMPARE(clicks_of(server, QLatin1String(chain)), QStringLiteral("ETH=0 BTC=0"));
+    // The cycle's own clicks went on: a switch to the sell view before each check.
+    QVERIFY2(server.requests(QStringLiteral("/click/view-switch:sell/ETH")) >= 3, qPrintable(run.report()));
+    QVERIFY2(run.errors().contains(QStringLiteral("practice run: the dry run wrote 3 dry purchases")), qPrintable(run.report()));
+    // The journal says dry: would-buy steps, no click's step.
+    QCOMPARE(journal_column(run.folder(), QStringLiteral("SELECT step FROM purchase_steps")),
+             (QStringList{"would_buy", "would_buy", "would_buy"}));
 }
 
 // A journal that cannot be opened (a folder has its name; no user's rights help there): the

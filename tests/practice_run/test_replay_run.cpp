@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QSqlDatabase>
@@ -56,6 +57,24 @@ QStringList confirmations(const QString& path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("confirms"));
     return out;
+}
+
+// The command line's lines as the tab shows them: its summary in Russian, a purchase's ISO time
+// with seconds in the window's date format.
+QString summary_as_shown(QString printed)
+{
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+)\\), mean spread ")),
+                    QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3), средний спред "));
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+)$")),
+                    QStringLiteral("проверок \\1, порогов \\2, робот купил \\3"));
+    return printed;
+}
+
+QString purchase_as_shown(const QString& printed)
+{
+    QStringList fields = printed.split(u'\t');
+    fields[0] = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return fields.join(u'\t');
 }
 
 }  // namespace
@@ -119,7 +138,7 @@ void ReplayRunTest::practice_run_replayed()
     const QStringList fields = lines[1].split(u'\t');
     QCOMPARE(fields.size(), 6);
     QCOMPARE(fields[2] + u'|' + fields[3], confirmed[0]);
-    QVERIFY2(lines[2].startsWith(QStringLiteral("checks %1, purchases 1 (live 1), mean spread ").arg(checks->size())),
+    QVERIFY2(lines[2].startsWith(QStringLiteral("checks %1, purchases 1 (live 1, dry 0), mean spread ").arg(checks->size())),
              qPrintable(lines[2]));
 
     // A sweep: purchases never grow with the threshold; the run's own (50,00) buys once, a
@@ -139,7 +158,7 @@ void ReplayRunTest::practice_run_replayed()
             QCOMPARE(purchases, 1);
     }
     QCOMPARE(sweep[11].split(u'\t')[1], QStringLiteral("0"));
-    QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1").arg(checks->size()));
+    QCOMPARE(sweep[12], QStringLiteral("checks %1, thresholds 11, live purchases 1, dry 0").arg(checks->size()));
 
     // The window's tab on the same journal and settings shows the same figures: the sweep's rows,
     // then the purchase at the run's own threshold, with the summaries the command line printed.
@@ -164,11 +183,11 @@ void ReplayRunTest::practice_run_replayed()
         QVERIFY(run_tab(tab.btn_replay_sweep));
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(u'\n')));
         QCOMPARE(rows_of(tab.tbl_replay_sweep), sweep.mid(1, 11));
-        QCOMPARE(tab.lbl_replay_summary->text(), sweep[12]);
+        QCOMPARE(tab.lbl_replay_summary->text(), summary_as_shown(sweep[12]));
         QVERIFY(run_tab(tab.btn_replay_run));
-        QCOMPARE(rows_of(tab.tbl_replay_would), lines.mid(1, 1));
+        QCOMPARE(rows_of(tab.tbl_replay_would), QStringList{purchase_as_shown(lines[1])});
         QCOMPARE(rows_of(tab.tbl_replay_live).size(), 1);
-        QCOMPARE(tab.lbl_replay_summary->text(), lines[2]);
+        QCOMPARE(tab.lbl_replay_summary->text(), summary_as_shown(lines[2]));
     }
 
     // A cap below the price refuses the purchase.
@@ -176,7 +195,7 @@ void ReplayRunTest::practice_run_replayed()
         run_replay({QStringLiteral("--max-price"), QStringLiteral("ETH=1000.00")});
     QVERIFY2(cap_code == 0, qPrintable(cap_errors));
     QCOMPARE(capped.size(), 2);
-    QVERIFY2(capped[1].contains(QStringLiteral("purchases 0 (live 1)")) && capped[1].contains(QStringLiteral("предел=")),
+    QVERIFY2(capped[1].contains(QStringLiteral("purchases 0 (live 1, dry 0)")) && capped[1].contains(QStringLiteral("предел=")),
              qPrintable(capped[1]));
 
     QCOMPARE(digest(journal), before);

@@ -73,6 +73,7 @@ private slots:
     void cycle_does_not_buy_data();
     void cycle_does_not_buy();
     void currency_rotation_clicks_the_tabs_in_turn();
+    void empty_offer_list_is_named_and_not_clicked_at();
 };
 
 void RobotBrowserTest::reads_bring_back_what_the_page_shows_data()
@@ -256,9 +257,10 @@ void RobotBrowserTest::reads_without_a_value_answer_in_their_turn_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("fake");
 
-    // The order-count and price scripts fail in the page: the first offer is not there.
+    // The order-count and price scripts fail in the page: the first offer is not there. The page,
+    // asked at once, shows no offer list: it is named, and the price read's line is counted instead.
     QTest::newRow("script failing in the page")
-        << "?offers=0" << QStringList{"Фейк-контроль - нет данных", "Цена продажи - нет данных"} << true;
+        << "?offers=0" << QStringList{"Фейк-контроль - нет данных", "Нет списка предложений: вход в аккаунт?"} << true;
     // console.log of an empty text writes no line; the answer is that empty text all the same.
     QTest::newRow("empty texts") << "?orders_sell_ETH=&sell_ETH=" << QStringList{"Фейк-контроль - "} << false;
 }
@@ -430,7 +432,6 @@ void RobotBrowserTest::cycle_does_not_buy_data()
     // price: 9600-5>5000, a purchase.
     QTest::newRow("empty buy-side price") << "?sell=96.00&buy=&orders_sell=5&orders_buy=5"
                                           << "Проверка цен невозможна - не число: покупка=" << "";
-    QTest::newRow("no offer to read") << "?offers=0" << "Проверка цен невозможна - нет данных: покупка" << "";
     // Lines of the page with a number in them would make a spread of 955000-1.
     QTest::newRow("page noise with numbers")
         << "?sell_ETH=9550.00&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40&noise=20&noise_text=1"
@@ -473,6 +474,34 @@ void RobotBrowserTest::cycle_does_not_buy()
     QVERIFY(r.purchases().isEmpty());
     QVERIFY(r.protocol.filter(QStringLiteral("запускаем покупку")).isEmpty());
     QVERIFY(!r.robot.timers.Timer_buy.enabled());
+    QVERIFY(handler_errors.isEmpty());
+}
+
+// A page whose offer list is empty: one line names it, and while the reads go on nothing is
+// clicked at it and nothing more is written.
+void RobotBrowserTest::empty_offer_list_is_named_and_not_clicked_at()
+{
+    Rig r;
+    QVERIFY(r.open(QStringLiteral("?offers=0")));
+    r.short_delays();
+    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+    r.ui.chbx_auto.set_checked(true);
+    r.ui.chbx_autobuy.set_checked(true);
+    r.tick_currencies({0, 3});
+
+    r.robot.btn_searchClick();
+    QTRY_VERIFY_WITH_TIMEOUT(r.robot.offers_gone(), 30000);
+    QCOMPARE(r.protocol.count(QStringLiteral("Нет списка предложений: вход в аккаунт?")), 1);
+    const QStringList clicks_then = r.clicks();
+    const qsizetype lines_then = r.protocol.size();
+    // Reads go on: four more price reads, each answered, then the page has nothing more to say.
+    const int reads_then = r.count_sent(page_scripts::price_script());
+    QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(page_scripts::price_script()) >= reads_then + 4, 60000);
+    QVERIFY(rx42::testing::settle_page(r.component));
+    r.robot.SpeedButton1Click();
+    QCOMPARE(r.clicks(), clicks_then);
+    QCOMPARE(r.protocol.mid(lines_then), QStringList{QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\"")});
+    QVERIFY(r.purchases().isEmpty());
     QVERIFY(handler_errors.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "core/automation/page_scripts.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/trading_bindings.h"
@@ -65,9 +66,7 @@ void TradingButtonsTest::initTestCase()
     QFile::remove(settings_path_);
     set_error_presenter([this](const QString& text) { dialogs_.message_box(text); });
 
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    form_ = std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     QTRY_VERIFY_WITH_TIMEOUT(form_->Chromium1.initialized(), 30000);
@@ -113,16 +112,20 @@ void TradingButtonsTest::each_button_data()
     QTest::newRow("search: one currency, the cycle begins on the sell side")
         << "btn_search" << none << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}
         << false;
-    QTest::newRow("sell-side order count") << "btn_cell_price" << none << QStringList{marks, ps::order_count_script()}
+    // about:blank has no offer list either: the read that finds nothing asks the page whether it
+    // shows one (the marks again), and it does not. From then on the robot clicks nothing at it
+    // and its reads go to whatever view it shows, without asking.
+    QTest::newRow("sell-side order count") << "btn_cell_price" << none
+                                           << QStringList{marks, ps::order_count_script(), marks}
                                            << QStringList{"Timer_ff1"} << true;
-    QTest::newRow("sell-side price") << "btn_cell_price2" << none << QStringList{marks, ps::price_script()}
+    QTest::newRow("sell-side price") << "btn_cell_price2" << none << QStringList{ps::price_script()}
                                      << QStringList{"Timer_buy_price", "Timer_switcher"} << true;
-    QTest::newRow("buy-side order count") << "btn_buy_price" << none << QStringList{marks, ps::order_count_script()}
+    QTest::newRow("buy-side order count") << "btn_buy_price" << none << QStringList{ps::order_count_script()}
                                           << QStringList{"Timer_ff2"} << false;
-    QTest::newRow("buy-side price") << "btn_buy_price2" << none << QStringList{marks, ps::price_script()}
+    QTest::newRow("buy-side price") << "btn_buy_price2" << none << QStringList{ps::price_script()}
                                     << QStringList{"timer_cell_price", "Timer_switcher"} << false;
-    QTest::newRow("buy-side order count on the sell view: the switch first")
-        << "btn_buy_price" << none << QStringList{marks, ps::view_switch_script()} << none << true;
+    QTest::newRow("buy-side order count on the sell view of a page without offers: no switch")
+        << "btn_buy_price" << none << QStringList{ps::order_count_script()} << QStringList{"Timer_ff2"} << true;
     QTest::newRow("view switch") << "btn_switcher" << none << QStringList{ps::view_switch_script()} << none << false;
     QTest::newRow("currency change") << "Btn_sw_curr" << QStringList{"Timer_buy_price"}
                                      << QStringList{ps::currency_tab_script("ETH")} << QStringList{"timer_cell_price"}

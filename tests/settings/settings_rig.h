@@ -59,6 +59,12 @@ inline void write_bytes(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// The timers at the values their spin edits show at the window's creation, as every load leaves
+// those whose keys the file does not hold: "name=interval" each.
+inline const QStringList kTimersAtShownValues = {
+    "Timer_start=4000",   "timer_cell_price=5369", "Timer_buy_price=5467", "Timer_switcher=2000",
+    "Timer_buy=2000",     "Timer_click_all=2000",  "Timer_buy_eth=3000",   "Timer_curr_switcher=16000"};
+
 // A window at creation, its settings file in a folder of its own, and everything the load and
 // the save touch, readable as one snapshot.
 struct SettingsRig {
@@ -87,10 +93,12 @@ struct SettingsRig {
         ui.LstCurr.set_items(names);
     };
 
-    // What the window's creation does with the file: the geometry, then my_initial.
+    // What the window's creation does with the file: the timers at the values their fields show,
+    // the geometry, then my_initial.
     void load()
     {
         try {
+            timers_take_shown_values(controls, timers);
             read_window_geometry(settings, geometry);
             my_initial(settings, controls, timers, ToCurrList, [this](const QString& line) { protocol << line; });
         } catch (const HandlerError& e) {

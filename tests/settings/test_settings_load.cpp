@@ -121,7 +121,9 @@ void SettingsLoadTest::load()
 
     rig.load();
 
-    COMPARE_SNAPSHOTS(rig.snapshot(), SettingsRig::changed(before, QStringList{"prot=0", "ToCurrList=1"} + changes));
+    // Every timer at the value its field shows, unless the file gives another.
+    COMPARE_SNAPSHOTS(rig.snapshot(),
+                      SettingsRig::changed(before, kTimersAtShownValues + QStringList{"prot=0", "ToCurrList=1"} + changes));
     if (!contents.isNull())
         QCOMPARE(read_bytes(rig.path), contents);
 }

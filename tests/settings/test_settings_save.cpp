@@ -16,7 +16,7 @@ namespace {
 const QByteArray creation_file =
     "[VelkoBrowserFrm]\r\ntop=123\r\nleft=192\r\nHeight=804\r\nWidth=1061\r\n"
     "[control]\r\nse_start=4000\r\nse_switcher=2000\r\nse_buy_price=5467\r\nse_cell_price=5369\r\n"
-    "se_buy=2000\r\nse_buy_all=2000\r\nse_buy_eth=3000\r\nse_curr_switcher=8000\r\ne_porog=\r\nsound=0\r\n"
+    "se_buy=2000\r\nse_buy_all=2000\r\nse_buy_eth=3000\r\nse_curr_switcher=16000\r\ne_porog=\r\nsound=0\r\n"
     "curr_list=\r\nse_fake1=20\r\nse_fake2=30\r\n"
     "[protokol]\r\nprot=0\r\n";
 
@@ -56,7 +56,7 @@ void SettingsSaveTest::first_save_writes_every_key_in_order()
     COMPARE_SNAPSHOTS(rig.snapshot(),
                       SettingsRig::changed(before, {"Timer_start=4000", "Timer_switcher=2000", "Timer_buy_price=5467",
                                                     "timer_cell_price=5369", "Timer_buy=2000", "Timer_click_all=2000",
-                                                    "Timer_buy_eth=3000", "Timer_curr_switcher=8000", "ToCurrList=1",
+                                                    "Timer_buy_eth=3000", "Timer_curr_switcher=16000", "ToCurrList=1",
                                                     QStringLiteral("messages=Записано!")}));
 }
 
@@ -210,7 +210,7 @@ void SettingsSaveTest::odd_files_load_and_keep_their_content()
     const auto before = rig.snapshot();
 
     rig.load();
-    COMPARE_SNAPSHOTS(rig.snapshot(), SettingsRig::changed(before, {"ToCurrList=1"}));
+    COMPARE_SNAPSHOTS(rig.snapshot(), SettingsRig::changed(before, kTimersAtShownValues + QStringList{"ToCurrList=1"}));
 
     rig.geometry.set_left(7);
     rig.ui.se_buy.set_value(555);
@@ -249,7 +249,7 @@ void SettingsSaveTest::duplicate_sections_and_keys_keep_their_later_copies()
     QCOMPARE(read_bytes(rig.path),
              QByteArray("[control]\r\nse_buy=555\r\nse_buy=200\r\nse_start=4000\r\nse_switcher=2000\r\n"
                         "se_buy_price=5467\r\nse_cell_price=5369\r\nse_buy_all=2000\r\nse_buy_eth=3000\r\n"
-                        "se_curr_switcher=8000\r\ne_porog=\r\nsound=0\r\ncurr_list=\r\nse_fake1=20\r\nse_fake2=30\r\n"
+                        "se_curr_switcher=16000\r\ne_porog=\r\nsound=0\r\ncurr_list=\r\nse_fake1=20\r\nse_fake2=30\r\n"
                         "[Control]\r\nse_buy=300\r\nse_start=400\r\n"
                         "[VelkoBrowserFrm]\r\ntop=123\r\nleft=192\r\nHeight=804\r\nWidth=1061\r\n"
                         "[protokol]\r\nprot=0\r\n"));

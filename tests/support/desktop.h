@@ -28,9 +28,21 @@ QMargins frame_extents(const QWidget* window);
 // frame extents announced, and Qt's idea of the frame equal to the X server's.
 bool wait_until_framed(const QWidget* window, int timeout_ms = 15000);
 
+// An ordering barrier with the window manager, for checks that it did NOT do something (a late
+// configure of a window). The window manager is another client of the X server and handles its
+// events one at a time, in order: it is asked for the frame extents of a window made for the
+// purpose (_NET_REQUEST_FRAME_EXTENTS), and once its answer is there, whatever it did before for
+// other windows has reached the X server, and QGuiApplication::sync() then delivers the events
+// that caused here. False when the window manager did not answer within `timeout_ms`.
+bool settle_window_manager(int timeout_ms = 15000);
+
 // The processes that own a window on the display, by the process id each window carries
 // (_NET_WM_PID), framed or not, shown or hidden.
 QSet<qint64> processes_with_windows();
+
+// Asks the window manager to close the window, as its close button does (_NET_CLOSE_WINDOW): the
+// window gets the window system's close request, never a call of close() of ours.
+bool request_close(const QWidget* window);
 
 // Saves a screenshot of the whole screen as <name>.png in the working folder and returns its
 // path (empty when it could not be taken). Call it where a desktop test fails, while its windows

@@ -24,7 +24,7 @@ struct PlainTradingControls {
     PlainSpin se_buy{2000, 40, 100000};
     PlainSpin se_buy_all{2000, 40, 100000};
     PlainSpin se_buy_eth{3000, 40, 100000};
-    PlainSpin se_curr_switcher{8000, 40, 100000};
+    PlainSpin se_curr_switcher{16000, 40, 100000};
     PlainSpin se_fake1{20, 1, 100000};
     PlainSpin se_fake2{30, 1, 100000};
     PlainCheck chbx_sound;

@@ -65,6 +65,8 @@ QString ScriptedPage::name_of(const QString& code) const
         return QStringLiteral("view switch");
     if (code == ps::view_marks_script())
         return QStringLiteral("view marks");
+    if (code == ps::pay_amount_script())
+        return QStringLiteral("pay amount");
     for (const QString& c : currencies_) {
         if (code == ps::currency_tab_script(c))
             return QStringLiteral("currency ") + c;
@@ -111,6 +113,9 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
             text = prices_.value(here);
     } else if (name == QLatin1String("view marks")) {
         text = marks_answer();
+    } else if (name == QLatin1String("pay amount")) {
+        if (all_amount_)
+            text = pay_field_;
     } else if (name == QLatin1String("html")) {
         text = html_;
     } else if (name == QLatin1String("view switch")) {
@@ -122,6 +127,10 @@ void ScriptedPage::run(const QString& name, const QString& code, Kind kind, quin
     } else if (name == QLatin1String("offer buy") || name == QLatin1String("all amount")
                || name == QLatin1String("confirm") || name == QLatin1String("cancel")) {
         clicks_.append(name);
+        if (name == QLatin1String("all amount"))
+            pay_field_ = all_amount_.value_or(QString());
+        else
+            pay_field_.clear();
         if (name != QLatin1String("cancel"))
             purchase_clicks_.append(name + u' ' + currency_
                                     + (view_ == View::Buy ? QStringLiteral(" on the buy view")

@@ -44,6 +44,8 @@ public:
     void set_order_count(const QString& currency, View view, const QString& text);
     // The price element goes missing: the price script fails.
     void remove_price(const QString& currency, View view) { prices_.remove(key(currency, view)); }
+    // The order-count element goes missing: the order-count script fails.
+    void remove_order_count(const QString& currency, View view) { order_counts_.remove(key(currency, view)); }
     // What the page shows of its view (the view marks script): by default the first offer's
     // button says "Купить <code>" or "Продать <code>" and the switch marks no part. A page without
     // marks answers [null, null]; `button_text` replaces the button's text on every view (an empty
@@ -55,6 +57,11 @@ public:
         bool switch_marks = false;
     };
     void set_marks(const Marks& marks) { marks_ = marks; }
+    // The amount the all-amount click fills into the purchase form's pay field (the pay amount
+    // script reads the field); none: the page has no such field, and the script fails. The offer's
+    // buy click opens the form with an empty field, the confirming and cancel clicks empty it.
+    void set_all_amount(const std::optional<QString>& amount) { all_amount_ = amount; }
+    const QString& pay_field() const { return pay_field_; }
     // The page's HTML; none: the HTML script fails.
     void set_html(const std::optional<QString>& html) { html_ = html; }
     // The console line a debugging script writes.
@@ -64,7 +71,7 @@ public:
     struct Received {
         qint64 at_ms;  // when the script was handed over
         QString name;  // "order count", "price", "html", "offer buy", "all amount", "confirm", "cancel",
-                       // "view switch", "view marks", "currency <code>", "custom" (a debugging
+                       // "view switch", "view marks", "pay amount", "currency <code>", "custom" (a debugging
                        // script with an answer), "unknown"
         bool reading;  // handed over as a reading script
     };
@@ -100,6 +107,8 @@ private:
     QHash<QString, QString> prices_;
     QHash<QString, QString> order_counts_;
     std::optional<QString> html_ = QString();
+    std::optional<QString> all_amount_ = QStringLiteral("5,000.00");
+    QString pay_field_;
     QHash<QString, QString> custom_answers_;
     QVector<Received> received_;
     QStringList clicks_;

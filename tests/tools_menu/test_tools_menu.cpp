@@ -6,6 +6,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
 #include "gui/main_window/panel_status_bar.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QImage>
 #include <QMenu>
 #include <QNetworkCookie>
@@ -44,19 +46,22 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
+using rx42::testing::run_script;
+using rx42::testing::show_with_browser;
 using rx42::testing::wait_until;
 
-QString run_script(TVelkoBrowserFrm& form, const QString& code)
+// An ordering barrier for host lookups: Qt runs the lookups of one name one after another and
+// delivers their answers in that order, so once this lookup of `host` has answered, the answer of
+// every lookup of `host` started before it has been delivered (and has reached the component's
+// queue, which settle_page then empties). False when no answer came in time.
+bool settle_host_lookups(BrowserComponent& component, const QString& host)
 {
-    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
-    QString result;
-    bool done = false;
-    page->runJavaScript(code, 0, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
-    });
-    wait_until([&]() { return done; }, 10000);
-    return result;
+    const auto answered = std::make_shared<bool>(false);
+    auto* context = new QObject;
+    QHostInfo::lookupHost(host, context, [answered](const QHostInfo&) { *answered = true; });
+    const bool settled = wait_until([&]() { return *answered; });
+    delete context;
+    return settled && rx42::testing::settle_page(component);
 }
 
 QByteArray read_file(const QString& path)
@@ -187,7 +192,6 @@ private slots:
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form();
-    bool show_with_browser(TVelkoBrowserFrm& form);
     bool show_page(TVelkoBrowserFrm& form, const QString& path);
 
     std::unique_ptr<FixtureServer> server_;
@@ -217,17 +221,7 @@ void ToolsMenuTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> ToolsMenuTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
-}
-
-bool ToolsMenuTest::show_with_browser(TVelkoBrowserFrm& form)
-{
-    form.show();
-    return wait_until([&]() {
-        return form.Chromium1.initialized() && form.ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
-    });
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
 }
 
 bool ToolsMenuTest::show_page(TVelkoBrowserFrm& form, const QString& path)
@@ -297,10 +291,10 @@ void ToolsMenuTest::without_a_browser()
     // The menu is used from the options tab, behind which the page is hidden.
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
     form->ui.Simulatekeyboardpresses1->trigger();
-    // What the component queued comes before this answer. A host lookup, had one been started,
-    // would answer from the resolver's thread, which orders nothing here: its time is waited out.
+    // What the component queued comes before this answer. A lookup of the host typed, had one
+    // been started, would answer before a later lookup of the same host.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QTest::qWait(300);
+    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
     QCOMPARE(dialogs_.messages.size(), 1);
 }
 
@@ -455,13 +449,18 @@ void ToolsMenuTest::resolve_host()
     QCOMPARE(dialogs_.messages.size(), 1);
     QVERIFY2(QRegularExpression(message).match(dialogs_.messages.constFirst()).hasMatch(), qPrintable(dialogs_.messages.constFirst()));
 
-    // Cancelled: nothing.
+    // Cancelled: nothing. An empty address would be refused at once, through the component's
+    // ordered queue; the next lookup then answers as the only one after the first.
     dialogs_.answer_input = {};
     form->ui.Resolvehost1->trigger();
-    // As above: the component's queue is ordered, a host lookup's answer is not.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QTest::qWait(300);
     QCOMPARE(dialogs_.messages.size(), 1);
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("localhost"); };
+    form->ui.Resolvehost1->trigger();
+    QVERIFY(wait_until([&]() { return dialogs_.messages.size() > 1; }));
+    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
+    QCOMPARE(dialogs_.messages.size(), 2);
+    QVERIFY2(dialogs_.messages.last().startsWith(QLatin1String("Resolved IPs : ")), qPrintable(dialogs_.messages.last()));
 }
 
 void ToolsMenuTest::image_download_data()

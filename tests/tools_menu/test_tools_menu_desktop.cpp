@@ -3,6 +3,7 @@
 
 #include "platform/runtime/browser_runtime.h"
 #include "desktop.h"
+#include "main_window_fixture.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
@@ -47,9 +48,8 @@ void ToolsMenuDesktopTest::menu_opens_under_the_button()
     // The menu needs no browser: the runtime is not started, the window waits for it.
     TestDialogs dialogs;
     BrowserRuntime runtime(&dialogs);
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_browser_tools = &bind_browser_tools;
-    TVelkoBrowserFrm form(runtime, dialogs, startup);
+    const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools, &runtime);
+    TVelkoBrowserFrm& form = *window;
     form.ui.PageControl1->setCurrentWidget(form.ui.TabSheet2);
     form.resize(900, 600);
     form.show();

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QHeaderView>
+#include <QValueAxis>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -28,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace rx42;
@@ -39,7 +43,7 @@ const QDateTime kStart(QDate(2026, 12, 1), QTime(0, 0));
 
 // Two runs over ETH and BNB, a check every 3 s: prices whose spread walks from 0,10 to 1,90,
 // order counts in and out of a 20..30 band, now and then no count read, a text that is no price
-// and a zero. The first run confirmed one buy; the second decided one whose confirm never came.
+// and a zero. The first run confirmed one buy; the second, a dry run, would have bought one.
 QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
 {
     const QString path = dir.filePath(QStringLiteral("rx42.journal.sqlite"));
@@ -65,9 +69,10 @@ QString write_journal(const QTemporaryDir& dir, int checks_per_run = 400)
             if (i == 50 + run * 100)
                 row.decision = QStringLiteral("покупка");
             store->add_price_check(at, row);
-            if (run == 0 && i == 50) {
+            if (i == 50 + run * 100) {
                 store->end_batch();
-                store->add_purchase_step(at + 1500, PurchaseStep::confirm, row.currency, row.buy_text, QString());
+                store->add_purchase_step(at + 1500, run == 0 ? PurchaseStep::confirm : PurchaseStep::would_buy,
+                                         row.currency, row.buy_text, QString());
                 store->begin_batch();
             }
         }
@@ -89,10 +94,43 @@ QStringList command_lines(const QStringList& arguments, const QString& journal)
     return code == 0 ? QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
 }
 
+// A purchase line of the command line (ISO time with seconds) as the tab's table shows it (the
+// window's date format).
+QString as_shown(const QString& printed)
+{
+    QStringList fields = printed.split(u'\t');
+    fields[0] = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return fields.join(u'\t');
+}
+
+// The command line's summary in the tab's words.
+QString summary_as_shown(const QString& printed)
+{
+    QString text = printed;
+    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+), dry (\\d+)\\), mean spread ")),
+                 QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3, пробно \\4), средний спред "));
+    text.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+), dry (\\d+)$")),
+                 QStringLiteral("проверок \\1, порогов \\2, робот купил \\3, пробно \\4"));
+    return text;
+}
+
+// Every column of a table in sight, none narrower than its content.
+bool columns_fit(const QTableWidget* t)
+{
+    for (int c = 0; c < t->columnCount(); ++c) {
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const QTableWidgetItem* item = t->item(r, c);
+            if (item && t->columnSpan(r, c) == 1 && t->columnWidth(c) < t->fontMetrics().horizontalAdvance(item->text()))
+                return false;
+        }
+    }
+    return t->horizontalHeader()->length() <= t->viewport()->width();
+}
+
 // What the tables show, all together, to tell that they did not change.
 QStringList tables(const ReplayTab& tab)
 {
-    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
+    return rows_of(tab.tbl_replay_live) + rows_of(tab.tbl_replay_dry) + rows_of(tab.tbl_replay_would) + rows_of(tab.tbl_replay_decisions)
            + rows_of(tab.tbl_replay_sweep);
 }
 
@@ -165,8 +203,9 @@ void ReplayTabTest::tab_shows_the_command_lines_figures_data()
         << QStringList{"--threshold", "1,00", "--fake", "20-30", "--max-price", "ETH=96.00", "--max-hour", "0",
                        "--max-session", "0"}
         << false;
+    // The period as the window shows dates; the command line's in ISO.
     QTest::newRow("another threshold and band, limits, one currency, a date range")
-        << QStringList{"0,50", "10", "25", "", "3", "5", "ETH", "2026-12-01 00:01", "2026-12-01", ""}
+        << QStringList{"0,50", "10", "25", "", "3", "5", "ETH", "01.12.2026 00:01", "01.12.2026", ""}
         << QStringList{"--threshold", "0,50", "--fake", "10-25", "--max-hour", "3", "--max-session", "5",
                        "--currencies", "ETH", "--from", "2026-12-01 00:01", "--to", "2026-12-01"}
         << false;
@@ -222,22 +261,48 @@ void ReplayTabTest::tab_shows_the_command_lines_figures()
         QTRY_VERIFY2(t.chart_replay_sweep->width() >= 400, qPrintable(QString::number(t.chart_replay_sweep->width())));
         const QList<QAbstractSeries*> series = t.chart_replay_sweep->chart()->series();
         QCOMPARE(series.size(), 2);
-        const auto* purchases = qobject_cast<QLineSeries*>(series[0]);
-        QVERIFY(purchases);
+        auto* purchases = qobject_cast<QLineSeries*>(series[0]);
+        auto* spread = qobject_cast<QLineSeries*>(series[1]);
+        QVERIFY(purchases && spread);
         QCOMPARE(purchases->count(), body.size());
         for (int i = 0; i < body.size(); ++i) {
             QCOMPARE(purchases->at(i).x(), body[i].section(u'\t', 0, 0).toDouble());
             QCOMPARE(purchases->at(i).y(), body[i].section(u'\t', 1, 1).toDouble());
         }
+        // Two series drawn apart (another colour and another line), the counts on whole-number
+        // ticks that reach the most purchases.
+        QVERIFY(purchases->pen().color() != spread->pen().color());
+        QVERIFY(purchases->pen().style() != spread->pen().style());
+        const auto* counts = qobject_cast<QValueAxis*>(purchases->attachedAxes().value(1));
+        QVERIFY(counts);
+        QCOMPARE(counts->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(counts->tickAnchor(), 0.0);
+        QCOMPARE(counts->tickInterval(), std::round(counts->tickInterval()));
+        QVERIFY(counts->tickInterval() >= 1);
+        QCOMPARE(counts->min(), 0.0);
+        QCOMPARE(std::fmod(counts->max(), counts->tickInterval()), 0.0);
+        QVERIFY(counts->max() >= body.first().section(u'\t', 1, 1).toDouble());
     } else {
-        QCOMPARE(rows_of(t.tbl_replay_would), body);
+        QStringList shown_body;
+        for (const QString& line : body)
+            shown_body << as_shown(line);
+        QCOMPARE(rows_of(t.tbl_replay_would), shown_body);
         QVERIFY(!body.isEmpty());
     }
-    QCOMPARE(t.lbl_replay_summary->text(), printed.last());
-    // What the robot did, beside: the one confirmed buy.
+    QCOMPARE(t.lbl_replay_summary->text(), summary_as_shown(printed.last()));
+    // Every column as wide as its content, in sight without scrolling.
+    for (const QTableWidget* table : {t.tbl_replay_live, t.tbl_replay_dry, t.tbl_replay_would, t.tbl_replay_decisions, t.tbl_replay_sweep})
+        QVERIFY2(columns_fit(table), qPrintable(table->objectName()));
+    // What the robot did, beside: the one confirmed buy, and apart the dry run's.
     QCOMPARE(t.tbl_replay_live->rowCount(), 1);
     QCOMPARE(t.tbl_replay_live->item(0, 2)->text(), QStringLiteral("ETH"));
-    QVERIFY(printed.last().contains(sweep ? QStringLiteral("live purchases 1") : QStringLiteral("(live 1)")));
+    // (the dry run's lies outside the date range of one row).
+    const int dry = arguments.contains(QStringLiteral("--to")) ? 0 : 1;
+    QCOMPARE(t.tbl_replay_dry->rowCount(), dry);
+    QVERIFY(rows_of(t.tbl_replay_dry) != rows_of(t.tbl_replay_live));
+    QVERIFY2(printed.last().contains(sweep ? QStringLiteral("live purchases 1, dry %1").arg(dry)
+                                           : QStringLiteral("(live 1, dry %1)").arg(dry)),
+             qPrintable(printed.last()));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
 }
 
@@ -327,7 +392,7 @@ void ReplayTabTest::long_replay_runs_aside_and_can_be_cancelled()
     QVERIFY2(std::any_of(values.begin(), values.end(), [&](int v) { return v > 0 && v < t.pb_replay->maximum(); }),
              qPrintable(QString::number(values.size())));
     QCOMPARE(t.pb_replay->value(), t.pb_replay->maximum());
-    QVERIFY(t.lbl_replay_summary->text().startsWith(QStringLiteral("checks 120000,")));
+    QVERIFY(t.lbl_replay_summary->text().startsWith(QStringLiteral("проверок 120000,")));
 }
 
 void ReplayTabTest::many_purchases_are_counted_not_all_listed()
@@ -346,7 +411,7 @@ void ReplayTabTest::many_purchases_are_counted_not_all_listed()
     QCOMPARE(rows, ReplayTab::kMostPurchasesShown + 1);
     const QString last = t.tbl_replay_would->item(rows - 1, 0)->text();
     const QString summary = t.lbl_replay_summary->text();
-    const int purchases = summary.section(QStringLiteral("purchases "), 1).section(u' ', 0, 0).toInt();
+    const int purchases = summary.section(QStringLiteral("покупок "), 1).section(u' ', 0, 0).toInt();
     QVERIFY2(purchases > ReplayTab::kMostPurchasesShown, qPrintable(summary));
     QCOMPARE(last, QStringLiteral("... и еще %1 (все - в CSV)").arg(purchases - ReplayTab::kMostPurchasesShown));
 
@@ -357,7 +422,7 @@ void ReplayTabTest::many_purchases_are_counted_not_all_listed()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"));
     const auto saved = std::count_if(lines.begin(), lines.end(),
-                                     [](const QString& line) { return line.startsWith(QStringLiteral("эти настройки;")); });
+                                     [](const QString& line) { return line.startsWith(QStringLiteral("\"эти настройки\";")); });
     QCOMPARE(int(saved), purchases);
 }
 
@@ -381,23 +446,30 @@ void ReplayTabTest::results_saved_as_csv()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines[0], QStringLiteral("кто;время;запуск;валюта;цена;цена продажи;спред"));
+    // The program's one CSV format: every field quoted, ";" between; times in ISO.
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        QVERIFY2(line.isEmpty() || (line.startsWith(u'"') && line.endsWith(u'"')), qPrintable(line));
+        line = line.mid(1, line.size() - 2).split(QStringLiteral("\";\"")).join(u'\t');
+    }
+    QCOMPARE(lines[0], QStringLiteral("кто\tвремя\tзапуск\tвалюта\tцена\tцена продажи\tспред"));
     // One row per purchase of either side, with the tables' fields.
     QStringList purchases;
     for (const QString& r : rows_of(t.tbl_replay_live))
-        purchases << QStringLiteral("робот;") + QString(r).replace(u'\t', u';');
+        purchases << QStringLiteral("робот\t") + r;
     for (const QString& r : rows_of(t.tbl_replay_would))
-        purchases << QStringLiteral("эти настройки;") + QString(r).replace(u'\t', u';');
+        purchases << QStringLiteral("эти настройки\t") + r;
     QVERIFY(purchases.size() > 2);
-    QCOMPARE(lines.mid(1, purchases.size()), purchases);
+    QStringList saved;
+    for (const QString& line : lines.mid(1, purchases.size())) {
+        const QString who = line.section(u'\t', 0, 0);
+        saved << who + u'\t' + as_shown(line.section(u'\t', 1));
+    }
+    QCOMPARE(saved, purchases);
     // The decisions side by side, as the table shows them.
-    const qsizetype decisions = lines.indexOf(QStringLiteral("решение;робот;эти настройки"));
+    const qsizetype decisions = lines.indexOf(QStringLiteral("решение\tробот\tэти настройки"));
     QVERIFY(decisions > 0);
-    QStringList shown_decisions;
-    for (const QString& r : rows_of(t.tbl_replay_decisions))
-        shown_decisions << QString(r).replace(u'\t', u';');
-    QCOMPARE(lines.mid(decisions + 1, shown_decisions.size()), shown_decisions);
+    QCOMPARE(lines.mid(decisions + 1, rows_of(t.tbl_replay_decisions).size()), rows_of(t.tbl_replay_decisions));
 }
 
 QTEST_MAIN(ReplayTabTest)

@@ -92,13 +92,14 @@ private slots:
     }
     void cleanup() { set_error_presenter({}); }
 
-    void dry_run_makes_no_confirming_click();
+    void dry_run_touches_nothing_and_goes_on();
     void limit_of_one_purchase_stops_after_one();
 };
 
-// The chain goes as far as the purchase form and its all-amount button; the confirming click
-// never reaches the page, and the protocol says what would have been bought.
-void TraderBrowserTest::dry_run_makes_no_confirming_click()
+// A dry run clicks nothing of the purchase chain on the practice page (no offer's buy button, no
+// all-amount, no confirming click: the form never opens), says what it would have bought and goes
+// on checking.
+void TraderBrowserTest::dry_run_touches_nothing_and_goes_on()
 {
     Rig r;
     r.limits.chbx_dry_run.set_checked(true);
@@ -109,16 +110,21 @@ void TraderBrowserTest::dry_run_makes_no_confirming_click()
     QCOMPARE(r.protocol.mid(r.protocol.size() - 3),
              QStringList({"Проверяем цены - продажа=96.00 покупка=95.00", "9600-9500>050,запускаем покупку! ",
                           "Пробный прогон - купили бы ETH по цене 95.00, спред 1.00"}));
-    // The confirming click would have gone to the page in the step that said so, before the
-    // clicks are read (the page runs scripts in the order handed over); no later step is due.
-    QVERIFY(!r.robot.timers.Timer_buy_eth.enabled() && !r.robot.timers.Timer_click_all.enabled());
+    // The cycle goes on: the next check, and the next dry purchase.
+    QTRY_COMPARE_WITH_TIMEOUT(r.purchases, (QVector<bool>{true, true}), 60000);
     QVERIFY(rx42::testing::settle_page(r.component));
-    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy", "buy-offer", "all-amount"}));
+    QStringList clicks = r.clicks();
+    clicks.removeDuplicates();
+    QCOMPARE(clicks, QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy"}));
+    QCOMPARE(r.evaluate(QStringLiteral("practiceState().formOpen")).toBool(), false);
     QCOMPARE(r.page_purchases(), 0);
-    QCOMPARE(r.robot.purchases().in_session(), 1);
+    QCOMPARE(r.robot.purchases().in_session(), 2);
+    r.robot.SpeedButton1Click();
     QVERIFY(handler_errors.isEmpty());
 }
 
+// A live purchase reads the amount the all-amount button filled in before its confirming click
+// and says it in its line with the time to pay by; the cycle goes on, and says so.
 // With a session limit of one, the first purchase goes through and unticks "автопокупка"; a new
 // search goes on watching and refuses the next wide spread without touching the offer.
 void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
@@ -128,9 +134,16 @@ void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
     QVERIFY(r.start());
     r.robot.btn_searchClick();
     QTRY_COMPARE_WITH_TIMEOUT(r.purchases, QVector<bool>{false}, 60000);
-    QCOMPARE(r.protocol.last(), QStringLiteral("Достигнут предел покупок за сессию: 1, автопокупка выключена"));
-    QVERIFY(!r.ui.chbx_autobuy.checked());
     QTRY_COMPARE_WITH_TIMEOUT(r.page_purchases(), 1, 10000);
+    const QVariantMap bought = r.evaluate(QStringLiteral("practiceState().purchases[0]")).toMap();
+    const QString amount = bought.value(QStringLiteral("payAmount")).toString().remove(u',');
+    QVERIFY2(amount.contains(u'.') && amount.toDouble() > 0, qPrintable(amount));
+    const QStringList said = r.protocol.mid(r.protocol.size() - 3);
+    QVERIFY2(said[0].startsWith(QStringLiteral("Куплено: ETH по 95.00, %1 RUB, оплатить до ").arg(amount)),
+             qPrintable(said.join(u'\n')));
+    QCOMPARE(said[1], QStringLiteral("Достигнут предел покупок за сессию: 1, автопокупка выключена"));
+    QCOMPARE(said[2], QStringLiteral("Покупка сделана - цикл проверки цен продолжается; автопокупка выключена"));
+    QVERIFY(!r.ui.chbx_autobuy.checked());
 
     r.ui.chbx_autobuy.set_checked(true);  // ticked again: the limit still holds
     r.robot.btn_switcherClick();          // the sell view again, where a cycle starts

@@ -6,6 +6,7 @@
 // Every case starts and ends without it.
 
 #include "page_value.h"
+#include "main_window_fixture.h"
 #include "core/automation/trade_journal.h"
 #include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
@@ -141,9 +142,7 @@ void TraderWindowTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
 QVariant TraderWindowTest::evaluate(TVelkoBrowserFrm& form, const QString& expression)
@@ -443,6 +442,9 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
                                            QStringLiteral("95,00"), QStringLiteral("2,25")));
         QVERIFY(earlier->add_purchase_step(t0 + 1400, PurchaseStep::buy_click, QStringLiteral("ETH"),
                                            QStringLiteral("95,00"), QStringLiteral("2,25")));
+        // A dry run's purchase: marked apart.
+        QVERIFY(earlier->add_purchase_step(t0 + 3500, PurchaseStep::would_buy, QStringLiteral("ETH"),
+                                           QStringLiteral("95,00"), QStringLiteral("3,50")));
     }
 
     auto form = make_form();
@@ -466,6 +468,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
     QCOMPARE(chart->spread()->points(), (QList<QPointF>{at(0, 1.5), at(1, 2.25)}));
     QCOMPARE(chart->threshold()->points(), (QList<QPointF>{at(0, 1.0), at(1, 1.0)}));
     QCOMPARE(chart->purchases()->points(), (QList<QPointF>{QPointF(double(t0 + 1500), 95.0)}));
+    QCOMPARE(chart->dry_purchases()->points(), (QList<QPointF>{QPointF(double(t0 + 3500), 95.0)}));
     // The earlier run is read, not joined to this one.
     QVERIFY(form->automation->price_history().currencies().isEmpty());
 

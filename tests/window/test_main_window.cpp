@@ -5,6 +5,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "barrier.h"
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "core/common/simulated_scheduler.h"
 #include "fixture_server.h"
@@ -36,25 +37,10 @@ using rx42::testing::TestDialogs;
 
 namespace {
 
+using rx42::testing::run_script;
+using rx42::testing::show_with_browser;
+using rx42::testing::status_panel;
 using rx42::testing::wait_until;
-
-QString panel(TVelkoBrowserFrm& form, int index)
-{
-    return form.ui.StatusBar1->panel_text(index);
-}
-
-QString run_script(TVelkoBrowserFrm& form, const QString& code)
-{
-    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
-    QString result;
-    bool done = false;
-    page->runJavaScript(code, 0, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
-    });
-    wait_until([&]() { return done; }, 10000);
-    return result;
-}
 
 // Counts the F12 key events that reach a widget.
 class KeySpy : public QObject {
@@ -107,7 +93,6 @@ private slots:
 
 private:
     std::unique_ptr<TVelkoBrowserFrm> make_form(BrowserRuntime* runtime = nullptr);
-    bool show_with_browser(TVelkoBrowserFrm& form);
 
     std::unique_ptr<FixtureServer> server_;
     TestDialogs dialogs_;
@@ -131,13 +116,7 @@ void MainWindowTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> MainWindowTest::make_form(BrowserRuntime* runtime)
 {
-    return std::make_unique<TVelkoBrowserFrm>(runtime ? *runtime : *rx42::testing::test_runtime(), dialogs_);
-}
-
-bool MainWindowTest::show_with_browser(TVelkoBrowserFrm& form)
-{
-    form.show();
-    return wait_until([&]() { return form.Chromium1.initialized() && panel(form, 0) == QLatin1String("Finished"); });
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::none, runtime);
 }
 
 void MainWindowTest::opens_with_its_caption_and_creates_its_browser()
@@ -148,8 +127,8 @@ void MainWindowTest::opens_with_its_caption_and_creates_its_browser()
     QVERIFY(!form->lifecycle().can_close());
     QVERIFY(!form->lifecycle().closing());
     form->show();
-    QCOMPARE(panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
-    QVERIFY(wait_until([&]() { return panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
     QVERIFY(form->Chromium1.initialized());
     QVERIFY(!form->lifecycle().Timer1().enabled());
     QCOMPARE(form->Chromium1.document_url(), QStringLiteral("about:blank"));
@@ -170,8 +149,8 @@ void MainWindowTest::typed_address_loads_with_its_status()
     form->ui.cbbURLCbx->setEditText(server_->url("/page").toString());
     QTest::mouseClick(form->ui.GoBtn, Qt::LeftButton);
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/page").toString()
-                                   && panel(*form, 0) == QLatin1String("Finished"); }));
-    QVERIFY(wait_until([&]() { return panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
+                                   && status_panel(*form, 0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
     QCOMPARE(server_->requests("/frame"), 1);
     QCOMPARE(form->windowTitle(), QStringLiteral("rx42 -  1.2.92.29"));
     QVERIFY(form->ui.BackBtn->isEnabled());
@@ -196,7 +175,7 @@ void MainWindowTest::failing_frames_show_the_error_page()
     form->ui.cbbURLCbx->setEditText(server_->url("/host").toString());
     form->GoBtnClick();
     // The page loads, then its failing frame shows the error page, the rest stays.
-    QVERIFY(wait_until([&]() { return panel(*form, 1) == QLatin1String("frame loaded : 'bad'"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("frame loaded : 'bad'"); }));
     QCOMPARE(form->Chromium1.document_url(), server_->url("/host").toString());
     QCOMPARE(run_script(*form, QStringLiteral("document.getElementById('kept').textContent")), QStringLiteral("kept"));
 
@@ -205,7 +184,7 @@ void MainWindowTest::failing_frames_show_the_error_page()
     form->ui.cbbURLCbx->setEditText(gone);
     form->GoBtnClick();
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url().startsWith(QLatin1String("data:text/html;charset=utf-8;base64,")); }));
-    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QCOMPARE(run_script(*form, QStringLiteral("document.body.textContent")),
              QStringLiteral("Failed to load URL %1 with error ERR_CONNECTION_REFUSED (-102).").arg(gone));
 
@@ -214,7 +193,7 @@ void MainWindowTest::failing_frames_show_the_error_page()
     form->Chromium1LoadError(form->Chromium1.browser_id(), form->Chromium1.main_frame(), -3, QStringLiteral("ERR_ABORTED"), gone);
     // A load would have begun by the page's answer, and show in the status bar.
     QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QCOMPARE(panel(*form, 0), QStringLiteral("Finished"));
+    QCOMPARE(status_panel(*form, 0), QStringLiteral("Finished"));
     QCOMPARE(form->Chromium1.document_url(), shown);
 }
 
@@ -279,7 +258,7 @@ void MainWindowTest::progress_percentages()
     // Any browser, also while closing.
     form->lifecycle().set_closing_for_test(true);
     form->Chromium1LoadingProgressChange(12345, progress);
-    QCOMPARE(panel(*form, 0), expected);
+    QCOMPARE(status_panel(*form, 0), expected);
 }
 
 void MainWindowTest::status_texts_of_the_current_browser_only()
@@ -288,21 +267,21 @@ void MainWindowTest::status_texts_of_the_current_browser_only()
     QVERIFY(show_with_browser(*form));
     const BrowserId current = form->Chromium1.browser_id();
     form->Chromium1StatusMessage(current, QStringLiteral("http://link/ ✓"));
-    QCOMPARE(panel(*form, 1), QStringLiteral("http://link/ ?"));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
     form->Chromium1StatusMessage(current + 1000, QStringLiteral("http://popup/"));
-    QCOMPARE(panel(*form, 1), QStringLiteral("http://link/ ?"));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
     // While closing, status texts and loading states change nothing; load ends still show.
     form->lifecycle().set_closing_for_test(true);
     form->show_status_text(QStringLiteral("late"));
     form->Chromium1LoadingStateChange(current, true, false, false);
-    QCOMPARE(panel(*form, 1), QStringLiteral("http://link/ ?"));
-    QCOMPARE(panel(*form, 0), QStringLiteral("Finished"));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
+    QCOMPARE(status_panel(*form, 0), QStringLiteral("Finished"));
     QVERIFY(form->ui.ReloadBtn->isEnabled());
     FrameInfo frame;
     frame.valid = true;
     frame.name = QStringLiteral("f");
     form->Chromium1LoadEnd(current, frame, 200);
-    QCOMPARE(panel(*form, 1), QStringLiteral("frame loaded : 'f'"));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("frame loaded : 'f'"));
     form->lifecycle().set_closing_for_test(false);
 }
 
@@ -321,7 +300,7 @@ void MainWindowTest::certificate_errors_go_to_the_log()
     form->GoBtnClick();
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url().startsWith(QLatin1String("data:")); }));
     QCOMPARE(secure.requests("/secret"), 0);
-    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QVERIFY(run_script(*form, QStringLiteral("document.body.textContent")).contains(QLatin1String("(-202).")));
     QFile log(rx42::testing::test_runtime()->log_file_path());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -367,10 +346,20 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
     BrowserRuntime not_ready;  // the runtime is not initialised: creation is refused
     auto form = make_form(&not_ready);
     form->show();
-    QCOMPARE(panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
     QVERIFY(form->lifecycle().Timer1().enabled());
-    // A real timer must run here: the creation's retry, refused again.
-    QTest::qWait(1200);
+    // A real timer must run here: the creation's retry, refused again, which starts its countdown
+    // anew.
+    WindowTimer& retry = form->lifecycle().Timer1();
+    qint64 remaining = retry.remaining_ms();
+    QVERIFY(remaining >= 0);
+    bool restarted = false;
+    QVERIFY(wait_until([&]() {
+        const qint64 now = retry.remaining_ms();
+        restarted = restarted || now > remaining;
+        remaining = now;
+        return restarted;
+    }, 10000));
     QVERIFY(form->lifecycle().Timer1().enabled());
     QVERIFY(!form->Chromium1.initialized());
     QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
@@ -476,7 +465,7 @@ void MainWindowTest::full_screen_requests()
     QVERIFY(form->windowFlags() & Qt::WindowMinMaxButtonsHint);
     QVERIFY(wait_until([&]() { return !form->isMaximized() && form->isVisible(); }, 15000));
     // Showing the window again was not a new FormShow.
-    QCOMPARE(panel(*form, 1), QStringLiteral("main frame loaded : ''"));
+    QCOMPARE(status_panel(*form, 1), QStringLiteral("main frame loaded : ''"));
 }
 
 void MainWindowTest::resize_places_the_browser_panel()
@@ -504,7 +493,7 @@ void MainWindowTest::popups_carry_the_program_icon()
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
     form->GoBtnClick();
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
-    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     BrowserId popup = 0;
     QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
         if (!form->Chromium1.is_same_browser(browser))
@@ -548,7 +537,7 @@ void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
     form->GoBtnClick();
     QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
-    QVERIFY(wait_until([&]() { return panel(*form, 0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QPointer<QWidget> popup;
     QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
         if (!form->Chromium1.is_same_browser(browser))

@@ -5,6 +5,7 @@
 // starts and ends without it.
 
 #include "browser_test_main.h"
+#include "main_window_fixture.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/check_list_box.h"
@@ -191,6 +192,8 @@ void WindowSettingsTest::init()
     QFile::remove(path_);
     QVERIFY(!QFileInfo::exists(path_));
     dialogs_.messages.clear();
+    dialogs_.questions.clear();
+    dialogs_.answer_question = {};
     // As the program does: the application error handler shows the error in a message box.
     set_error_presenter([this](const QString& text) { dialogs_.message_box(text); });
 }
@@ -203,9 +206,7 @@ void WindowSettingsTest::cleanup()
 
 std::unique_ptr<TVelkoBrowserFrm> WindowSettingsTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
-    startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
 bool WindowSettingsTest::show_active_with_browser(TVelkoBrowserFrm& form)
@@ -252,8 +253,9 @@ void WindowSettingsTest::saved_settings_come_back_after_a_restart()
                     "Timer_switcher=900", "Timer_buy_price=6100", "timer_cell_price=6200", "Timer_buy=40",
                     "Timer_click_all=450", "Timer_buy_eth=2500", "Timer_curr_switcher=9000",
                     "e_porog=150", "chbx_sound=1", "chbx_prot=1", "chklst1=ETH,BTC", "LstCurr=ETH,BTC"});
-    // Before the save the timers still have their creation intervals.
+    // Before the save the timers still run at the values the fields showed when the window was made.
     QCOMPARE(form->automation->timers.Timer_buy_eth.interval(), creation_.value("Timer_buy_eth").toInt());
+    QCOMPARE(creation_.value("Timer_buy_eth"), creation_.value("se_buy_eth"));
 
     QTest::mouseClick(ui.btn1, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
@@ -326,7 +328,8 @@ void WindowSettingsTest::saving_keeps_the_rest_of_the_file()
                       changed(creation_, {"left=50", "top=40", "height=700", "width=900", "se_start=1200",
                                           "Timer_start=1200", "Timer_switcher=2000", "Timer_buy_price=5467",
                                           "timer_cell_price=5369", "se_buy=700", "Timer_buy=700",
-                                          "Timer_click_all=2000", "Timer_buy_eth=3000", "Timer_curr_switcher=8000",
+                                          "Timer_click_all=2000", "Timer_buy_eth=3000", "se_curr_switcher=8000",
+                                          "Timer_curr_switcher=8000",
                                           "e_porog=30", "chbx_prot=1", "chklst1=BNB", "LstCurr=BNB"}));
 
     form->ui.se_buy->set_value(800);
@@ -402,6 +405,7 @@ void WindowSettingsTest::broken_value()
 }
 
 // btn5 ends the program through the closing protocol; nothing is saved, the file stays as it was.
+// With settings not written it asks first: No keeps the window.
 void WindowSettingsTest::quit_button_closes_without_saving()
 {
     const QByteArray contents = "[control]\r\nse_buy=700\r\n";
@@ -414,6 +418,14 @@ void WindowSettingsTest::quit_button_closes_without_saving()
 
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet1);
     QTest::mouseClick(form->ui.btn5, Qt::LeftButton);
+    QCOMPARE(dialogs_.questions,
+             QStringList{QStringLiteral("Не записаны настройки (Задержка кнопки \"Купить\", Вести протокол): без "
+                                        "\"Записать\" они пропадут.\nЗакрыть программу?")});
+    QVERIFY(!form->lifecycle().closing());
+    QVERIFY(form->isVisible());
+    dialogs_.answer_question = [](const QString&) { return true; };
+    QTest::mouseClick(form->ui.btn5, Qt::LeftButton);
+    QCOMPARE(dialogs_.questions.size(), 2);
     QVERIFY(form->lifecycle().closing());
     QVERIFY(!form->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, close_timeout_ms);

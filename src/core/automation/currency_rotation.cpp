@@ -48,7 +48,31 @@ void TradingAutomation::change_currency()
     if (currencies.size() > 1) {
         timers.Timer_curr_switcher.enable();
         curr_index = curr_index == currencies.size() - 1 ? 0 : curr_index + 1;
+        say_when_no_check_can_complete();
     }
+}
+
+void TradingAutomation::say_when_no_check_can_complete()
+{
+    const qint64 floor = rotation_floor_ms(timers.timer_cell_price.interval(), timers.Timer_switcher.interval(),
+                                           timers.Timer_buy_price.interval());
+    const int rotation = timers.Timer_curr_switcher.interval();
+    if (rotation >= floor) {
+        short_rotation_said_.reset();
+        return;
+    }
+    // Once for these intervals, not at every change.
+    const std::array<int, 4> intervals{rotation, timers.timer_cell_price.interval(), timers.Timer_switcher.interval(),
+                                       timers.Timer_buy_price.interval()};
+    if (short_rotation_said_ == intervals)
+        return;
+    short_rotation_said_ = intervals;
+    writelog(QStringLiteral("Переключатель валют %1 мс короче одной проверки цен (%2 мс: чтение продажи, "
+                            "переключение, чтение покупки) - ни одна проверка не завершится; увеличьте его "
+                            "хотя бы на %3 мс")
+                 .arg(rotation)
+                 .arg(floor)
+                 .arg(floor - rotation));
 }
 
 void TradingAutomation::Timer_curr_switcherTimer()

@@ -24,7 +24,7 @@ void replay_into(PriceHistory& history, const std::vector<JournalPriceCheck>& ch
     }
     for (const JournalPurchase& purchase : purchases) {
         if (const std::optional<DecimalPrice> price = read_page_price(purchase.price))
-            history.add_purchase(purchase.currency, purchase.at_ms, price->to_double());
+            history.add_purchase(purchase.currency, purchase.at_ms, price->to_double(), purchase.dry_run);
     }
 }
 

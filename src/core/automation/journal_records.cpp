@@ -63,6 +63,22 @@ void TradingAutomation::attach_journal(std::unique_ptr<JournalStore> journal, co
     }
 }
 
+void TradingAutomation::show_previous_run_lines(int count)
+{
+    if (!journal_store_ || count <= 0)
+        return;
+    const std::optional<JournalStore::EarlierLines> earlier = journal_store_->previous_run_lines(count);
+    if (!earlier || earlier->lines.empty())
+        return;
+    const QString started = earlier->started_ms > 0
+                                ? QDateTime::fromMSecsSinceEpoch(earlier->started_ms).toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                                : QStringLiteral("—");
+    ui_.mmo_log->append_line(QStringLiteral("----- Предыдущий запуск (начат %1), последние строки: -----").arg(started));
+    for (const JournalLine& line : earlier->lines)
+        ui_.mmo_log->append_line(QStringLiteral("[пред.] ") + line.line);
+    ui_.mmo_log->append_line(QStringLiteral("----- Конец строк предыдущего запуска -----"));
+}
+
 std::optional<QString> TradingAutomation::hour_unknown()
 {
     const std::optional<std::vector<JournalGap>> gaps = journal_store_->gaps_since(local_ms() - kHourMs);
@@ -130,6 +146,7 @@ void TradingAutomation::stop_purchase_chain()
     timers.Timer_buy_eth.disable();
     pending_purchase_.reset();
     recheck_script_ = 0;
+    drop_pay_amount();
     stop_autobuy();
 }
 
@@ -201,7 +218,7 @@ bool TradingAutomation::record_price_check(const QString& decision, const QStrin
 }
 
 bool TradingAutomation::record_purchase_step(PurchaseStep step, const QString& currency, const QString& price,
-                                             const QString& spread)
+                                             const QString& spread, const QString& amount)
 {
     if (!journal_store_)
         return true;
@@ -211,7 +228,7 @@ bool TradingAutomation::record_purchase_step(PurchaseStep step, const QString& c
         reopen_lost_journal();
         return false;
     }
-    if (journal_store_->add_purchase_step(local_ms(), step, currency, price, spread)) {
+    if (journal_store_->add_purchase_step(local_ms(), step, currency, price, spread, amount)) {
         journal_written();
         return true;
     }

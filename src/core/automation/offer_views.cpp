@@ -37,6 +37,13 @@ void OfferViews::page_load_started(const QString& address)
         ask_marks();
 }
 
+void OfferViews::relearn()
+{
+    learnt_ = false;
+    drop_step();
+    ask_marks();
+}
+
 void OfferViews::page_loaded(const QString& address)
 {
     forget_view(address);
@@ -138,6 +145,7 @@ ViewMarks read_view_marks(const QString& answer)
 {
     ViewMarks marks;
     const QJsonArray texts = QJsonDocument::fromJson(answer.toUtf8()).array();
+    marks.has_offer = texts.at(0).isString();
     const QString button = texts.at(0).toString().trimmed();
     marks.button = view_of_text(button);
     marks.button_text = button.left(60);

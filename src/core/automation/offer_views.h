@@ -60,6 +60,9 @@ public:
     // learnt and the waiting step runs); false when it is some other script's. nullptr: nothing
     // was read.
     bool take_marks_answer(quint64 script, const QString* answer);
+    // The view is not known any more (the page's offers went away and came back): the page is
+    // asked again now, and a read step waits for its answer.
+    void relearn();
     bool step_waiting() const { return step_ != nullptr; }
     void drop_step();
     void drop_order_count_step();
@@ -88,6 +91,9 @@ std::optional<OfferViews::View> view_of_address(const QString& address);
 
 // What the page's marks say of its view (the answer of view_marks_script).
 struct ViewMarks {
+    // The page shows a first offer's trade button at all (an element, with or without text): where
+    // it shows none, the page holds no offer list (a sign-in form, an empty list).
+    bool has_offer = false;
     // The first offer's trade button: what its text says; `button_text` is not empty and says
     // neither when `button` is none.
     std::optional<OfferViews::View> button;

@@ -9,7 +9,8 @@ TradingAutomation::Halted TradingAutomation::halt_for_page_loss()
     Halted halted;
     // A price re-check under way is a purchase in hand too.
     halted.purchase_abandoned = timers.Timer_buy.enabled() || timers.Timer_click_all.enabled()
-                                || timers.Timer_buy_eth.enabled() || recheck_script_ != 0 || buy_click_check_ != 0;
+                                || timers.Timer_buy_eth.enabled() || recheck_script_ != 0 || buy_click_check_ != 0
+                                || amount_script_ != 0;
     for (WindowTimer* timer : {&timers.timer_cell_price, &timers.Timer_ff1, &timers.Timer_buy_price, &timers.Timer_ff2,
                                &timers.Timer_switcher, &timers.Timer_curr_switcher}) {
         halted.cycle_was_running = halted.cycle_was_running || timer->enabled();
@@ -20,6 +21,8 @@ TradingAutomation::Halted TradingAutomation::halt_for_page_loss()
     views_.drop_step();
     recheck_script_ = 0;
     buy_click_check_ = 0;
+    offers_check_ = 0;
+    drop_pay_amount();
     rotation_held_ = false;
     timers.Timer_buy.disable();
     timers.Timer_click_all.disable();

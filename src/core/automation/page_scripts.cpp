@@ -65,6 +65,12 @@ QString view_marks_script()
     return text;
 }
 
+QString pay_amount_script()
+{
+    static const QString text = joined(kPayAmount);
+    return text;
+}
+
 QString currency_tab_script(const QString& currency_code)
 {
     static const QString head = joined(kCurrencyTabHead, kCurrencyTabBeforeCode);

@@ -55,6 +55,13 @@ inline constexpr const char* kClickCancelPurchase = R"js(document.getElementById
 inline constexpr const char* kViewMarks =
     R"js(var my_view_marks=(function(){function text_of(e){return e?String(e.innerText||e.textContent||"").trim():null;}var button=null;try{button=document.getElementsByClassName("main-content").item(0).children.item(4).children.item(0).children.item(1).children.item(0).children.item(0).children.item(4).children.item(0).children.item(0);}catch(e){button=null;}var marked=null;var toggle=document.getElementsByClassName("css-yxrkwa").item(0);if(toggle){var parts=toggle.querySelectorAll("*");for(var k=0;k<parts.length&&!marked;k++){var part=parts[k];var cls=" "+(part.getAttribute("class")||"")+" ";if(part.getAttribute("aria-selected")==="true"||part.getAttribute("aria-pressed")==="true"||part.getAttribute("aria-checked")==="true"||/\s(active|on|selected|checked|current)\s/i.test(cls))marked=part;}}return JSON.stringify([text_of(button),text_of(marked)]);})();console.log(my_view_marks);)js";
 
+// The amount the open purchase form is to pay, in RUB, as its pay field holds it (the all-amount
+// button fills it): the first input beside the all-amount button (script 5's element; the
+// exchange gives the field no id of its own), else the field with the class "form-pay"; its value
+// logged without surrounding blanks. The script fails (no reading) when there is neither.
+inline constexpr const char* kPayAmount =
+    R"js(var my_pay_amount=(function(){var field=null;var button=document.getElementById("C2Cofferlistbuy_btn_allamount");if(button&&button.parentElement)field=button.parentElement.querySelector("input");if(!field)field=document.querySelector(".form-pay");return String(field.value).trim();})();console.log(my_pay_amount);)js";
+
 // Scripts 1 to 8 as sent (9 is the debugging script, the text of e_script as typed).
 QString order_count_script();
 QString price_script();
@@ -65,6 +72,7 @@ QString confirm_purchase_click_script();
 QString cancel_purchase_click_script();
 QString view_switch_script();
 QString view_marks_script();
+QString pay_amount_script();
 QString currency_tab_script(const QString& currency_code);
 
 }  // namespace rx42::page_scripts

@@ -1,5 +1,7 @@
 #include "core/automation/price_history.h"
 
+#include <algorithm>
+
 namespace rx42 {
 
 ThinnedSeries::ThinnedSeries(int capacity)
@@ -25,8 +27,26 @@ void ThinnedSeries::append(const QPointF& point)
     points_.append(point);
 }
 
+void PriceHistory::observe(qint64 at_ms)
+{
+    if (seen_ && at_ms >= last_ms_) {
+        const double since = double(at_ms - last_ms_);
+        if (since > std::max(double(kMinGapMs), kGapFactor * usual_ms_)) {
+            breaks_.append(double(at_ms));
+            if (breaks_.size() > kMaxBreaks)
+                breaks_.removeFirst();
+        } else if (since >= 1000) {
+            // (A check comes with the price it checks: only the time between reads counts.)
+            usual_ms_ = usual_ms_ == 0 ? since : 0.9 * usual_ms_ + 0.1 * since;
+        }
+    }
+    seen_ = true;
+    last_ms_ = at_ms;
+}
+
 void PriceHistory::add_price(const QString& currency, Side side, qint64 at_ms, double price)
 {
+    observe(at_ms);
     CurrencyHistory& h = history(currency);
     (side == Side::sell ? h.sell : h.buy).append(QPointF(double(at_ms), price));
     changed(currency);
@@ -34,18 +54,20 @@ void PriceHistory::add_price(const QString& currency, Side side, qint64 at_ms, d
 
 void PriceHistory::add_check(const QString& currency, qint64 at_ms, double spread, double threshold)
 {
+    observe(at_ms);
     CurrencyHistory& h = history(currency);
     h.spread.append(QPointF(double(at_ms), spread));
     h.threshold.append(QPointF(double(at_ms), threshold));
     changed(currency);
 }
 
-void PriceHistory::add_purchase(const QString& currency, qint64 at_ms, double price)
+void PriceHistory::add_purchase(const QString& currency, qint64 at_ms, double price, bool dry_run)
 {
     CurrencyHistory& h = history(currency);
-    h.purchases.append(QPointF(double(at_ms), price));
-    while (h.purchases.size() > CurrencyHistory::kMaxPurchases)
-        h.purchases.removeFirst();
+    QList<QPointF>& purchases = dry_run ? h.dry_purchases : h.purchases;
+    purchases.append(QPointF(double(at_ms), price));
+    while (purchases.size() > CurrencyHistory::kMaxPurchases)
+        purchases.removeFirst();
     changed(currency);
 }
 
@@ -67,6 +89,28 @@ void PriceHistory::changed(const QString& currency)
 {
     if (on_changed)
         on_changed(currency);
+}
+
+QList<QList<QPointF>> split_at_breaks(const QList<QPointF>& points, const QList<double>& breaks)
+{
+    QList<QList<QPointF>> parts;
+    if (points.isEmpty())
+        return parts;
+    parts.append(QList<QPointF>{});
+    qsizetype next_break = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF& p = points.at(i);
+        // A break between the point before and this one starts a new part.
+        bool split = false;
+        while (next_break < breaks.size() && breaks.at(next_break) <= p.x()) {
+            split = split || (i > 0 && breaks.at(next_break) > points.at(i - 1).x());
+            ++next_break;
+        }
+        if (split)
+            parts.append(QList<QPointF>{});
+        parts.last().append(p);
+    }
+    return parts;
 }
 
 }  // namespace rx42

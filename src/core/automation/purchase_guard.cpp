@@ -22,6 +22,19 @@ const QString kDecisionNotANumber = QStringLiteral("не число");
 const QString kDecisionThresholdBelowZero = QStringLiteral("порог ниже нуля");
 const QString kDecisionDryRun = QStringLiteral("пробный прогон");
 const QString kDecisionPriceChanged = QStringLiteral("цена изменилась");
+const QString kDecisionBought = QStringLiteral("куплено");
+
+// "Куплено: ETH по 95.00, 5000.00 RUB, оплатить до 09:20": the amount as the purchase form showed
+// it, or that none could be read.
+QString bought_line(const PurchaseEvent& purchase)
+{
+    const QString amount = purchase.amount.isEmpty() ? QStringLiteral("сумма не прочитана")
+                                                     : purchase.amount + QStringLiteral(" RUB");
+    return QStringLiteral("Куплено: %1 по %2, %3, оплатить до %4")
+        .arg(purchase.currency.isEmpty() ? QStringLiteral("—") : purchase.currency,
+             purchase.price.isEmpty() ? QStringLiteral("—") : purchase.price, amount,
+             purchase.pay_by.toString(QStringLiteral("HH:mm")));
+}
 
 }  // namespace
 
@@ -61,10 +74,18 @@ PurchaseLimits TradingAutomation::limits() const
     return limits;
 }
 
-void TradingAutomation::stop_key_pressed()
+void TradingAutomation::stop_key_pressed(const QString& key)
 {
-    SpeedButton1Click();
+    stop_cycle();
     ui_.chbx_autobuy->set_checked(false);
+    writelog(QStringLiteral("Цикл остановлен: клавиша %1, автопокупка выключена").arg(key));
+}
+
+void TradingAutomation::stop_from_tray()
+{
+    stop_cycle();
+    ui_.chbx_autobuy->set_checked(false);
+    writelog(QStringLiteral("Цикл остановлен: меню значка программы, автопокупка выключена"));
 }
 
 // --- Records of the protocol ------------------------------------------------------------------
@@ -237,7 +258,7 @@ bool TradingAutomation::purchase_allowed(const SpreadCheck& check)
 
     record_price_check(kDecisionBuy);
     complete_newest_record(fields, kDecisionBuy);
-    pending_purchase_ = PendingPurchase{currency, check.buy_text, fields};
+    pending_purchase_ = PendingPurchase{currency, check.buy_text, fields, limits.dry_run, false};
     PurchaseEvent decided;
     decided.currency = currency;
     decided.price = fields.buy;
@@ -282,16 +303,32 @@ void TradingAutomation::price_rechecked(const QString* answer)
 
 void TradingAutomation::cancel_purchase(const QString& price_now)
 {
+    const bool dry = chain_is_dry();
     const PendingPurchase pending = *pending_purchase_;
     pending_purchase_.reset();
-    run_page_script(page_scripts::cancel_purchase_click_script());
+    drop_pay_amount();
+    // A dry run's chain opened no form: nothing to cancel on the page.
+    if (!dry || pending.form_opened)
+        run_page_script(page_scripts::cancel_purchase_click_script());
     ProtocolRecord fields = pending.fields;
     fields.decision = kDecisionPriceChanged;
-    writelog_with(QStringLiteral("Покупка отменена - цена изменилась: было ") + pending.price_text
-                      + QStringLiteral(", стало ") + price_now,
-                  fields);
+    const QString why = QStringLiteral("цена изменилась: было ") + pending.price_text + QStringLiteral(", стало ") + price_now;
+    writelog_with(QStringLiteral("Покупка отменена - ") + why, fields);
+    record_cancel(pending.currency, fields, dry, why);
     journal_.count_rejection(pending.currency, RejectReason::price_changed);
     resume_cycle_after_cancel();
+}
+
+void TradingAutomation::record_cancel(const QString& currency, const ProtocolRecord& fields, bool dry_run,
+                                      const QString& why)
+{
+    if (!journal_store_)
+        return;
+    if (journal_store_->add_purchase_step(local_ms(), dry_run ? PurchaseStep::would_cancel : PurchaseStep::cancel,
+                                          currency, fields.buy, fields.spread, {}, why))
+        journal_written();
+    else
+        journal_failed();
 }
 
 void TradingAutomation::cancel_purchase_chain(const QString& why)
@@ -303,26 +340,39 @@ void TradingAutomation::cancel_purchase_chain(const QString& why)
     ProtocolRecord fields = pending_purchase_ ? pending_purchase_->fields : ProtocolRecord{};
     fields.decision = reject_reason_text(RejectReason::wrong_view);
     const QString currency = pending_purchase_ ? pending_purchase_->currency : current_currency();
+    const bool dry = chain_is_dry();
+    const bool decided = pending_purchase_.has_value();
     pending_purchase_.reset();
+    drop_pay_amount();
     writelog_with(why, fields);
+    if (decided)
+        record_cancel(currency, fields, dry, why);
     journal_.count_rejection(currency, RejectReason::wrong_view);
     resume_cycle_after_cancel();
 }
 
 void TradingAutomation::resume_cycle_after_cancel()
 {
-    // The cycle goes on: a sell-side read, and the rotation with two or more currencies.
-    if (ui_.chbx_auto->checked()) {
+    // The cycle goes on. With two or more currencies the rotation moves on to the next one at
+    // once: the decision stopped it, and started afresh it would give this currency its whole
+    // interval again, in which the same check decides, and is cancelled, again and again; the
+    // other currencies would never be checked. The change restarts the sell-side read and the
+    // rotation. With one currency or none: a sell-side read.
+    if (!ui_.chbx_auto->checked())
+        return;
+    if (ui_.LstCurr->items().size() > 1)
+        Btn_sw_currClick();
+    else
         timers.timer_cell_price.enable();
-        if (ui_.LstCurr->items().size() > 1)
-            timers.Timer_curr_switcher.enable();
-    }
 }
 
 void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
 {
+    const bool dry = chain_is_dry();
     const std::optional<PendingPurchase> pending = pending_purchase_;
     pending_purchase_.reset();
+    const std::optional<QString> amount_read = pay_amount_;
+    drop_pay_amount();
     ProtocolRecord fields = pending ? pending->fields : ProtocolRecord{};
     const PurchaseLimits limits = this->limits();
 
@@ -342,17 +392,27 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
         if (!fields.spread.isEmpty())
             what += QStringLiteral(", спред ") + fields.spread;
     }
-    if (limits.dry_run) {
+    // The amount as a plain decimal ("1,500.00" on the page: "1500.00"); empty when the form
+    // showed none that reads as one.
+    QString amount;
+    if (amount_read) {
+        if (const std::optional<DecimalPrice> read = read_page_price(*amount_read))
+            amount = read->text();
+    }
+    if (dry) {
         fields.decision = kDecisionDryRun;
         const QString line = pending ? QStringLiteral("Пробный прогон - купили бы ") + what
                                      : QStringLiteral("Пробный прогон - подтверждение покупки не отправлено");
         record_purchase_step(PurchaseStep::would_buy, currency, price_text, fields.spread);
         writelog_with(line, fields);
+        // A live chain that opened its form before the dry run was ticked: the form is closed.
+        if (pending && pending->form_opened)
+            run_page_script(page_scripts::cancel_purchase_click_script());
         if (notify)
             notify(line);
     } else {
         // No purchase without its row, synced to disk before the click.
-        if (!record_purchase_step(PurchaseStep::confirm, currency, price_text, fields.spread))
+        if (!record_purchase_step(PurchaseStep::confirm, currency, price_text, fields.spread, amount))
             return;
         click();
         if (notify)
@@ -361,16 +421,24 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
     purchases_.count_one();
     if (pending) {
         if (const std::optional<DecimalPrice> price = read_page_price(price_text))
-            price_history_.add_purchase(currency, local_ms(), price->to_double());
+            price_history_.add_purchase(currency, local_ms(), price->to_double(), dry);
     }
 
     PurchaseEvent confirmed;
     confirmed.currency = currency;
     confirmed.price = price_text;
+    confirmed.amount = amount;
     confirmed.spread = fields.spread;
     confirmed.confirmed_at = local_clock_();
-    confirmed.dry_run = limits.dry_run;
-    emit events_.purchase_confirmed(unpaid_.confirmed(confirmed));
+    confirmed.dry_run = dry;
+    const PurchaseEvent announced = unpaid_.confirmed(confirmed);
+    if (!dry) {
+        // The purchase in the protocol, the journal and the export, with its pay-by time.
+        ProtocolRecord bought = fields;
+        bought.decision = kDecisionBought;
+        writelog_with(bought_line(announced), bought);
+    }
+    emit events_.purchase_confirmed(announced);
 
     if (const std::optional<QString> reached = count_limit_reached(limits, purchases_)) {
         const QString line = QStringLiteral("Достигнут ") + *reached + QStringLiteral(", автопокупка выключена");
@@ -381,7 +449,24 @@ void TradingAutomation::guarded_confirmation(const std::function<void()>& click)
         emit events_.limit_reached(line);
     }
     if (on_purchase)
-        on_purchase(limits.dry_run);
+        on_purchase(dry);
+    resume_cycle_after_purchase(dry);
+}
+
+void TradingAutomation::resume_cycle_after_purchase(bool dry_run)
+{
+    if (!ui_.chbx_auto->checked())
+        return;
+    if (!dry_run) {
+        // Said, so that a purchase never leaves the robot silent with "автомат" ticked.
+        QString line = QStringLiteral("Покупка сделана - цикл проверки цен продолжается");
+        if (const std::optional<QString> held = unpaid_.hold_reason())
+            line += QStringLiteral("; новые покупки отложены - ") + *held;
+        else if (!ui_.chbx_autobuy->checked())
+            line += QStringLiteral("; автопокупка выключена");
+        writelog(line);
+    }
+    resume_cycle_after_cancel();
 }
 
 void TradingAutomation::stop_autobuy()

@@ -44,6 +44,17 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         price_rechecked(answer.no_reading ? nullptr : &answer.text);
         return;
     }
+    // Whether the page still shows an offer, asked after a read that found nothing.
+    if (answer.script == offers_check_) {
+        offers_check_ = 0;
+        offers_checked(answer.no_reading ? nullptr : &answer.text);
+        return;
+    }
+    // Nor does the purchase form's amount, read before a live confirming click.
+    if (answer.script == amount_script_) {
+        pay_amount_read(answer.no_reading ? nullptr : &answer.text);
+        return;
+    }
     // The page's view, asked for by a read step or at the offer's buy click, answers no flag.
     if (views_.take_marks_answer(answer.script, answer.no_reading ? nullptr : &answer.text))
         return;
@@ -60,7 +71,12 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         return;
     const Flag flag = reading->second;
     readings_.erase(reading);
+    if (answer_while_offers_gone(answer.no_reading ? nullptr : &answer.text, flag))
+        return;
     route_answer(answer.no_reading ? nullptr : &answer.text, flag);
+    // A side's read that found nothing: is the offer list still there?
+    if (answer.no_reading && flag != Flag::wait_html)
+        check_for_offers();
 }
 
 void TradingAutomation::Chromium1ConsoleMessage(const QString& message)

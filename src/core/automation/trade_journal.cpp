@@ -60,37 +60,32 @@ QString csv_field(const QString& text)
             && !plain_number.match(field).hasMatch())
             field.prepend(u'\'');
     }
-    // ";" is the separator a spreadsheet in a Russian locale splits on.
-    const bool quote = field.contains(u',') || field.contains(u';') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
-                       || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
-    if (!quote)
-        return field;
     field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + field + u'"';
 }
 
-namespace {
-
-void append_row(QString& out, const QStringList& fields)
+QString csv_row(const QStringList& fields)
 {
     QStringList quoted;
     quoted.reserve(fields.size());
     for (const QString& f : fields)
         quoted.append(csv_field(f));
-    out += quoted.join(u',');
-    out += QStringLiteral("\r\n");
+    return quoted.join(u';') + QStringLiteral("\r\n");
 }
 
-}  // namespace
+QByteArray csv_document(const QString& rows)
+{
+    return QByteArray("\xEF\xBB\xBF") + rows.toUtf8();
+}
 
 QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at)
 {
     QString out;
-    append_row(out, {QStringLiteral("дата"), QStringLiteral("время"), QStringLiteral("валюта"), QStringLiteral("событие"),
+    out += csv_row({QStringLiteral("дата"), QStringLiteral("время"), QStringLiteral("валюта"), QStringLiteral("событие"),
                      QStringLiteral("цена продажи"), QStringLiteral("цена покупки"), QStringLiteral("спред"),
                      QStringLiteral("решение")});
     for (const ProtocolRecord& r : journal.records())
-        append_row(out, {r.when.toString(QStringLiteral("yyyy-MM-dd")), r.when.toString(QStringLiteral("hh:mm:ss")),
+        out += csv_row({r.when.toString(QStringLiteral("yyyy-MM-dd")), r.when.toString(QStringLiteral("hh:mm:ss")),
                          r.currency, r.event, r.sell, r.buy, r.spread, r.decision});
     const QString date = exported_at.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = exported_at.toString(QStringLiteral("hh:mm:ss"));
@@ -98,12 +93,12 @@ QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_a
         for (int reason = 0; reason < kRejectReasonCount; ++reason) {
             const int count = it.value()[std::size_t(reason)];
             if (count > 0)
-                append_row(out, {date, time, it.key(),
+                out += csv_row({date, time, it.key(),
                                  QStringLiteral("Итого отклонено: ") + reject_reason_text(RejectReason(reason)), {}, {},
                                  {}, QString::number(count)});
         }
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return csv_document(out);
 }
 
 bool is_csv_path(const QString& path)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <deque>
@@ -71,16 +72,23 @@ private:
     QMap<QString, Counts> rejections_;
 };
 
-// The journal as CSV text a spreadsheet opens: UTF-8 with a byte order mark, comma-separated,
-// CR LF line ends, fields quoted where they hold a comma, a semicolon (the separator
-// of spreadsheets in a Russian locale), a quote, a line break or surrounding
-// blanks (quotes doubled). A header row, one row per record, then one row per non-zero rejection
-// count: the export's date and time, the currency, "Итого отклонено: <reason>", no prices, and
-// the count in the decision column. A text field that a spreadsheet would take for a formula
-// (starting with "=", "+", "-", "@", a tab or CR, and not a plain number) gets a leading "'".
+// Every CSV the program writes (the protocol's, the journal's days, the "what if" tab's) is one
+// format a spreadsheet in a Russian locale opens as columns: UTF-8 with a byte order mark, fields
+// separated by ";", every field quoted (quotes inside doubled), CR LF line ends. A text field that
+// a spreadsheet would take for a formula (starting with "=", "+", "-", "@", a tab or CR, and not a
+// plain number) gets a leading "'".
+//
+// The protocol's records: a header row, one row per record (date, time, currency, event, sell
+// price, buy price, spread, decision), then one row per non-zero rejection count: the export's date
+// and time, the currency, "Итого отклонено: <reason>", no prices, and the count in the decision
+// column.
 QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
-// One field of such a row, quoted and defused as said above.
+// One field, quoted and defused as said above.
 QString csv_field(const QString& text);
+// One row of such fields, ending in CR LF.
+QString csv_row(const QStringList& fields);
+// The rows as a file: the byte order mark, then UTF-8.
+QByteArray csv_document(const QString& rows);
 
 // The protocol export ("Сохранить протокол в файл") chooses its format by the chosen file's
 // extension: ".csv" in any case is the CSV above, every other name the memo's text.

@@ -59,12 +59,18 @@ OfferViews::Actions TradingAutomation::view_actions()
 
 bool TradingAutomation::on_view(OfferViews::View view, OfferViews::Step kind, void (TradingAutomation::*step)())
 {
+    // A page without offers is not clicked at: its reads go to whatever view it shows, only to see
+    // the offers come back (what they read then is not taken: offers_back).
+    if (offers_gone_)
+        return true;
     return views_.ready_for(view, kind, [this, step] { (this->*step)(); });
 }
 
 void TradingAutomation::page_load_started(const QString& address)
 {
     views_.page_load_started(address);
+    // What the page before this one answers of its offers says nothing of this one.
+    offers_check_ = 0;
 }
 
 void TradingAutomation::page_loaded(const QString& address)

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,7 +114,8 @@ public:
     void btn_click_buyClick();
     void btn_click_allClick();
     void btn_buy_ethClick();
-    void SpeedButton1Click();  // stop
+    // Stop: the cycle's timers stop (stop_cycle) and the protocol says so.
+    void SpeedButton1Click();
 
     void Timer_startTimer();
     void timer_cell_priceTimer();
@@ -159,8 +161,14 @@ public:
 
     // --- Safety limits, dry run, records and prices for the trader (purchase_guard.cpp) --------
 
-    // The stop keys (Esc, F9 in the window): the stop button, and "автопокупка" unticked.
-    void stop_key_pressed();
+    // The cycle is under way: a timer of the cycle or the rotation runs, a read waits for the
+    // page's view, or a purchase is in hand.
+    bool cycle_running() const;
+    // The stop keys (Esc, F9 in the window; `key` names the one pressed): the cycle stops as by
+    // the stop button, "автопокупка" is unticked, and the protocol says so.
+    void stop_key_pressed(const QString& key = QStringLiteral("Esc"));
+    // "Остановить робота" of the tray icon's menu: as the stop keys.
+    void stop_from_tray();
     // The limits as the controls show them now; they are read afresh at every check.
     PurchaseLimits limits() const;
     const PurchaseCounter& purchases() const { return purchases_; }
@@ -171,9 +179,14 @@ public:
     // A desktop notification: after a purchase (or, in a dry run, what it would have bought) and
     // when a limit stops purchasing. May be empty.
     std::function<void(const QString& text)> notify;
-    // After the confirming click was sent (false), or in a dry run after the line saying what
-    // would have been bought (true).
+    // After the confirming click was sent and its "Куплено" line written (false), or in a dry run
+    // after the line saying what would have been bought (true); the cycle then goes on.
     std::function<void(bool dry_run)> on_purchase;
+    // The page's offer list went away (gone: a sign-in form, an empty list) or came back, with the
+    // protocol line that said so (offers_watch.cpp). May be empty.
+    std::function<void(bool gone, const QString& line)> on_offers_state;
+    // The page shows no offer list now (and the robot clicks nothing at it).
+    bool offers_gone() const { return offers_gone_; }
 
     // --- Events and the unpaid purchases (core/events) ------------------------------------------
 
@@ -194,6 +207,10 @@ public:
     // reported, and the journal is opened or begun again.
     void attach_journal(std::unique_ptr<JournalStore> journal, const QString& set_aside_notice = {});
     JournalStore* journal_store() { return journal_store_.get(); }
+    // The last `count` lines of the run before this one, shown in the protocol memo between a
+    // header and a footer that say whose they are. Shown only: neither written to the journal
+    // again nor kept among this run's records (the export), nor handed to a line listener.
+    void show_previous_run_lines(int count);
 
 private:
     // The routing: each waiting flag in turn takes the answer (only `only` when given); nullptr
@@ -208,8 +225,26 @@ private:
     void play_sound();
     // One currency change; raises HandlerError when curr_index is outside LstCurr.
     void change_currency();
+    // With the rotation running: when its interval is shorter than one check
+    // (rotation_floor_ms), a protocol line says so and by how much to raise it, once for the
+    // intervals in effect.
+    void say_when_no_check_can_complete();
     void save_captured_html(const QString& path);
+    // The stop button's work without its protocol line: "автомат" unticked, six timers stopped.
+    void stop_cycle();
     void wire_timers();
+
+    // offers_watch.cpp: a read found nothing; the page is asked whether it shows an offer at all.
+    void check_for_offers();
+    // The answer of that question (nullptr: nothing was read).
+    void offers_checked(const QString* marks_answer);
+    // While the offers are gone, a reading answer of the cycle: counted when it found nothing, or
+    // the offers are back. True when it was taken here.
+    bool answer_while_offers_gone(const QString* message, Flag flag);
+    void offers_back();
+    // The one place that tells that the page's offers went away or came back: whatever tells the
+    // trader of the robot's events (on_offers_state) is called from here.
+    void offers_state_changed(bool gone, const QString& line);
 
     // A read step for `view`: true when the page is left on it. Otherwise `step` runs again once
     // the page was asked for its view, or after the switch delay (Timer_switcher's interval) when
@@ -229,6 +264,15 @@ private:
     // The purchase clicks go to the buy view only; false, with the chain cancelled, when the page
     // is left on the sell view.
     bool purchase_click_on_buy_view();
+    // Whether the purchase chain in hand is a dry run's: decided in one, or the dry run ticked
+    // since. A dry run's chain clicks nothing on the page; its delays run as a live chain's do.
+    bool chain_is_dry() const;
+    // A purchase chain ended (the confirming click or a dry run's "would buy" line): the cycle goes
+    // on, and after a live purchase a line says how.
+    void resume_cycle_after_purchase(bool dry_run);
+    // A cancelled chain's row in the journal ("cancel" or "would_cancel"), after any cancel click:
+    // a cancel is never held back by the journal.
+    void record_cancel(const QString& currency, const ProtocolRecord& fields, bool dry_run, const QString& why);
 
     // The confirming click (trading_cycle.cpp and purchase_guard.cpp): with a decided purchase
     // pending and the re-check ticked, the offer's price is read again first.
@@ -236,6 +280,11 @@ private:
     void recheck_price();
     // The answer of the re-check; nullptr: nothing was read.
     void price_rechecked(const QString* answer);
+    // The purchase form's pay field is read before a live confirming click (the form empties at
+    // the click); its answer (nullptr: nothing was read) is kept for the click's line.
+    void read_pay_amount();
+    void pay_amount_read(const QString* answer);
+    void drop_pay_amount();
     void confirm_purchase();
     // The price is not the one decided on: the purchase form is cancelled and the cycle goes on.
     void cancel_purchase(const QString& price_now);
@@ -262,7 +311,8 @@ private:
     bool record_price_check(const QString& decision, const QString& reason = {});
     // A purchase step's row, before its click. False when it was not written: the chain stops
     // there (stop_purchase_chain) and the protocol says why (but for a dry run's would_buy).
-    bool record_purchase_step(PurchaseStep step, const QString& currency, const QString& price, const QString& spread);
+    bool record_purchase_step(PurchaseStep step, const QString& currency, const QString& price, const QString& spread,
+                              const QString& amount = {});
     bool record_purchase_step(PurchaseStep step);
     void journal_failed();
     void journal_written();
@@ -310,17 +360,32 @@ private:
         QString currency;
         QString price_text;     // the buy-side price as read, trimmed
         ProtocolRecord fields;  // sell, buy, spread
+        bool dry_run = false;   // decided in a dry run
+        bool form_opened = false;  // the offer's buy button was clicked
     };
     std::optional<PendingPurchase> pending_purchase_;
     // The re-check's reading script, until its answer; 0: none.
     quint64 recheck_script_ = 0;
     // The page's marks asked for at the offer's buy click, until their answer; 0: none.
     quint64 buy_click_check_ = 0;
+    // The pay field's reading before a live confirming click, until its answer (0: none); what it
+    // read (nullopt: nothing, or not read yet); the confirming click waits for it (no re-check).
+    quint64 amount_script_ = 0;
+    std::optional<QString> pay_amount_;
+    bool confirm_after_amount_ = false;
     // The view the page is left on, and a read step waiting for its view.
     OfferViews views_;
     // A decision stopped a running rotation: it is given back when the chain is stopped before
     // Timer_buy fires.
     bool rotation_held_ = false;
+    // The page's offer list is gone; the question whether it is (0: none in flight); the
+    // "нет данных" lines not written since; the rotation stopped while the list is gone.
+    bool offers_gone_ = false;
+    quint64 offers_check_ = 0;
+    int not_written_while_gone_ = 0;
+    bool rotation_held_while_gone_ = false;
+    // The intervals (rotation, sell read, switch, buy read) the short rotation was last said for.
+    std::optional<std::array<int, 4>> short_rotation_said_;
     // Fields of the next protocol line written, and which line the newest record is.
     std::optional<ProtocolRecord> next_line_fields_;
     quint64 entries_ = 0;

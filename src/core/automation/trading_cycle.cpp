@@ -97,12 +97,22 @@ void TradingAutomation::buy_click_checked(const QString* marks_answer)
 
 void TradingAutomation::click_offer_buy()
 {
-    // No click of the chain without its row in the journal.
-    if (!record_purchase_step(PurchaseStep::buy_click))
-        return;
-    run_page_script(page_scripts::offer_buy_click_script());
+    // A dry run clicks nothing on the page: its chain only takes the delays a live one takes.
+    if (!chain_is_dry()) {
+        // No click of the chain without its row in the journal.
+        if (!record_purchase_step(PurchaseStep::buy_click))
+            return;
+        run_page_script(page_scripts::offer_buy_click_script());
+        if (pending_purchase_)
+            pending_purchase_->form_opened = true;
+    }
     if (ui_.chbx_auto->checked())
         timers.Timer_click_all.enable();
+}
+
+bool TradingAutomation::chain_is_dry() const
+{
+    return (pending_purchase_ && pending_purchase_->dry_run) || limits().dry_run;
 }
 
 bool TradingAutomation::purchase_click_on_buy_view()
@@ -117,22 +127,72 @@ void TradingAutomation::btn_click_allClick()
 {
     if (!purchase_click_on_buy_view())
         return;
-    if (!record_purchase_step(PurchaseStep::all_amount))
-        return;
-    run_page_script(page_scripts::all_amount_click_script());
-    if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked())
+    const bool dry = chain_is_dry();
+    if (!dry) {
+        if (!record_purchase_step(PurchaseStep::all_amount))
+            return;
+        run_page_script(page_scripts::all_amount_click_script());
+    }
+    if (ui_.chbx_auto->checked() && ui_.chbx_autobuy->checked()) {
         timers.Timer_buy_eth.enable();
+    } else if (dry && pending_purchase_ && ui_.chbx_auto->checked()) {
+        // Without "автопокупка" a live chain leaves the filled form to a confirming click by
+        // hand, and the cycle waits; a dry run has no form, says so and goes on.
+        const PendingPurchase pending = *pending_purchase_;
+        pending_purchase_.reset();
+        ProtocolRecord fields = pending.fields;
+        fields.decision = QStringLiteral("пробный прогон");
+        writelog_with(QStringLiteral("Пробный прогон - форма покупки ждала бы подтверждения вручную (автопокупка "
+                                     "выключена): ")
+                          + pending.currency + QStringLiteral(" по цене ") + pending.fields.buy,
+                      fields);
+        resume_cycle_after_cancel();
+    }
 }
 
 void TradingAutomation::btn_buy_ethClick()
 {
     if (!purchase_click_on_buy_view())
         return;
+    // Before a live confirming click the form's amount is read (the form empties at the click);
+    // with a re-check both readings go at once and the amount's answer comes first.
+    const bool live = !chain_is_dry();
+    if (live)
+        read_pay_amount();
     // A decided purchase is confirmed only at the price it was decided on.
     if (pending_purchase_ && recheck_wanted())
         recheck_price();
+    else if (live)
+        confirm_after_amount_ = true;
     else
         confirm_purchase();
+}
+
+void TradingAutomation::read_pay_amount()
+{
+    pay_amount_.reset();
+    const QString code = page_scripts::pay_amount_script();
+    amount_script_ = page_.execute_for_answer(code);
+    if (on_script_sent)
+        on_script_sent(code);
+}
+
+void TradingAutomation::pay_amount_read(const QString* answer)
+{
+    amount_script_ = 0;
+    if (answer)
+        pay_amount_ = trim_blanks(reading_of_answer(*answer));
+    if (confirm_after_amount_) {
+        confirm_after_amount_ = false;
+        confirm_purchase();
+    }
+}
+
+void TradingAutomation::drop_pay_amount()
+{
+    amount_script_ = 0;
+    pay_amount_.reset();
+    confirm_after_amount_ = false;
 }
 
 void TradingAutomation::confirm_purchase()
@@ -141,6 +201,12 @@ void TradingAutomation::confirm_purchase()
 }
 
 void TradingAutomation::SpeedButton1Click()
+{
+    stop_cycle();
+    writelog(QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\""));
+}
+
+void TradingAutomation::stop_cycle()
 {
     // The view switch, the two 300 ms reads and the currency rotation are left running.
     ui_.chbx_auto->set_checked(false);
@@ -155,11 +221,23 @@ void TradingAutomation::SpeedButton1Click()
     // page's view.
     recheck_script_ = 0;
     buy_click_check_ = 0;
+    drop_pay_amount();
     // A chain stopped before its buy click gives back the rotation its decision stopped.
     if (rotation_held_) {
         rotation_held_ = false;
         timers.Timer_curr_switcher.enable();
     }
+}
+
+bool TradingAutomation::cycle_running() const
+{
+    for (const WindowTimer* timer : {&timers.timer_cell_price, &timers.Timer_ff1, &timers.Timer_buy_price,
+                                     &timers.Timer_ff2, &timers.Timer_switcher, &timers.Timer_buy,
+                                     &timers.Timer_click_all, &timers.Timer_buy_eth, &timers.Timer_curr_switcher}) {
+        if (timer->enabled())
+            return true;
+    }
+    return views_.step_waiting() || pending_purchase_.has_value() || recheck_script_ != 0 || buy_click_check_ != 0;
 }
 
 void TradingAutomation::timer_cell_priceTimer()
@@ -189,6 +267,9 @@ void TradingAutomation::Timer_ff2Timer()
 void TradingAutomation::Timer_switcherTimer()
 {
     timers.Timer_switcher.disable();
+    // A page without offers is not clicked at.
+    if (offers_gone_)
+        return;
     btn_switcherClick();
 }
 

@@ -33,4 +33,19 @@ struct TradingTimers {
     WindowTimer Timer_curr_switcher;
 };
 
+// How long, at the most, the first check on a currency takes from the currency change to the
+// buy-side price's answer, with the delays of the sell-side read, the view switch and the
+// buy-side read: the sell-side delay; a switch to the sell view first (the page may be left on its
+// buy view: the read clicks the switch and waits for it); 300 ms to the price; the buy-side delay,
+// and a switch of its own when that delay is shorter than the switch's (the read clicks it then
+// and waits); 300 ms to the price; kAnswerAllowanceMs for the page's answer. A rotation interval
+// shorter than this changes the currency before any check can complete.
+inline constexpr int kAnswerAllowanceMs = 250;
+inline constexpr qint64 rotation_floor_ms(int sell_delay_ms, int switch_delay_ms, int buy_delay_ms)
+{
+    const qint64 sell = qint64(sell_delay_ms) + switch_delay_ms + 300;
+    const qint64 buy = qint64(buy_delay_ms) + (buy_delay_ms < switch_delay_ms ? switch_delay_ms : 0) + 300;
+    return sell + buy + kAnswerAllowanceMs;
+}
+
 }  // namespace rx42

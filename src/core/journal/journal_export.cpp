@@ -1,9 +1,9 @@
 #include "core/journal/journal_export.h"
 
 #include "core/automation/trade_journal.h"
+#include "core/common/date_text.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace rx42 {
 
@@ -19,17 +19,24 @@ qint64 DayRange::to_ms() const
 
 std::optional<DayRange> parse_day_range(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\d{4}\\.\\d{2}\\.\\d{2})(?:\\s*-\\s*(\\d{4}\\.\\d{2}\\.\\d{2}))?\\s*$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString format = QStringLiteral("yyyy.MM.dd");
-    const QDate first = QDate::fromString(m.captured(1), format);
-    const QDate last = m.hasCaptured(2) ? QDate::fromString(m.captured(2), format) : first;
-    if (!first.isValid() || !last.isValid() || last < first)
-        return std::nullopt;
-    return DayRange{first, last};
+    // One day, or two joined by a dash; an ISO day has dashes of its own, so the dash between two
+    // days is the one that splits the text into two days.
+    const QString t = text.trimmed();
+    const auto day = [](const QString& part) -> std::optional<QDate> {
+        const std::optional<TypedDate> typed = read_typed_date(part);
+        if (!typed || !typed->day_only)
+            return std::nullopt;
+        return typed->at.date();
+    };
+    if (const std::optional<QDate> one = day(t))
+        return DayRange{*one, *one};
+    for (qsizetype dash = t.indexOf(u'-'); dash >= 0; dash = t.indexOf(u'-', dash + 1)) {
+        const std::optional<QDate> first = day(t.left(dash));
+        const std::optional<QDate> last = day(t.mid(dash + 1));
+        if (first && last)
+            return *last < *first ? std::nullopt : std::optional<DayRange>(DayRange{*first, *last});
+    }
+    return std::nullopt;
 }
 
 QByteArray journal_lines_text(const std::vector<JournalLine>& lines)
@@ -42,13 +49,14 @@ QByteArray journal_lines_text(const std::vector<JournalLine>& lines)
 
 QByteArray journal_lines_csv(const std::vector<JournalLine>& lines)
 {
-    QString out = QStringLiteral("дата,время,запуск,событие\r\n");
+    QString out = csv_row({QStringLiteral("дата"), QStringLiteral("время"), QStringLiteral("запуск"),
+                           QStringLiteral("событие")});
     for (const JournalLine& line : lines) {
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(line.at_ms);
-        out += when.toString(QStringLiteral("yyyy-MM-dd,hh:mm:ss,")) + QString::number(line.run) + u','
-               + csv_field(line.message) + QStringLiteral("\r\n");
+        out += csv_row({when.toString(QStringLiteral("yyyy-MM-dd")), when.toString(QStringLiteral("hh:mm:ss")),
+                        QString::number(line.run), line.message});
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return csv_document(out);
 }
 
 }  // namespace rx42

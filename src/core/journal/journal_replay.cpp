@@ -262,12 +262,17 @@ bool read_checks(sqlite3* db, const QByteArray& file, qint64 from_ms, qint64 to_
 }
 
 // Marks each live buy with the confirming step that followed it in its run before the run's next
-// check.
+// check, and notes the buys a dry run's "would_buy" followed.
 bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QString* error)
 {
-    std::map<qint64, std::vector<qint64>> steps;  // run -> times of confirm / would_buy, ascending
-    Statement q(db, "SELECT run, at_ms FROM purchase_steps WHERE step IN ('confirm', 'would_buy') AND at_ms >= ?1 "
-                    "ORDER BY at_ms, id");
+    struct Step {
+        qint64 at_ms;
+        bool dry;
+        bool operator<(qint64 ms) const { return at_ms < ms; }
+    };
+    std::map<qint64, std::vector<Step>> steps;  // run -> confirm / would_buy steps, ascending
+    Statement q(db, "SELECT run, at_ms, step = 'would_buy' FROM purchase_steps WHERE step IN ('confirm', 'would_buy') "
+                    "AND at_ms >= ?1 ORDER BY at_ms, id");
     if (!q.ok()) {
         *error = error_of(db);
         return false;
@@ -275,7 +280,8 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
     sqlite3_bind_int64(q.get(), 1, from_ms);
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-        steps[sqlite3_column_int64(q.get(), 0)].push_back(sqlite3_column_int64(q.get(), 1));
+        steps[sqlite3_column_int64(q.get(), 0)].push_back(
+            {sqlite3_column_int64(q.get(), 1), sqlite3_column_int(q.get(), 2) != 0});
     if (rc != SQLITE_DONE) {
         *error = error_of(db);
         return false;
@@ -285,10 +291,13 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
     const std::optional<RecordedTexts::Id> buy = read.texts.find(decision_text(PurchaseRuling::Outcome::buy));
     std::map<qint64, std::size_t> last_buy;  // run -> index of its last buy not yet followed by a check
     const auto settle = [&](std::size_t i, qint64 until_ms) {
-        const std::vector<qint64>& times = steps[checks[i].run];
+        const std::vector<Step>& times = steps[checks[i].run];
         auto it = std::lower_bound(times.begin(), times.end(), checks[i].at_ms);
-        if (it != times.end() && *it < until_ms)
-            checks[i].confirmed_at_ms = *it;
+        if (it != times.end() && it->at_ms < until_ms) {
+            checks[i].confirmed_at_ms = it->at_ms;
+            if (it->dry)
+                read.dry_confirmed.push_back(i);
+        }
     };
     for (std::size_t i = 0; i < read.size(); ++i) {
         const auto open = last_buy.find(checks[i].run);
@@ -301,6 +310,7 @@ bool link_confirmations(sqlite3* db, qint64 from_ms, RecordedChecks& read, QStri
     }
     for (const auto& [run, i] : last_buy)
         settle(i, std::numeric_limits<qint64>::max());
+    std::sort(read.dry_confirmed.begin(), read.dry_confirmed.end());
     return true;
 }
 

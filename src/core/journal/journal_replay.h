@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -106,6 +107,13 @@ struct RecordedChecks {
     std::unique_ptr<RecordedCheck[]> rows;
     std::size_t count = 0;
     RecordedTexts texts;
+    // The indices of the buys whose confirming step was a dry run's "would_buy", ascending (few:
+    // kept beside the rows, not in each of them).
+    std::vector<std::size_t> dry_confirmed;
+    bool confirmed_dry(std::size_t i) const
+    {
+        return std::binary_search(dry_confirmed.begin(), dry_confirmed.end(), i);
+    }
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }

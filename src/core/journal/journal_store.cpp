@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,8 +31,22 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS purchase_steps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
     "currency TEXT, step TEXT NOT NULL, price TEXT, spread TEXT)",
     "CREATE INDEX IF NOT EXISTS purchase_steps_at ON purchase_steps(step, at_ms)",
+    // The history tab reads checks by time, a day at a time.
+    "CREATE INDEX IF NOT EXISTS price_checks_at ON price_checks(at_ms)",
     "CREATE TABLE IF NOT EXISTS gaps(id INTEGER PRIMARY KEY, run INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
     "until_ms INTEGER NOT NULL, cause TEXT NOT NULL, file TEXT)",
+};
+
+// Columns added after the tables were first made: a journal written before them gets them (with
+// NULL in every older row), and an older program goes on writing the columns it names.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+const AddedColumn kAddedColumns[] = {
+    {"purchase_steps", "amount", "TEXT"},
+    {"purchase_steps", "note", "TEXT"},
 };
 
 // SQLite's codes for a file that is not a database or is damaged.
@@ -93,6 +108,10 @@ QString purchase_step_name(PurchaseStep step)
         return QStringLiteral("confirm");
     case PurchaseStep::would_buy:
         return QStringLiteral("would_buy");
+    case PurchaseStep::cancel:
+        return QStringLiteral("cancel");
+    case PurchaseStep::would_cancel:
+        return QStringLiteral("would_cancel");
     }
     return {};
 }
@@ -354,6 +373,10 @@ bool JournalStore::prepare_schema()
         if (!q.exec(QString::fromLatin1(sql)))
             return fail(path_, q.lastError());
     }
+    for (const AddedColumn& added : kAddedColumns) {
+        if (!add_column_if_missing(added.table, added.column, added.type))
+            return false;
+    }
     q.prepare(QStringLiteral("INSERT INTO runs(started_ms, pid) VALUES(?, ?)"));
     run_started_ms_ = QDateTime::currentMSecsSinceEpoch();
     q.bindValue(0, run_started_ms_);
@@ -367,7 +390,8 @@ bool JournalStore::prepare_schema()
     c.insert_check = c.prepare(
         "INSERT INTO price_checks(run, at_ms, currency, sell_text, buy_text, sell_orders, buy_orders, threshold, "
         "fake_low, fake_high, spread, decision, reason) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    c.insert_step = c.prepare("INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread) VALUES(?, ?, ?, ?, ?, ?)");
+    c.insert_step = c.prepare(
+        "INSERT INTO purchase_steps(run, at_ms, currency, step, price, spread, amount, note) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     c.sync_full = c.prepare("PRAGMA synchronous=FULL");
     c.sync_normal = c.prepare("PRAGMA synchronous=NORMAL");
     c.count_confirms = c.prepare("SELECT count(*) FROM purchase_steps WHERE step = 'confirm' AND at_ms > ?");
@@ -389,6 +413,34 @@ bool JournalStore::prepare_schema()
         (*stmt)->setForwardOnly(true);
     }
     return true;
+}
+
+bool JournalStore::add_column_if_missing(const char* table, const char* column, const char* type)
+{
+    const auto has_column = [&]() -> std::optional<bool> {
+        QSqlQuery info(db_->db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
+            return std::nullopt;
+        while (info.next()) {
+            if (info.value(1).toString() == QLatin1String(column))
+                return true;
+        }
+        return false;
+    };
+    const std::optional<bool> there = has_column();
+    if (!there)
+        return fail(path_, db_->db.lastError());
+    if (*there)
+        return true;
+    QSqlQuery alter(db_->db);
+    if (alter.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type))))
+        return true;
+    // Another program opening the same journal may have added it meanwhile.
+    const QSqlError error = alter.lastError();
+    if (has_column().value_or(false))
+        return true;
+    return fail(path_, error);
 }
 
 void JournalStore::begin_batch()
@@ -444,7 +496,7 @@ bool JournalStore::add_price_check(qint64 at_ms, const PriceCheckRow& row)
 }
 
 bool JournalStore::add_purchase_step(qint64 at_ms, PurchaseStep step, const QString& currency, const QString& price,
-                                     const QString& spread)
+                                     const QString& spread, const QString& amount, const QString& note)
 {
     if (!open_)
         return false;
@@ -458,6 +510,9 @@ bool JournalStore::add_purchase_step(qint64 at_ms, PurchaseStep step, const QStr
     q.bindValue(3, purchase_step_name(step));
     q.bindValue(4, price);
     q.bindValue(5, spread);
+    // An amount or a note not known is NULL, as in the rows written before the columns were.
+    q.bindValue(6, amount.isEmpty() ? QVariant() : QVariant(amount));
+    q.bindValue(7, note.isEmpty() ? QVariant() : QVariant(note));
     const bool written = q.exec();
     const QSqlError error = q.lastError();
     if (sync)
@@ -555,6 +610,42 @@ std::optional<std::vector<JournalRun>> JournalStore::runs() const
     return runs;
 }
 
+std::optional<JournalStore::EarlierLines> JournalStore::previous_run_lines(int count) const
+{
+    if (!open_)
+        return std::nullopt;
+    EarlierLines earlier;
+    // From the end of the table back: this run's few lines, then the one before it.
+    QSqlQuery q(db_->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT run FROM protocol WHERE run < ? ORDER BY id DESC LIMIT 1"));
+    q.bindValue(0, run_id_);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
+        return earlier;
+    earlier.run = q.value(0).toLongLong();
+    q.finish();
+    q.prepare(QStringLiteral("SELECT started_ms FROM runs WHERE id = ?"));
+    q.bindValue(0, earlier.run);
+    if (q.exec() && q.next())
+        earlier.started_ms = q.value(0).toLongLong();
+    q.finish();
+    q.prepare(QStringLiteral("SELECT at_ms, run, message, line FROM protocol WHERE run = ? ORDER BY id DESC LIMIT ?"));
+    q.bindValue(0, earlier.run);
+    q.bindValue(1, count);
+    if (!q.exec()) {
+        fail(path_, q.lastError());
+        return std::nullopt;
+    }
+    while (q.next())
+        earlier.lines.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+    std::reverse(earlier.lines.begin(), earlier.lines.end());
+    return earlier;
+}
+
 std::optional<std::vector<JournalPriceCheck>> JournalStore::price_checks_of(qint64 run) const
 {
     if (!open_)
@@ -582,7 +673,7 @@ std::optional<std::vector<JournalPurchase>> JournalStore::purchases_of(qint64 ru
         return std::nullopt;
     QSqlQuery q(db_->db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT at_ms, currency, price FROM purchase_steps WHERE run = ? "
+    q.prepare(QStringLiteral("SELECT at_ms, currency, price, step = 'would_buy' FROM purchase_steps WHERE run = ? "
                              "AND step IN ('confirm', 'would_buy') ORDER BY id"));
     q.bindValue(0, run);
     if (!q.exec()) {
@@ -591,7 +682,7 @@ std::optional<std::vector<JournalPurchase>> JournalStore::purchases_of(qint64 ru
     }
     std::vector<JournalPurchase> purchases;
     while (q.next())
-        purchases.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+        purchases.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toBool()});
     return purchases;
 }
 

@@ -37,8 +37,16 @@ namespace rx42 {
 //   protocol(id, run, at_ms, message, line)         every protocol line, stamp included
 //   price_checks(id, run, at_ms, currency, sell_text, buy_text, sell_orders, buy_orders,
 //                threshold, fake_low, fake_high, spread, decision, reason)
-//   purchase_steps(id, run, at_ms, currency, step, price, spread)
-//                step: "buy_click", "all_amount", "confirm", "would_buy"
+//   purchase_steps(id, run, at_ms, currency, step, price, spread, amount, note)
+//                step: "buy_click", "all_amount", "confirm" (a live purchase's confirming click),
+//                "would_buy" (what a dry run would have bought: dry and live purchases are told
+//                apart by the step, as they have been since the journal began), "cancel" (a live
+//                purchase chain cancelled after its decision: its form cancelled or never opened),
+//                "would_cancel" (the same for a dry run's chain);
+//                amount: the RUB amount the purchase form showed at the confirming click, as a
+//                plain decimal, NULL where none could be read (and in every row written before the
+//                column was added); note: why a chain was cancelled
+//   (amount and note are added with ALTER TABLE to a journal made without them.)
 //   gaps(id, run, at_ms, until_ms, cause, file)    purchases up to until_ms may be missing
 //                cause: "set_aside" (damaged; file: its new name), "lost" (deleted or replaced
 //                while open; file: its write-ahead log set aside, when there was one)
@@ -61,7 +69,7 @@ struct PriceCheckRow {
     QString reason;       // the refusal's text, where there is one
 };
 
-enum class PurchaseStep { buy_click, all_amount, confirm, would_buy };
+enum class PurchaseStep { buy_click, all_amount, confirm, would_buy, cancel, would_cancel };
 QString purchase_step_name(PurchaseStep step);
 
 struct JournalLine {
@@ -101,6 +109,7 @@ struct JournalPurchase {
     qint64 at_ms = 0;
     QString currency;
     QString price;
+    bool dry_run = false;  // a dry run's "would_buy"
 };
 
 class JournalStore {
@@ -139,9 +148,10 @@ public:
     // Each returns false when the row could not be written (error() says why).
     bool add_line(qint64 at_ms, const QString& message, const QString& line);
     bool add_price_check(qint64 at_ms, const PriceCheckRow& row);
-    // A confirming click's row is synced to disk before this returns.
+    // A confirming click's row is synced to disk before this returns. `amount` and `note` may be
+    // empty (NULL in the row).
     bool add_purchase_step(qint64 at_ms, PurchaseStep step, const QString& currency, const QString& price,
-                           const QString& spread);
+                           const QString& spread, const QString& amount = {}, const QString& note = {});
 
     // Rows written between begin_batch and the matching end_batch are committed together, by
     // end_batch (one write of the log instead of one per row). Batches nest; a confirming click
@@ -157,6 +167,14 @@ public:
     bool add_gap(qint64 at_ms, qint64 until_ms, GapCause cause, const QString& file);
     // Protocol lines with from_ms <= at_ms < to_ms, oldest first.
     std::optional<std::vector<JournalLine>> lines_between(qint64 from_ms, qint64 to_ms) const;
+    // The last `count` protocol lines of the run before this one (the newest run with lines),
+    // oldest first, with its start; an empty list when no earlier run wrote a line.
+    struct EarlierLines {
+        qint64 run = 0;
+        qint64 started_ms = 0;
+        std::vector<JournalLine> lines;
+    };
+    std::optional<EarlierLines> previous_run_lines(int count) const;
     // Every run, the newest first (this one among them).
     std::optional<std::vector<JournalRun>> runs() const;
     // The price checks and the purchases of one run, oldest first.
@@ -169,6 +187,7 @@ private:
     JournalStore(QString path);
     bool open_file(QString* notice);
     bool prepare_schema();
+    bool add_column_if_missing(const char* table, const char* column, const char* type);
     bool fail(const QString& what, const QString& why) const;
     bool fail(const QString& what, const QSqlError& why) const;
 

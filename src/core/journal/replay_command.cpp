@@ -30,7 +30,7 @@ qint64 read_date(const QString& option, const QString& text, bool end)
 {
     if (const std::optional<qint64> at = replay_date(text, end))
         return *at;
-    throw BadArgument{QStringLiteral("%1: not a date (yyyy-MM-dd or yyyy-MM-dd hh:mm[:ss]): %2").arg(option, text)};
+    throw BadArgument{QStringLiteral("%1: not a date (yyyy-MM-dd or dd.MM.yyyy, each with hh:mm[:ss] or without): %2").arg(option, text)};
 }
 
 int read_count(const QString& option, const QString& text)

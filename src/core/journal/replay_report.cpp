@@ -1,6 +1,7 @@
 #include "core/journal/replay_report.h"
 
 #include "core/automation/trade_journal.h"
+#include "core/common/date_text.h"
 #include "core/common/int_text.h"
 #include "core/trading_limits/decimal_price.h"
 
@@ -58,14 +59,6 @@ QString spread_figure(double mean)
     return QString::number(mean, 'f', 2);
 }
 
-QString csv_row(const QStringList& fields)
-{
-    QStringList quoted;
-    for (const QString& f : fields)
-        quoted << csv_field(f);
-    return quoted.join(u';') + QStringLiteral("\r\n");
-}
-
 }  // namespace
 
 std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString* error, const std::atomic_bool* cancel,
@@ -96,7 +89,8 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
     std::vector<int> recorded_counts(checks->texts.size(), 0);  // decision ids: checks so decided
     std::vector<RecordedTexts::Id> recorded_order;           // decisions as written, in order of appearance
     const std::vector<char> chosen = chosen_currencies(checks->texts, settings.currencies);
-    for (const RecordedCheck& c : *checks) {
+    for (std::size_t i = 0; i < checks->size(); ++i) {
+        const RecordedCheck& c = (*checks)[i];
         if (!seen[c.currency]) {
             seen[c.currency] = 1;
             // Two ids can read as one name: NULL and the empty text, or bytes that are not UTF-8.
@@ -106,7 +100,7 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
         if (!chosen[c.currency])
             continue;
         if (c.confirmed_at_ms >= 0)
-            report.live.push_back(shown.of(c));
+            (checks->confirmed_dry(i) ? report.dry : report.live).push_back(shown.of(c));
         if (recorded_counts[c.decision]++ == 0)
             recorded_order.push_back(c.decision);
     }
@@ -166,16 +160,12 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
 
 std::optional<qint64> replay_date(const QString& text, bool end)
 {
-    const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm"}) {
-        const QDateTime at = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (at.isValid())
-            return at.toMSecsSinceEpoch();
-    }
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return QDateTime(end ? day.addDays(1) : day, QTime(0, 0)).toMSecsSinceEpoch();
-    return std::nullopt;
+    const std::optional<TypedDate> typed = read_typed_date(text);
+    if (!typed)
+        return std::nullopt;
+    if (typed->day_only && end)
+        return typed->at.date().addDays(1).startOfDay().toMSecsSinceEpoch();
+    return typed->at.toMSecsSinceEpoch();
 }
 
 std::optional<QString> replay_threshold(const QString& text)
@@ -208,10 +198,11 @@ QStringList report_lines(const ReplayReport& report)
             lines << purchase_time_text(p.at_ms) + u'\t' + QString::number(p.run) + u'\t' + p.currency + u'\t' + p.price
                          + u'\t' + p.sell + u'\t' + p.spread;
         }
-        lines << QStringLiteral("checks %1, purchases %2 (live %3), mean spread %4; %5")
+        lines << QStringLiteral("checks %1, purchases %2 (live %3, dry %4), mean spread %5; %6")
                      .arg(report.checks)
                      .arg(report.purchases.size())
                      .arg(report.live.size())
+                     .arg(report.dry.size())
                      .arg(spread_figure(report.mean_spread), decisions_text(report.decisions));
         return lines;
     }
@@ -220,11 +211,28 @@ QStringList report_lines(const ReplayReport& report)
         lines << row.threshold + u'\t' + QString::number(row.purchases) + u'\t' + spread_figure(row.mean_spread) + u'\t'
                      + decisions_text(row.decisions);
     }
-    lines << QStringLiteral("checks %1, thresholds %2, live purchases %3")
+    lines << QStringLiteral("checks %1, thresholds %2, live purchases %3, dry %4")
                  .arg(report.checks)
                  .arg(report.rows.size())
-                 .arg(report.live.size());
+                 .arg(report.live.size())
+                 .arg(report.dry.size());
     return lines;
+}
+
+QString summary_text(const ReplayReport& report)
+{
+    if (report.sweep)
+        return QStringLiteral("проверок %1, порогов %2, робот купил %3, пробно %4")
+            .arg(report.checks)
+            .arg(report.rows.size())
+            .arg(report.live.size())
+            .arg(report.dry.size());
+    return QStringLiteral("проверок %1, покупок %2 (робот купил %3, пробно %4), средний спред %5; %6")
+        .arg(report.checks)
+        .arg(report.purchases.size())
+        .arg(report.live.size())
+        .arg(report.dry.size())
+        .arg(spread_figure(report.mean_spread), decisions_text(report.decisions));
 }
 
 QByteArray report_csv(const ReplayReport& report)
@@ -233,6 +241,7 @@ QByteArray report_csv(const ReplayReport& report)
                            QStringLiteral("валюта"), QStringLiteral("цена"), QStringLiteral("цена продажи"),
                            QStringLiteral("спред")});
     for (const auto& [who, purchases] : {std::pair{QStringLiteral("робот"), &report.live},
+                                         std::pair{QStringLiteral("робот, пробный прогон"), &report.dry},
                                          std::pair{QStringLiteral("эти настройки"), &report.purchases}}) {
         for (const ReplayPurchase& p : *purchases) {
             out += csv_row({who, purchase_time_text(p.at_ms), QString::number(p.run), p.currency, p.price, p.sell,
@@ -267,7 +276,7 @@ QByteArray report_csv(const ReplayReport& report)
             out += csv_row({row.threshold, QString::number(row.purchases), spread_figure(row.mean_spread),
                             decisions_text(row.decisions)});
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return csv_document(out);
 }
 
 }  // namespace rx42

@@ -53,9 +53,10 @@ struct ReplayReport {
     int checks = 0;                                    // checks of the chosen currencies
     QStringList currencies;                            // the journal's, in order of appearance
     PurchaseLimits limits;                             // as decided with
-    // What the robot did: the purchases it confirmed (or would have, in a dry run) and its
-    // decisions as recorded.
+    // What the robot did: the purchases it confirmed, those a dry run would have made (kept
+    // apart), and its decisions as recorded.
     std::vector<ReplayPurchase> live;
+    std::vector<ReplayPurchase> dry;
     std::vector<std::pair<QString, int>> live_decisions;
     // What these settings would have done (a replay; for a sweep the rows alone).
     std::vector<ReplayPurchase> purchases;
@@ -71,8 +72,9 @@ std::optional<ReplayReport> replay_journal(const ReplayRequest& request, QString
                                            const std::atomic_bool* cancel = nullptr,
                                            const std::function<void(double)>& progress = {});
 
-// A date of the range in local time: "yyyy-MM-dd", "yyyy-MM-dd hh:mm[:ss]" (or with "T");
-// `end` takes a day alone as its end (the next midnight). nullopt for any other text.
+// A date of the range in local time, as every date field takes it (read_typed_date: "13.12.2026",
+// "13.12.2026 09:30", "2026-12-13", "2026-12-13 09:30[:00]", ...); `end` takes a day alone as its
+// end (the next midnight). nullopt for any other text.
 std::optional<qint64> replay_date(const QString& text, bool end);
 // A threshold as the threshold box would hold it, trimmed: it must convert as the check converts
 // it. nullopt when it does not.
@@ -83,12 +85,16 @@ QString decisions_text(const std::vector<std::pair<QString, int>>& decisions);
 QString purchase_time_text(qint64 at_ms);  // local, "yyyy-MM-dd HH:mm:ss"
 
 // The lines the command line prints: a header, one tab-separated line per purchase (or per
-// threshold of a sweep), then a summary.
+// threshold of a sweep), then a summary, which counts the robot's live purchases and its dry
+// run's apart ("live 2, dry 1"). They stay as they are (English words, ISO times, tabs), for
+// scripts that read them.
 QStringList report_lines(const ReplayReport& report);
+// The same summary, in the window's words: "проверок 27, покупок 1 (робот купил 1, пробно 0), средний
+// спред 53.00; спред мал=8, покупка=19", or for a sweep "проверок 27, порогов 6, робот купил 1,
+// пробно 0".
+QString summary_text(const ReplayReport& report);
 
-// The report as CSV for a spreadsheet: UTF-8 with a byte order mark, ";"-separated (a Russian
-// locale's spreadsheet splits on it), CR LF, fields quoted and defused as the protocol's export
-// does. Rows: each purchase of the robot and of the replay, the decisions of both side by side,
+// The report as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,
 // then the sweep's rows.
 QByteArray report_csv(const ReplayReport& report);
 

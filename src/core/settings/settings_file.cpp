@@ -75,6 +75,26 @@ bool load_spin(const SettingsFile& settings, const QString& key, SpinControl& sp
 
 }  // namespace
 
+void timers_take_shown_values(const TradingControls& controls, TradingTimers& timers)
+{
+    for (const TimerSpin* entry : load_order)
+        (timers.*(entry->timer)).set_interval((controls.*(entry->spin))->value());
+}
+
+QMap<QString, QString> saved_values(const TradingControls& controls)
+{
+    QMap<QString, QString> values;
+    for (const TimerSpin* entry : save_order)
+        values.insert(QLatin1String(entry->key), (controls.*(entry->spin))->text());
+    values.insert(QStringLiteral("e_porog"), controls.e_porog->text());
+    values.insert(QStringLiteral("sound"), flag_text(controls.chbx_sound->checked()));
+    values.insert(QStringLiteral("prot"), flag_text(controls.chbx_prot->checked()));
+    values.insert(QStringLiteral("curr_list"), curr_list_text(*controls.chklst1));
+    values.insert(QStringLiteral("se_fake1"), controls.se_fake1->text());
+    values.insert(QStringLiteral("se_fake2"), controls.se_fake2->text());
+    return values;
+}
+
 QString settings_path_for_executable(const QString& executable_path)
 {
     const QFileInfo info(executable_path);
@@ -144,6 +164,10 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
                                                         QStringLiteral("0"))
                                     == QLatin1String("1"));
 
+    // A key the file lacks (or every key, without a file, or those after a key that does not
+    // convert) leaves no timer at an interval its field does not show; a key the file holds then
+    // sets both.
+    timers_take_shown_values(controls, timers);
     for (const TimerSpin* entry : load_order) {
         SpinControl& spin = *(controls.*(entry->spin));
         if (load_spin(settings, QLatin1String(entry->key), spin))

@@ -5,6 +5,7 @@
 #include "core/common/dialogs.h"
 #include "core/settings/window_geometry.h"
 
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -40,7 +41,9 @@ private:
 void read_window_geometry(const SettingsFile& settings, WindowGeometry& window);
 
 // Loads every other setting into the controls and the spin edits' values into their timers, then
-// calls ToCurrList. Throws HandlerError at the first value that does not convert or names no
+// calls ToCurrList. Each timer first takes the value its spin edit shows, so that a key the file
+// does not hold (no file at all, a key after one that does not convert) leaves the timer at the
+// interval the window shows. Throws HandlerError at the first value that does not convert or names no
 // currency; the keys after it are not read and ToCurrList is not called. A threshold (e_porog)
 // below zero would buy at a loss: it is not taken, the box keeps its text, and `protocol_line`
 // (when given) gets the line that says so.
@@ -53,6 +56,16 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
 // A threshold below zero in its box throws HandlerError before anything is written.
 void save_settings(const SettingsFile& settings, const WindowGeometry& window, TradingControls& controls,
                    TradingTimers& timers, const std::function<void()>& ToCurrList, Dialogs& dialogs);
+
+// Every timer set by a spin edit takes the value its spin edit shows. The window's creation does
+// this first, so that no timer runs at an interval its field does not show, whatever the settings
+// file holds or lacks (my_initial does it again before it reads).
+void timers_take_shown_values(const TradingControls& controls, TradingTimers& timers);
+
+// What "Записать" writes of the controls, besides the geometry and the limits (which are saved as
+// they change), by key: the window has unsaved edits while this differs from what it was at the
+// last load or save.
+QMap<QString, QString> saved_values(const TradingControls& controls);
 
 // The text saved as curr_list: the positions of the ticked currencies, each followed by "|".
 QString curr_list_text(const CheckListControl& currencies);

@@ -2,6 +2,8 @@
 
 #include "core/trading_limits/decimal_price.h"
 
+#include <QStringList>
+
 namespace rx42 {
 
 namespace {
@@ -69,6 +71,25 @@ std::optional<QString> price_cap_refusal(const PurchaseLimits& limits, const QSt
     if (price->compare(*cap) > 0)
         return QStringLiteral("цена %1 выше предела %2 для %3").arg(buy_text.trimmed(), cap_text, currency);
     return std::nullopt;
+}
+
+QString active_limits_text(const PurchaseLimits& limits)
+{
+    QStringList set;
+    if (limits.max_per_session > 0)
+        set << QStringLiteral("%1 за сессию").arg(limits.max_per_session);
+    if (limits.max_per_hour > 0)
+        set << QStringLiteral("%1 за час").arg(limits.max_per_hour);
+    for (auto it = limits.max_price.cbegin(); it != limits.max_price.cend(); ++it) {
+        if (!it.value().trimmed().isEmpty())
+            set << QStringLiteral("цена %1 \u2264 %2").arg(it.key(), it.value().trimmed());
+    }
+    QStringList parts;
+    if (limits.dry_run)
+        parts << QStringLiteral("ПРОБНЫЙ ПРОГОН");
+    if (!set.isEmpty())
+        parts << QStringLiteral("Пределы: ") + set.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral(" \u00b7 "));
 }
 
 }  // namespace rx42

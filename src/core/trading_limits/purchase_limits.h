@@ -51,6 +51,10 @@ private:
     std::function<std::optional<QString>()> hour_unknown_;
 };
 
+// What the work tab's badge says while a dry run or a limit is active: "ПРОБНЫЙ ПРОГОН",
+// "Пределы: 3 за сессию, 1 за час, цена ETH ≤ 96.50", both joined by " · "; empty when neither.
+QString active_limits_text(const PurchaseLimits& limits);
+
 // Why the count limits forbid another purchase now ("предел покупок за сессию: 3"), or nothing.
 // An hourly limit is reached, too, while the hour cannot be counted ("предел покупок за час: 1 -
 // " and why).

@@ -71,6 +71,7 @@ struct MainWindowUi {
     QPushButton* btn_buy_eth = nullptr;
     QCheckBox* chbx_autobuy = nullptr;      // "автопокупка"
     QLabel* Label4 = nullptr;               // current currency, "___"
+    QLabel* lbl_safety = nullptr;           // badge while a dry run or a limit is active, hidden otherwise
     QLineEdit* e_message = nullptr;         // latest protocol line
     QWidget* CEFWindowParent1 = nullptr;    // browser panel container
     DockSplitter* Splitter1 = nullptr;      // hidden, 5 px
@@ -81,7 +82,9 @@ struct MainWindowUi {
     // Options tab "Опции".
     QWidget* TabSheet2 = nullptr;
     QFrame* pnlNavButtonPnl = nullptr;
-    QPushButton* BackBtn = nullptr;         // "3" (Webdings)
+    // The navigation buttons draw their pictures; their captions ("3", "4", "q", "=", characters of
+    // the Windows symbol font Webdings) are their accessible names.
+    QPushButton* BackBtn = nullptr;         // "3"
     QPushButton* ForwardBtn = nullptr;      // "4"
     QPushButton* ReloadBtn = nullptr;       // "q"
     QPushButton* StopBtn = nullptr;         // "="

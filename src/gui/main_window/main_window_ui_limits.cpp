@@ -29,7 +29,8 @@ void MainWindowUi::setup_limits_group()
                                            "протокол и присылает уведомление; 0 - не следить"));
     chbx_dry_run = check_box(grp_limits, "chbx_dry_run", QStringLiteral("пробный прогон: без подтверждения покупки"));
     chbx_dry_run->setToolTip(
-        QStringLiteral("Цепочка покупки доходит до кнопки подтверждения и вместо нажатия пишет в протокол, что купила бы"));
+        QStringLiteral("Цепочка покупки ничего не нажимает на странице: робот выдерживает её задержки, пишет в протокол, "
+                       "что купил бы, и продолжает цикл"));
     chbx_recheck_price = check_box(grp_limits, "chbx_recheck_price", QStringLiteral("сверять цену перед подтверждением"));
     chbx_recheck_price->setToolTip(
         QStringLiteral("Перед нажатием кнопки подтверждения цена предложения читается снова; если она не та, "

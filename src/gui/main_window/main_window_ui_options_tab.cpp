@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,25 @@ QPushButton* symbol_button(QWidget* parent, const char* name, const QString& cap
     return button;
 }
 
+// A navigation button draws its picture: the desktop theme's icon, or the style's own where the
+// theme has none. Its caption (a character of the Windows symbol font Webdings, which Linux does
+// not have: it showed as "3", "4", "q", "=") is kept as its accessible name; its hint says what it
+// does.
+QPushButton* navigation_button(QWidget* parent, const char* name, const QString& caption, const char* theme_icon,
+                               QStyle::StandardPixmap fallback, const QString& hint)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setAccessibleName(caption);
+    button->setAccessibleDescription(hint);
+    button->setToolTip(hint);
+    button->setIcon(QIcon::fromTheme(QString::fromUtf8(theme_icon), button->style()->standardIcon(fallback)));
+    button->setIconSize(QSize(18, 18));
+    button->setAutoDefault(false);
+    button->setFixedSize(32, 28);
+    return button;
+}
+
 }  // namespace
 
 void MainWindowUi::setup_options_tab()
@@ -41,8 +61,6 @@ void MainWindowUi::setup_options_tab()
     using namespace ui;
 
     // Address bar.
-    QFont webdings(QStringLiteral("Webdings"));
-    webdings.setPixelSize(19);
     QFont arial_bold(QStringLiteral("Arial"));
     arial_bold.setPixelSize(17);
     arial_bold.setBold(true);
@@ -51,10 +69,14 @@ void MainWindowUi::setup_options_tab()
     address_font.setBold(true);
 
     pnlNavButtonPnl = panel(TabSheet2, "pnlNavButtonPnl");
-    BackBtn = symbol_button(pnlNavButtonPnl, "BackBtn", QStringLiteral("3"), webdings);
-    ForwardBtn = symbol_button(pnlNavButtonPnl, "ForwardBtn", QStringLiteral("4"), webdings);
-    ReloadBtn = symbol_button(pnlNavButtonPnl, "ReloadBtn", QStringLiteral("q"), webdings);
-    StopBtn = symbol_button(pnlNavButtonPnl, "StopBtn", QStringLiteral("="), webdings);
+    BackBtn = navigation_button(pnlNavButtonPnl, "BackBtn", QStringLiteral("3"), "go-previous", QStyle::SP_ArrowBack,
+                                QStringLiteral("Назад"));
+    ForwardBtn = navigation_button(pnlNavButtonPnl, "ForwardBtn", QStringLiteral("4"), "go-next",
+                                   QStyle::SP_ArrowForward, QStringLiteral("Вперед"));
+    ReloadBtn = navigation_button(pnlNavButtonPnl, "ReloadBtn", QStringLiteral("q"), "view-refresh",
+                                  QStyle::SP_BrowserReload, QStringLiteral("Обновить страницу"));
+    StopBtn = navigation_button(pnlNavButtonPnl, "StopBtn", QStringLiteral("="), "process-stop", QStyle::SP_BrowserStop,
+                                QStringLiteral("Остановить загрузку"));
     auto* nav = new QHBoxLayout(pnlNavButtonPnl);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(2);
@@ -107,7 +129,7 @@ void MainWindowUi::setup_options_tab()
          QStringLiteral("Задержка перед нажатием кнопки \"Все\"")},
         {&se_buy_eth, "se_buy_eth", 3000, 40, 100000, QStringLiteral("Задержка  кнопки \"Купить валюту\""),
          QStringLiteral("Задержка перед нажатием кнопки \"Купить валюту\"")},
-        {&se_curr_switcher, "se_curr_switcher", 8000, 40, 100000, QStringLiteral("Переключатель валют"),
+        {&se_curr_switcher, "se_curr_switcher", 16000, 40, 100000, QStringLiteral("Переключатель валют"),
          QStringLiteral("Интервал переключателя валют, задается в пропорции к переключателю операции")},
     };
     auto* timers = new QGridLayout(grp_timers);

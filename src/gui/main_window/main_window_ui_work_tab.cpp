@@ -94,6 +94,17 @@ void MainWindowUi::setup_work_tab()
     Label4->setFont(large);
     Label4->setMinimumWidth(80);
 
+    // The badge of the safety limits (SettingsWatch fills and shows it).
+    lbl_safety = caption_label(pnl1, "lbl_safety", {});
+    QFont badge_font(QStringLiteral("Tahoma"));
+    badge_font.setPointSize(9);
+    badge_font.setBold(true);
+    lbl_safety->setFont(badge_font);
+    lbl_safety->setStyleSheet(
+        QStringLiteral("QLabel { background: #ffb74d; color: #3b2300; border: 1px solid #c77800; border-radius: 3px; "
+                       "padding: 0px 6px; }"));
+    lbl_safety->hide();
+
     e_message = edit_box(pnl1, "e_message");
 
     auto* row = new QHBoxLayout;
@@ -105,10 +116,15 @@ void MainWindowUi::setup_work_tab()
     row->addSpacing(12);
     row->addWidget(Label4);
     row->addStretch(1);
+    // The badge beside the status line, where it takes no room from the step buttons.
+    auto* status = new QHBoxLayout;
+    status->setSpacing(6);
+    status->addWidget(e_message, 1);
+    status->addWidget(lbl_safety);
     auto* bar = new QVBoxLayout(pnl1);
     bar->setContentsMargins(4, 4, 4, 4);
     bar->addLayout(row);
-    bar->addWidget(e_message);
+    bar->addLayout(status);
 
     // Not in a layout: FormResize places the browser panel.
     CEFWindowParent1 = new QWidget(TabSheet1);

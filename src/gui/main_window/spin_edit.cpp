@@ -15,6 +15,7 @@ SpinEdit::SpinEdit(QWidget* parent)
     setKeyboardTracking(false);
     setAccelerated(true);
     lineEdit()->setText(QStringLiteral("0"));
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::text_changed);
 }
 
 void SpinEdit::set_range(int minimum, int maximum)

@@ -24,6 +24,10 @@ public:
 
     void stepBy(int steps) override;
 
+signals:
+    // The text changed: typed, stepped or set from code.
+    void text_changed(const QString& text);
+
 protected:
     StepEnabled stepEnabled() const override;
     QValidator::State validate(QString& input, int& pos) const override;

@@ -3,6 +3,7 @@
 #include "core/common/handler_guard.h"
 #include "gui/main_window/check_list_box.h"
 #include "gui/main_window/page_watch_bindings.h"
+#include "gui/main_window/settings_watch.h"
 #include "gui/main_window/threshold_box_guard.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/main_window/widget_controls.h"
@@ -12,11 +13,13 @@
 #include "gui/trader/trader_tools.h"
 #include "gui/notify/notify_bindings.h"
 #include "gui/replay/replay_tab_binding.h"
+#include "gui/history/history_tab_binding.h"
 #include "platform/shell/handler_connection.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace rx42 {
@@ -48,6 +51,8 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     QString set_aside;
     std::unique_ptr<JournalStore> journal = JournalStore::open(file_locations().journal_path(), &set_aside);
     robot->attach_journal(std::move(journal), set_aside);
+    // The run before this one, its last lines, marked as such (shown only, not written again).
+    robot->show_previous_run_lines(20);
 
     on_click(ui.btn_start, &form, [robot]() { robot->btn_startClick(); });
     on_click(ui.btn_search, &form, [robot]() { robot->btn_searchClick(); });
@@ -80,16 +85,19 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     auto to_curr_list = [robot]() { robot->ToCurrList(); };
     on_click(ui.btn1, &form, [settings, &form, controls, robot, to_curr_list]() mutable {
         save_settings(settings, form, controls, robot->timers, to_curr_list, form.dialogs());
+        if (auto* watch = form.findChild<SettingsWatch*>(QStringLiteral("SettingsWatch")))
+            watch->settings_saved();
     });
     // btn4 presses "Записать" from code; it takes no keyboard focus, so a spin edit being typed
     // in is saved as typed.
     QObject::connect(ui.btn4, &QAbstractButton::clicked, ui.btn1, &QAbstractButton::click);
     // Quit: through the closing protocol, so the browser and its sub-processes end properly;
-    // nothing is saved.
-    on_click(ui.btn5, &form, [&form]() { form.close(); });
+    // nothing is saved. What it would lose is asked first.
+    on_click(ui.btn5, &form, [&form]() { form.close_at_users_request(); });
 
     bind_trader_tools(form);
     bind_replay_tab(form);
+    bind_history_tab(form);
     bind_page_watch(form, controls);
 
     // The safety limits first and on their own: an error in the other settings must not leave
@@ -100,6 +108,15 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // The notifications on their own too, the unpaid-purchase guard among them: the section
     // "notify", the unpaid purchases and the channels (notify_bindings.h).
     bind_notifications(form, controls, settings);
+    // No timer runs at an interval its field does not show, whatever the file holds or lacks.
+    timers_take_shown_values(controls, robot->timers);
+    // Once the file was read, or its reading stopped at a value that does not convert: from then
+    // on the limits are written as they change, and the marks and the unsaved settings start from
+    // what the window shows.
+    const auto watch_settings = qScopeGuard([&form, &controls, &settings]() {
+        auto* watch = new SettingsWatch(form, controls, settings);
+        form.question_before_closing = [watch]() { return watch->close_question(); };
+    });
     read_window_geometry(settings, form);
     // One refused in the file is said in the protocol once the event loop runs, so that every
     // listener of the protocol (a practice run's output among them) has it.

@@ -165,6 +165,11 @@ bool TVelkoBrowserFrm::closing() const
 
 void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close, asked by the user: what it would lose is asked first.
+    if (event->spontaneous() && !may_close_at_users_request()) {
+        event->ignore();
+        return;
+    }
     bool CanClose = false;
     run_handler([&]() { FormCloseQuery(CanClose); });
     if (!CanClose) {
@@ -173,6 +178,24 @@ void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
     }
     event->accept();
     emit closed();
+}
+
+bool TVelkoBrowserFrm::may_close_at_users_request()
+{
+    if (closing() || !question_before_closing)
+        return true;
+    bool yes = true;
+    run_handler([&]() {
+        const QString question = question_before_closing();
+        yes = question.isEmpty() || dialogs_.question_box(question);
+    });
+    return yes;
+}
+
+void TVelkoBrowserFrm::close_at_users_request()
+{
+    if (may_close_at_users_request())
+        close();
 }
 
 void TVelkoBrowserFrm::FormCloseQuery(bool& CanClose)

@@ -90,6 +90,15 @@ public:
     // CEFSentinel1 are its.
     BrowserLifecycle& lifecycle() { return *lifecycle_; }
 
+    // What closing now would lose, as a question (a running cycle, settings not written); empty:
+    // nothing. Asked before the window closes at the user's request: the window manager's close
+    // and the quit button (close_at_users_request), not the program's own closes (a practice run's
+    // end, a restart, a request to end the process).
+    std::function<QString()> question_before_closing;
+    // The quit button: the window closes through its closing protocol once the question, where
+    // there is one, is answered Yes.
+    void close_at_users_request();
+
     // Panel 1 of StatusBar1, unless the window is closing.
     void show_status_text(const QString& text);
 
@@ -177,6 +186,8 @@ private:
     static QString caption();
     // The closing protocol is under way (`closing`).
     bool closing() const;
+    // The question before closing, answered: true to close.
+    bool may_close_at_users_request();
 
     void bind_handlers();
     void take_frame_off_the_first_size();

@@ -6,6 +6,7 @@
 #include "gui/main_window/main_window_ui.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/notify/notify_section.h"
+#include "gui/trader/purchase_banner.h"
 #include "platform/browser/browser_component.h"
 #include "platform/notify/telegram_channel.h"
 #include "platform/notify/telegram_poller.h"
@@ -92,29 +93,38 @@ public:
         connect(section_, &NotifySection::save_clicked, this, [this]() { run_handler([this]() { save(); }); });
         connect(section_, &NotifySection::save_token_clicked, this, [this]() { run_handler([this]() { save_token(); }); });
         connect(section_, &NotifySection::test_clicked, this, [this]() { run_handler([this]() { test(); }); });
-        connect(section_, &NotifySection::mark_paid_clicked, this, [this]() {
-            run_handler([this]() {
-                const qint64 id = section_->chosen_unpaid();
-                const QList<PurchaseEvent> before = robot_.unpaid().unpaid();
-                if (id == 0)
-                    return;
-                if (!robot_.unpaid().mark_paid(id, QStringLiteral("окно"))) {
-                    NotifyJournal* journal = robot_.unpaid().journal();
-                    throw HandlerError(QStringLiteral("Оплата не отмечена: журнал сделок не записывается (%1).")
-                                           .arg(journal ? journal->error() : QString()));
-                }
-                for (const PurchaseEvent& p : before) {
-                    if (p.id == id)
-                        robot_.writelog(QStringLiteral("Оплата отмечена (окно): %1 по %2").arg(p.currency, p.price));
-                }
-            });
-        });
+        connect(section_, &NotifySection::mark_paid_clicked, this,
+                [this]() { run_handler([this]() { mark_paid_in_window(section_->chosen_unpaid()); }); });
+        // The banner over the page on the work tab, with the same mark.
+        banner_ = new PurchaseBanner(form_.ui.CEFWindowParent1, form_.ui.TabSheet1);
+        banner_->show_unpaid(robot_.unpaid().unpaid());
+        connect(&robot_.events(), &RobotEvents::unpaid_changed, banner_, &PurchaseBanner::show_unpaid);
+        connect(banner_, &PurchaseBanner::paid_clicked, this,
+                [this](qint64 id) { run_handler([this, id]() { mark_paid_in_window(id); }); });
         connect(section_, &NotifySection::pause_toggled, this, [this](bool paused) {
             run_handler([this, paused]() {
                 robot_.unpaid().set_paused(paused);
                 robot_.writelog(paused ? QStringLiteral("Пауза: новых покупок не будет") : QStringLiteral("Пауза снята"));
             });
         });
+    }
+
+    // A purchase marked paid from the window (the notifications tab or the work tab's banner), as
+    // a remote /paid marks it.
+    void mark_paid_in_window(qint64 id)
+    {
+        const QList<PurchaseEvent> before = robot_.unpaid().unpaid();
+        if (id == 0)
+            return;
+        if (!robot_.unpaid().mark_paid(id, QStringLiteral("окно"))) {
+            NotifyJournal* journal = robot_.unpaid().journal();
+            throw HandlerError(QStringLiteral("Оплата не отмечена: журнал сделок не записывается (%1).")
+                                   .arg(journal ? journal->error() : QString()));
+        }
+        for (const PurchaseEvent& p : before) {
+            if (p.id == id)
+                robot_.writelog(QStringLiteral("Оплата отмечена (окно): %1 по %2").arg(p.currency, p.price));
+        }
     }
 
     // The section as the file has it; problems are raised after everything readable was applied.
@@ -265,6 +275,7 @@ private:
     WebhookChannel* webhook_ = nullptr;
     TelegramPoller* poller_ = nullptr;
     NotifySection* section_ = nullptr;
+    PurchaseBanner* banner_ = nullptr;
     QString token_;
     bool started_ = false;
     const qint64 started_secs_ = QDateTime::currentSecsSinceEpoch();

@@ -1,5 +1,7 @@
 #include "gui/practice/practice_run.h"
 
+#include "gui/main_window/settings_watch.h"
+
 #include "core/automation/page_scripts.h"
 #include "core/common/int_text.h"
 #include "gui/main_window/spin_edit.h"
@@ -75,6 +77,17 @@ std::optional<PracticeOptions> take_practice_options(QStringList& arguments, QSt
             if (!options)
                 options.emplace();
             options->dry_run = true;
+        } else if (argument == QLatin1String("--dry-purchases")) {
+            const std::optional<int> count = i + 1 < arguments.size() ? parse_int(arguments.at(i + 1)) : std::nullopt;
+            if (!count || *count < 1 || arguments.at(i + 1).trimmed() != arguments.at(i + 1)) {
+                error = QStringLiteral("--dry-purchases needs a number of dry purchases, 1 or more");
+                return std::nullopt;
+            }
+            ++i;
+            if (!options)
+                options.emplace();
+            options->dry_run = true;
+            options->dry_purchases = *count;
         } else if (argument == QLatin1String("--max-session") || argument == QLatin1String("--max-hour")) {
             const std::optional<int> count = i + 1 < arguments.size() ? parse_int(arguments.at(i + 1)) : std::nullopt;
             if (!count || *count < 0 || arguments.at(i + 1).trimmed() != arguments.at(i + 1)) {
@@ -196,6 +209,9 @@ void PracticeRun::start()
         return;
     }
     robot->protocol().set_line_listener([](const QString& line) { print_line(stdout, line); });
+    // The limits of the command line are the run's alone: the settings file keeps its own.
+    if (auto* watch = form_->findChild<SettingsWatch*>(QStringLiteral("SettingsWatch")))
+        watch->stop_saving_limits();
     // Nobody uses the shell's context menu, header report or developer tools in an unattended
     // run: the inspection channel and the renderer of its page stay off.
     form_->Chromium1.inspection().switch_off(QStringLiteral("not used by the practice run"));
@@ -224,13 +240,24 @@ void PracticeRun::start()
             // Give the click a moment to reach the page before the browser closes.
             QTimer::singleShot(1000, this, [this]() { finish(0, QStringLiteral("the confirming purchase click was sent")); });
     };
-    // A dry run ends with the line saying what it would have bought.
+    // A dry run goes on checking after each line saying what it would have bought; it ends after
+    // the dry purchases asked for, or at the timeout.
     robot->on_purchase = [this](bool dry_run) {
-        if (dry_run)
-            finish(0, QStringLiteral("the dry run wrote what it would have bought; no confirming click was sent"));
+        if (!dry_run)
+            return;
+        ++dry_purchases_;
+        if (options_.dry_purchases && dry_purchases_ >= *options_.dry_purchases)
+            finish(0, QStringLiteral("the dry run wrote %1 dry purchases; no click of a purchase was sent")
+                          .arg(dry_purchases_));
     };
     QTimer::singleShot(options_.timeout_seconds * 1000, this, [this]() {
-        finish(1, QStringLiteral("no purchase within %1 s").arg(options_.timeout_seconds));
+        if (options_.dry_run && dry_purchases_ > 0)
+            finish(0, QStringLiteral("the dry run ended at its timeout of %1 s after %2 dry purchases; no click of a "
+                                     "purchase was sent")
+                          .arg(options_.timeout_seconds)
+                          .arg(dry_purchases_));
+        else
+            finish(1, QStringLiteral("no purchase within %1 s").arg(options_.timeout_seconds));
     });
     wait_for_browser();
 }

@@ -21,14 +21,18 @@ class TVelkoBrowserFrm;
 // click, or with status 1 when the time is up without one.
 //
 // The safety limits come from the settings file too; these options replace them for the run:
-// `--dry-run` (it then ends with status 0 right after the line saying what it would have bought,
-// and the page never receives the confirming click), `--max-session N`, `--max-hour N` (0: no
-// limit) and `--max-price CODE=PRICE` (one per currency, e.g. ETH=96.50). Each of them, like
-// --practice-timeout, makes a practice run.
+// `--dry-run`, `--max-session N`, `--max-hour N` (0: no limit) and `--max-price CODE=PRICE` (one
+// per currency, e.g. ETH=96.50). Each of them, like --practice-timeout, makes a practice run.
+//
+// A dry run clicks nothing of the purchase chain and goes on checking, so that it can run all
+// night: it ends at --practice-timeout, with status 0 when it wrote at least one line saying what
+// it would have bought and 1 when it wrote none, or with status 0 after `--dry-purchases N` such
+// lines (N from 1; the option makes a dry run by itself).
 struct PracticeOptions {
     QString url;
     int timeout_seconds = 300;
     bool dry_run = false;
+    std::optional<int> dry_purchases;  // a dry run ends after this many dry purchases
     std::optional<int> max_session;
     std::optional<int> max_hour;
     QMap<QString, QString> max_price;  // currency code -> price as typed
@@ -88,6 +92,7 @@ private:
     QPointer<TVelkoBrowserFrm> form_;
     PracticeOptions options_;
     int exit_status_ = 1;
+    int dry_purchases_ = 0;
     bool finished_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "gui/main_window/main_window_ui_builders.h"
 
 #include "gui/main_window/spin_edit.h"
+#include "platform/network/connection_settings.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -59,11 +60,16 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     MaxConnectionsPerProxyEdt = new SpinEdit(ProxyGrp);
     MaxConnectionsPerProxyEdt->setObjectName(QStringLiteral("MaxConnectionsPerProxyEdt"));
     MaxConnectionsPerProxyEdt->set_range(7, 99);
-    MaxConnectionsPerProxyEdt->set_value(32);
+    MaxConnectionsPerProxyEdt->set_value(ConnectionSettings::kRuntimeConnectionsPerProxy);
     MaxConnectionsPerProxyEdt->setFixedWidth(60);
-    MaxConnectionsPerProxyEdt->setToolTip(
-        QStringLiteral("Kept for reference only: the browser runtime (Qt WebEngine) offers no way to change it and "
-                       "always allows 32 connections per proxy server."));
+    // The browser runtime offers no way to change it: shown as it is, and not to be changed.
+    MaxConnectionsPerProxyEdt->setEnabled(false);
+    MaxConnectionsPerProxyHint = new QLabel(QStringLiteral("fixed by the browser"), ProxyGrp);
+    MaxConnectionsPerProxyHint->setObjectName(QStringLiteral("MaxConnectionsPerProxyHint"));
+    for (QWidget* widget : {static_cast<QWidget*>(MaxConnectionsPerProxyEdt), static_cast<QWidget*>(MaxConnectionsPerProxyHint)})
+        widget->setToolTip(QStringLiteral("The browser runtime (Qt WebEngine) always allows %1 connections per proxy "
+                                          "server and offers no way to change it.")
+                               .arg(ConnectionSettings::kRuntimeConnectionsPerProxy));
     for (QLineEdit* credential : {ProxyUsernameEdt, ProxyPasswordEdt})
         credential->setToolTip(QStringLiteral("Answered once when an HTTP proxy of \"Fixed servers\" asks for them. "
                                               "SOCKS proxies cannot take them. Once a proxy has accepted a user name "
@@ -81,7 +87,10 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     proxy->addRow(QStringLiteral("Password"), ProxyPasswordEdt);
     proxy->addRow(QStringLiteral("Script URL"), ProxyScriptURLEdt);
     proxy->addRow(QStringLiteral("ByPass list"), ProxyByPassListEdt);
-    proxy->addRow(QStringLiteral("Maximum connections per proxy"), MaxConnectionsPerProxyEdt);
+    auto* connections = new QHBoxLayout;
+    connections->addWidget(MaxConnectionsPerProxyEdt);
+    connections->addWidget(MaxConnectionsPerProxyHint, 1);
+    proxy->addRow(QStringLiteral("Maximum connections per proxy"), connections);
 
     CustomHeaderGrp = ui::group_box(this, "CustomHeaderGrp", QStringLiteral(" Custom header "));
     HeaderNameEdt = ui::edit_box(CustomHeaderGrp, "HeaderNameEdt");

@@ -35,7 +35,8 @@ public:
     QLineEdit* ProxyPasswordEdt = nullptr;    // shows "*" for every character
     QLineEdit* ProxyScriptURLEdt = nullptr;
     QLineEdit* ProxyByPassListEdt = nullptr;
-    SpinEdit* MaxConnectionsPerProxyEdt = nullptr;  // 7 to 99, 32
+    SpinEdit* MaxConnectionsPerProxyEdt = nullptr;  // 7 to 99, 32, disabled: the runtime's own number
+    QLabel* MaxConnectionsPerProxyHint = nullptr;    // why it cannot be changed
     QGroupBox* CustomHeaderGrp = nullptr;     // " Custom header "
     QLineEdit* HeaderNameEdt = nullptr;
     QLineEdit* HeaderValueEdt = nullptr;

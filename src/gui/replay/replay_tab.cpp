@@ -1,9 +1,11 @@
 #include "gui/replay/replay_tab.h"
 
 #include "core/common/atomic_file.h"
+#include "core/common/date_text.h"
 #include "core/common/dialogs.h"
 #include "core/common/handler_guard.h"
 #include "core/trading_limits/decimal_price.h"
+#include "gui/gui_common/chart_axes.h"
 
 #include <QChart>
 #include <QChartView>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -40,8 +43,12 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& header
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->setVisible(false);
+    // Every column as wide as its content, and the table asks for the width of all its columns,
+    // so that the splitters give it room for them (fit_to_columns).
+    // (A last section stretched to the table's width would make the table ask for the width it
+    // has, whatever its columns need.)
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     return t;
 }
 
@@ -96,7 +103,7 @@ void fill_purchases(QTableWidget* t, const std::vector<ReplayPurchase>& purchase
     t->setRowCount(shown + (more > 0 ? 1 : 0));
     for (int row = 0; row < shown; ++row) {
         const ReplayPurchase& p = purchases[std::size_t(row)];
-        fill_row(t, row, {purchase_time_text(p.at_ms), QString::number(p.run), p.currency, p.price, p.sell, p.spread});
+        fill_row(t, row, {screen_date_time_ms(p.at_ms), QString::number(p.run), p.currency, p.price, p.sell, p.spread});
     }
     if (more > 0) {
         t->setItem(shown, 0, new QTableWidgetItem(QStringLiteral("... и еще %1 (все - в CSV)").arg(more)));
@@ -143,11 +150,14 @@ ReplayTab::~ReplayTab()
 void ReplayTab::build()
 {
     e_replay_journal = line_edit(this, "e_replay_journal", QStringLiteral("Журнал сделок, который пересчитать"));
-    e_replay_from = line_edit(this, "e_replay_from", QStringLiteral("Начало (местное время); пусто: с начала журнала"),
-                              QStringLiteral("ГГГГ-ММ-ДД [чч:мм]"));
+    e_replay_from = line_edit(this, "e_replay_from",
+                              QStringLiteral("Начало (местное время): %1; пусто: с начала журнала")
+                                  .arg(QString::fromUtf8(kDateFieldExample)),
+                              QString::fromUtf8(kDateFieldPlaceholder));
     e_replay_to = line_edit(this, "e_replay_to",
-                            QStringLiteral("Конец (местное время, день целиком); пусто: до конца журнала"),
-                            QStringLiteral("ГГГГ-ММ-ДД [чч:мм]"));
+                            QStringLiteral("Конец (местное время, день целиком): %1; пусто: до конца журнала")
+                                .arg(QString::fromUtf8(kDateFieldExample)),
+                            QString::fromUtf8(kDateFieldPlaceholder));
     lst_replay_currencies = new QListWidget(this);
     lst_replay_currencies->setObjectName(QStringLiteral("lst_replay_currencies"));
     lst_replay_currencies->setToolTip(QStringLiteral("Валюты, проверки которых пересчитать"));
@@ -183,6 +193,7 @@ void ReplayTab::build()
     lbl_replay_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     tbl_replay_live = table(this, "tbl_replay_live", kPurchaseHeaders);
+    tbl_replay_dry = table(this, "tbl_replay_dry", kPurchaseHeaders);
     tbl_replay_would = table(this, "tbl_replay_would", kPurchaseHeaders);
     tbl_replay_decisions = table(this, "tbl_replay_decisions",
                                  {QStringLiteral("решение"), QStringLiteral("робот"), QStringLiteral("эти настройки")});
@@ -192,7 +203,7 @@ void ReplayTab::build()
     // The chart is made by the first sweep: a window that never sweeps keeps no chart scene.
     chart_box_ = new QWidget(this);
     chart_box_->setMinimumHeight(160);
-    // Room for the axes' figures beside the table: an empty box would get next to none.
+    // Room for the axes' figures: an empty box would get next to none.
     chart_box_->setMinimumWidth(400);
     new QVBoxLayout(chart_box_);
     chart_box_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -244,18 +255,24 @@ void ReplayTab::build()
         layout->addWidget(body, 1);
         return box;
     };
-    auto* side_by_side = new QSplitter(Qt::Horizontal, this);
-    side_by_side->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
-    side_by_side->addWidget(titled(QStringLiteral("Эти настройки купили бы"), tbl_replay_would));
-    side_by_side->addWidget(titled(QStringLiteral("Решения"), tbl_replay_decisions));
-    auto* sweep = new QSplitter(Qt::Horizontal, this);
-    sweep->addWidget(titled(QStringLiteral("Перебор порогов"), tbl_replay_sweep));
-    sweep->addWidget(chart_box_);
-    sweep->setStretchFactor(0, 3);
-    sweep->setStretchFactor(1, 2);
+    // Three rows, so that each table has the width of its columns in a window of the designed
+    // size: the two purchase lists side by side; the decisions beside the sweep's chart; the
+    // sweep's table (whose decisions make long lines) across the whole width.
+    side_by_side_ = new QSplitter(Qt::Horizontal, this);
+    // The robot's live purchases and its dry runs' apart: a dry run bought nothing.
+    auto* robot = new QSplitter(Qt::Vertical, this);
+    robot->addWidget(titled(QStringLiteral("Робот купил"), tbl_replay_live));
+    robot->addWidget(titled(QStringLiteral("Пробный прогон купил бы"), tbl_replay_dry));
+    side_by_side_->addWidget(robot);
+    side_by_side_->addWidget(titled(QStringLiteral("Эти настройки купили бы"), tbl_replay_would));
+    sweep_split_ = new QSplitter(Qt::Horizontal, this);
+    sweep_split_->addWidget(titled(QStringLiteral("Решения"), tbl_replay_decisions));
+    sweep_split_->addWidget(chart_box_);
+    sweep_split_->setStretchFactor(1, 1);
     auto* results = new QSplitter(Qt::Vertical, this);
-    results->addWidget(side_by_side);
-    results->addWidget(sweep);
+    results->addWidget(side_by_side_);
+    results->addWidget(sweep_split_);
+    results->addWidget(titled(QStringLiteral("Перебор порогов"), tbl_replay_sweep));
 
     auto* tab = new QVBoxLayout(this);
     tab->addLayout(settings);
@@ -325,8 +342,8 @@ std::optional<ReplayRequest> ReplayTab::request(bool sweep, QString* problem) co
             continue;
         const std::optional<qint64> at = replay_date(edit->text(), end);
         if (!at) {
-            *problem = QStringLiteral("%1 периода не дата: %2. Пример: 2026-12-13 или 2026-12-13 09:30")
-                           .arg(QString::fromUtf8(caption), edit->text().trimmed());
+            *problem = QStringLiteral("%1 периода не дата: %2. Пример: %3")
+                           .arg(QString::fromUtf8(caption), edit->text().trimmed(), QString::fromUtf8(kDateFieldExample));
             return std::nullopt;
         }
         (end ? r.to_ms : r.from_ms) = *at;
@@ -448,14 +465,14 @@ void ReplayTab::done(std::optional<ReplayReport> report, const QString& error)
     btn_replay_cancel->setEnabled(false);
     const auto end = qScopeGuard([this]() { emit finished(); });
     if (!report) {
-        lbl_replay_summary->setText(report_ ? report_lines(*report_).constLast() : QString());
+        lbl_replay_summary->setText(report_ ? summary_text(*report_) : QString());
         dialogs_->message_box(error);
         return;
     }
     if (report->cancelled) {
         pb_replay->setValue(0);
         lbl_replay_summary->setText(QStringLiteral("Пересчет отменен.") +
-                                    (report_ ? u' ' + report_lines(*report_).constLast() : QString()));
+                                    (report_ ? u' ' + summary_text(*report_) : QString()));
         return;
     }
     pb_replay->setValue(pb_replay->maximum());
@@ -469,6 +486,7 @@ void ReplayTab::done(std::optional<ReplayReport> report, const QString& error)
 void ReplayTab::show_report(const ReplayReport& report)
 {
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     fill_purchases(tbl_replay_would, report.purchases);
     QStringList names;
     for (const auto* list : {&report.live_decisions, &report.decisions}) {
@@ -483,16 +501,54 @@ void ReplayTab::show_report(const ReplayReport& report)
                  {names[row], QString::number(count_of(report.live_decisions, names[row])),
                   QString::number(count_of(report.decisions, names[row]))});
     }
-    lbl_replay_summary->setText(report_lines(report).constLast());
+    lbl_replay_summary->setText(summary_text(report));
+    fit_to_columns();
+}
+
+void ReplayTab::fit_to_columns()
+{
+    // Each table of a splitter gets the width of its columns where the splitter has it; what is
+    // left over goes to them in proportion, and where it is short the widest give way first.
+    for (QSplitter* splitter : {side_by_side_, sweep_split_}) {
+        QList<int> wanted;
+        int total = 0;
+        // A table's size hint leaves out the vertical scroll bar that its rows may need; the
+        // chart takes at least its minimum.
+        const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        for (int i = 0; i < splitter->count(); ++i) {
+            QWidget* part = splitter->widget(i);
+            const int width = part == chart_box_ ? part->minimumWidth() : part->sizeHint().width() + scroll_bar;
+            wanted << width;
+            total += width;
+        }
+        const int room = splitter->width() - splitter->handleWidth() * (splitter->count() - 1);
+        if (room <= 0 || total <= 0)
+            continue;
+        QList<int> sizes;
+        for (const int width : wanted)
+            sizes << (total <= room ? width + (room - total) * width / total : width * room / total);
+        splitter->setSizes(sizes);
+    }
 }
 
 void ReplayTab::show_sweep(const ReplayReport& report)
 {
     tbl_replay_sweep->setRowCount(int(report.rows.size()));
+    // Two series told apart at a glance: the purchases a solid blue line with round points on
+    // the left (count) axis, the mean spread a dashed orange line with square points on the right.
     auto* purchases = new QLineSeries;
     purchases->setName(QStringLiteral("покупки"));
+    QPen purchases_pen(QColor(0x1e, 0x6f, 0xd9));
+    purchases_pen.setWidthF(2.0);
+    purchases->setPen(purchases_pen);
+    purchases->setPointsVisible(true);
     auto* spread = new QLineSeries;
     spread->setName(QStringLiteral("средний спред"));
+    QPen spread_pen(QColor(0xe0, 0x7b, 0x10));
+    spread_pen.setWidthF(2.0);
+    spread_pen.setStyle(Qt::DashLine);
+    spread->setPen(spread_pen);
+    spread->setPointsVisible(true);
     double top_purchases = 1;
     double top_spread = 0;
     double low = 0;
@@ -529,10 +585,11 @@ void ReplayTab::show_sweep(const ReplayReport& report)
     x->setRange(low, high > low ? high : low + 1);
     auto* left = new QValueAxis;
     left->setTitleText(QStringLiteral("покупки"));
-    left->setRange(0, top_purchases * 1.1);
-    left->setLabelFormat(QStringLiteral("%d"));
+    left->setTitleBrush(purchases_pen.color());
+    set_whole_number_ticks(left, top_purchases);
     auto* right = new QValueAxis;
     right->setTitleText(QStringLiteral("средний спред"));
+    right->setTitleBrush(spread_pen.color());
     right->setRange(0, top_spread > 0 ? top_spread * 1.1 : 1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
@@ -548,8 +605,10 @@ void ReplayTab::show_sweep(const ReplayReport& report)
         fill_row(tbl_replay_decisions, row, {d.first, QString::number(d.second), QString()});
     }
     fill_purchases(tbl_replay_live, report.live);
+    fill_purchases(tbl_replay_dry, report.dry);
     tbl_replay_would->setRowCount(0);
-    lbl_replay_summary->setText(report_lines(report).constLast());
+    lbl_replay_summary->setText(summary_text(report));
+    fit_to_columns();
 }
 
 void ReplayTab::save_csv()

@@ -17,6 +17,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 class QThread;
 
@@ -83,6 +84,7 @@ public:
     QProgressBar* pb_replay = nullptr;
     QLabel* lbl_replay_summary = nullptr;
     QTableWidget* tbl_replay_live = nullptr;       // what the robot bought
+    QTableWidget* tbl_replay_dry = nullptr;        // what the robot's dry runs would have bought
     QTableWidget* tbl_replay_would = nullptr;      // what these settings would have bought
     QTableWidget* tbl_replay_decisions = nullptr;  // decisions: the robot's, these settings'
     QTableWidget* tbl_replay_sweep = nullptr;      // threshold, purchases, mean spread, decisions
@@ -104,11 +106,15 @@ private:
     void done(std::optional<ReplayReport> report, const QString& error);
     void show_report(const ReplayReport& report);
     void show_sweep(const ReplayReport& report);
+    // The splitters' widths to the tables' columns, after the tables were filled.
+    void fit_to_columns();
 
     Dialogs* dialogs_ = nullptr;
     std::function<ReplayDefaults()> defaults_;
     bool filled_ = false;
     QWidget* chart_box_ = nullptr;
+    QSplitter* side_by_side_ = nullptr;  // what the robot bought, what these settings would have, decisions
+    QSplitter* sweep_split_ = nullptr;   // the sweep's table and chart
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic_bool> cancel_;
     std::optional<ReplayReport> report_;

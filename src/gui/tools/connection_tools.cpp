@@ -7,7 +7,6 @@
 #include "core/common/int_text.h"
 #include "platform/network/connection_handover.h"
 #include "gui/main_window/main_window_ui.h"
-#include "gui/main_window/spin_edit.h"
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/preferences_dialog/preferences_frm.h"
 #include "platform/shell/handler_connection.h"
@@ -41,7 +40,6 @@ ConnectionSettings ConnectionTools::read_dialog(const TPreferencesFrm& dialog, Q
     s.proxy_bypass_list = dialog.ProxyByPassListEdt->text().trimmed();
     s.custom_header_name = dialog.HeaderNameEdt->text().trimmed();
     s.custom_header_value = dialog.HeaderValueEdt->text();
-    s.max_connections_per_proxy = dialog.MaxConnectionsPerProxyEdt->value();
     const int scheme = dialog.ProxySchemeCb->currentIndex();
     s.proxy_scheme = scheme == 1 ? ConnectionSettings::scheme_socks4
         : scheme == 2            ? ConnectionSettings::scheme_socks5
@@ -70,7 +68,6 @@ void ConnectionTools::Preferences1Click()
     dialog->ProxyByPassListEdt->setText(s.proxy_bypass_list);
     dialog->HeaderNameEdt->setText(s.custom_header_name);
     dialog->HeaderValueEdt->setText(s.custom_header_value);
-    dialog->MaxConnectionsPerProxyEdt->set_value(s.max_connections_per_proxy);
     dialog->show_message(QString());
 
     // Nothing is written back unless every value can be used: a bad port or header changes
@@ -105,7 +102,6 @@ void ConnectionTools::write_back(const ConnectionSettings& w)
     BrowserComponent& c = form_.Chromium1;
     c.set_proxy(w);
     c.set_custom_header(w.custom_header_name, w.custom_header_value);
-    c.set_max_connections_per_proxy(w.max_connections_per_proxy);
 }
 
 void ConnectionTools::Chromium1ProxyCredentialsRefused(BrowserId, const QString& proxyHost)

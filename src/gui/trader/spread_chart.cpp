@@ -8,6 +8,8 @@
 #include <QGraphicsScene>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QScatterSeries>
@@ -46,16 +48,25 @@ void fit(QValueAxis* axis, Range range, double fallback_low, double fallback_hig
     axis->setRange(range.low - margin, range.high + margin);
 }
 
-QLineSeries* line(QChart* chart, const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine)
+struct LineLook {
+    const char* name;
+    QColor colour;
+    Qt::PenStyle style;
+};
+
+LineLook look_of(SpreadChart::Line line)
 {
-    auto* series = new QLineSeries(chart);
-    series->setName(name);
-    QPen pen(colour);
-    pen.setWidthF(style == Qt::SolidLine ? 1.6 : 1.2);
-    pen.setStyle(style);
-    series->setPen(pen);
-    chart->addSeries(series);
-    return series;
+    switch (line) {
+    case SpreadChart::Line::sell:
+        return {"продажа", QColor(0xf6, 0x46, 0x5d), Qt::SolidLine};
+    case SpreadChart::Line::buy:
+        return {"покупка", QColor(0x0e, 0xcb, 0x81), Qt::SolidLine};
+    case SpreadChart::Line::spread:
+        return {"спред", QColor(0x1e, 0x6f, 0xd9), Qt::SolidLine};
+    case SpreadChart::Line::threshold:
+        break;
+    }
+    return {"порог", QColor(0x70, 0x7a, 0x8a), Qt::DashLine};
 }
 
 }  // namespace
@@ -82,17 +93,6 @@ void SpreadChart::make()
     QChart* c = view_->chart();
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignBottom);
-    sell_ = line(c, QStringLiteral("продажа"), QColor(0xf6, 0x46, 0x5d));
-    buy_ = line(c, QStringLiteral("покупка"), QColor(0x0e, 0xcb, 0x81));
-    spread_ = line(c, QStringLiteral("спред"), QColor(0x1e, 0x6f, 0xd9));
-    threshold_ = line(c, QStringLiteral("порог"), QColor(0x70, 0x7a, 0x8a), Qt::DashLine);
-    purchases_ = new QScatterSeries(c);
-    purchases_->setName(QStringLiteral("покупки"));
-    purchases_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    purchases_->setMarkerSize(11);
-    purchases_->setColor(QColor(0xf0, 0xb9, 0x0b));
-    purchases_->setBorderColor(QColor(0x18, 0x1a, 0x20));
-    c->addSeries(purchases_);
 
     time_axis_ = new QDateTimeAxis(c);
     time_axis_->setFormat(QStringLiteral("HH:mm:ss"));
@@ -106,33 +106,103 @@ void SpreadChart::make()
     c->addAxis(time_axis_, Qt::AlignBottom);
     c->addAxis(price_axis_, Qt::AlignLeft);
     c->addAxis(spread_axis_, Qt::AlignRight);
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{sell_, buy_, purchases_, spread_, threshold_}) {
-        s->attachAxis(time_axis_);
-        s->attachAxis(s == spread_ || s == threshold_ ? spread_axis_ : price_axis_);
-    }
+
+    for (const Line line : {Line::sell, Line::buy, Line::spread, Line::threshold})
+        add_part(line);
+    purchases_ = new QScatterSeries(c);
+    purchases_->setName(QStringLiteral("покупки"));
+    purchases_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    purchases_->setMarkerSize(11);
+    purchases_->setColor(QColor(0xf0, 0xb9, 0x0b));
+    purchases_->setBorderColor(QColor(0x18, 0x1a, 0x20));
+    c->addSeries(purchases_);
+    purchases_->attachAxis(time_axis_);
+    purchases_->attachAxis(price_axis_);
+    // What a dry run would have bought: another mark, hollow, never taken for a purchase.
+    dry_purchases_ = new QScatterSeries(c);
+    dry_purchases_->setName(QStringLiteral("пробный прогон"));
+    dry_purchases_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dry_purchases_->setMarkerSize(11);
+    dry_purchases_->setColor(Qt::transparent);
+    dry_purchases_->setBorderColor(QColor(0x8a, 0x2b, 0xe2));
+    dry_purchases_->setPen(QPen(QColor(0x8a, 0x2b, 0xe2), 2));
+    c->addSeries(dry_purchases_);
+    dry_purchases_->attachAxis(time_axis_);
+    dry_purchases_->attachAxis(price_axis_);
     view_->setRenderHint(QPainter::Antialiasing);
 }
 
-void SpreadChart::show_history(const QString& currency, const CurrencyHistory* history)
+QLineSeries* SpreadChart::add_part(Line line)
+{
+    QChart* c = view_->chart();
+    const LineLook look = look_of(line);
+    auto* series = new QLineSeries(c);
+    series->setName(QString::fromUtf8(look.name));
+    QPen pen(look.colour);
+    pen.setWidthF(look.style == Qt::SolidLine ? 1.6 : 1.2);
+    pen.setStyle(look.style);
+    series->setPen(pen);
+    series->setMarkerSize(5);
+    c->addSeries(series);
+    series->attachAxis(time_axis_);
+    series->attachAxis(line == Line::spread || line == Line::threshold ? spread_axis_ : price_axis_);
+    std::vector<QLineSeries*>& parts = parts_[int(line)];
+    // Only the first part of a line is named in the legend.
+    if (!parts.empty()) {
+        for (QLegendMarker* marker : c->legend()->markers(series))
+            marker->setVisible(false);
+    }
+    parts.push_back(series);
+    return series;
+}
+
+void SpreadChart::show_line(Line line, const QList<QPointF>& points, const QList<double>& breaks)
+{
+    const QList<QList<QPointF>> pieces = split_at_breaks(points, breaks);
+    std::vector<QLineSeries*>& parts = parts_[int(line)];
+    while (parts.size() < std::size_t(pieces.size()))
+        add_part(line);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        static const QList<QPointF> none;
+        const QList<QPointF>& piece = i < std::size_t(pieces.size()) ? pieces.at(qsizetype(i)) : none;
+        parts[i]->replace(piece);
+        // A line of one point draws nothing: the point shows instead.
+        parts[i]->setPointsVisible(piece.size() == 1);
+    }
+}
+
+QList<QLineSeries*> SpreadChart::parts(Line line) const
+{
+    QList<QLineSeries*> out;
+    for (QLineSeries* part : parts_[int(line)]) {
+        if (part->count() > 0)
+            out.append(part);
+    }
+    return out;
+}
+
+void SpreadChart::show_history(const QString& currency, const CurrencyHistory* history, const QList<double>& breaks)
 {
     if (!view_)
         make();
     view_->chart()->setTitle(currency.isEmpty() ? QStringLiteral("—") : currency);
     static const QList<QPointF> none;
-    sell_->replace(history ? history->sell.points() : none);
-    buy_->replace(history ? history->buy.points() : none);
-    spread_->replace(history ? history->spread.points() : none);
-    threshold_->replace(history ? history->threshold.points() : none);
+    show_line(Line::sell, history ? history->sell.points() : none, breaks);
+    show_line(Line::buy, history ? history->buy.points() : none, breaks);
+    show_line(Line::spread, history ? history->spread.points() : none, breaks);
+    show_line(Line::threshold, history ? history->threshold.points() : none, breaks);
     purchases_->replace(history ? history->purchases : none);
+    dry_purchases_->replace(history ? history->dry_purchases : none);
 
     Range time, prices, spreads;
     if (history) {
         for (const QList<QPointF>* points : {&history->sell.points(), &history->buy.points(), &history->spread.points(),
-                                             &history->purchases})
+                                             &history->purchases, &history->dry_purchases})
             time.take(*points, true);
         prices.take(history->sell.points(), false);
         prices.take(history->buy.points(), false);
         prices.take(history->purchases, false);
+        prices.take(history->dry_purchases, false);
         spreads.take(history->spread.points(), false);
         spreads.take(history->threshold.points(), false);
     }
@@ -144,7 +214,7 @@ void SpreadChart::show_history(const QString& currency, const CurrencyHistory* h
         time.high = time.low + 60000;  // a minute at least
     }
     time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(time.low)), QDateTime::fromMSecsSinceEpoch(qint64(time.high)));
-    time_axis_->setFormat(time.high - time.low > 24.0 * 3600 * 1000 ? QStringLiteral("dd.MM HH:mm")
+    time_axis_->setFormat(time.high - time.low > 24.0 * 3600 * 1000 ? QStringLiteral("dd.MM.yyyy HH:mm")
                                                                    : QStringLiteral("HH:mm:ss"));
     fit(price_axis_, prices, 0, 1);
     spreads.low = std::min(spreads.low, 0.0);  // the zero line of the spread stays in sight

@@ -3,6 +3,7 @@
 #include "core/automation/journal_price_history.h"
 #include "core/automation/trade_journal.h"
 #include "core/common/atomic_file.h"
+#include "core/common/date_text.h"
 #include "core/common/handler_guard.h"
 #include "core/journal/journal_export.h"
 #include "core/notify/notify_message.h"
@@ -10,6 +11,7 @@
 #include "gui/main_window/velko_browser_frm.h"
 #include "gui/main_window/program_icon.h"
 #include "gui/trader/spread_chart.h"
+#include "gui/trader/tray_icon.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,7 +20,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSystemTrayIcon>
 #include <QTableWidget>
 
 namespace rx42 {
@@ -57,7 +58,9 @@ bool TraderTools::eventFilter(QObject* watched, QEvent* event)
     if (!is_stop_key(key->key(), key->modifiers()) || !widget || widget->window() != &form_ || !form_.automation)
         return false;
     if (!key->isAutoRepeat())
-        run_handler([this]() { form_.automation->stop_key_pressed(); });
+        run_handler([this, key]() {
+            form_.automation->stop_key_pressed(key->key() == Qt::Key_F9 ? QStringLiteral("F9") : QStringLiteral("Esc"));
+        });
     return true;
 }
 
@@ -72,7 +75,8 @@ void TraderTools::btn_save_logClick()
     // hold it.
     const QString days = form_.dialogs().input_box(
         QStringLiteral("Сохранить протокол в файл"),
-        QStringLiteral("Дни из журнала сделок: ГГГГ.ММ.ДД или ГГГГ.ММ.ДД - ГГГГ.ММ.ДД (пусто: протокол этого запуска)"),
+        QStringLiteral("Дни из журнала сделок: ДД.ММ.ГГГГ или ДД.ММ.ГГГГ - ДД.ММ.ГГГГ, или ГГГГ-ММ-ДД "
+                       "(пусто: протокол этого запуска)"),
         QString());
     QByteArray contents;
     if (days.trimmed().isEmpty()) {
@@ -82,7 +86,7 @@ void TraderTools::btn_save_logClick()
         const std::optional<DayRange> range = parse_day_range(days);
         if (!range) {
             form_.dialogs().message_box(
-                QStringLiteral("Дни не поняты: %1. Пример: 2026.12.01 - 2026.12.13").arg(days.trimmed()));
+                QStringLiteral("Дни не поняты: %1. Пример: 01.12.2026 - 13.12.2026").arg(days.trimmed()));
             return;
         }
         JournalStore* journal = form_.automation->journal_store();
@@ -139,7 +143,7 @@ void TraderTools::show_chart()
     const QString currency = form_.ui.cbb_chart_currency->currentData().toString();
     const CurrencyHistory* history =
         form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : shown_history().of(currency);
-    form_.ui.ChartView1->show_history(history ? currency : QString(), history);
+    form_.ui.ChartView1->show_history(history ? currency : QString(), history, shown_history().breaks());
 }
 
 void TraderTools::fill_run_list()
@@ -153,8 +157,7 @@ void TraderTools::fill_run_list()
     const auto runs = journal ? journal->runs() : std::nullopt;
     for (const JournalRun& run : runs ? *runs : std::vector<JournalRun>{}) {
         if (run.id != journal->run_id()) {
-            list->addItem(QDateTime::fromMSecsSinceEpoch(run.started_ms).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")),
-                          run.id);
+            list->addItem(screen_date_time_ms(run.started_ms), run.id);
         }
     }
     list->setCurrentIndex(qMax(0, list->findData(chosen)));
@@ -219,18 +222,14 @@ void TraderTools::show_rejections()
 void TraderTools::notify(const QString& text)
 {
     // Only where the desktop has a notification area; elsewhere the sound and the protocol say it.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(program_icon(), this);
-        tray_->setToolTip(QStringLiteral("rx42"));
-        tray_->show();
-    }
-    tray_->showMessage(QStringLiteral("rx42"), text, QSystemTrayIcon::Information, 10000);
+    if (auto* tray = form_.findChild<TrayIcon*>(QStringLiteral("TrayIcon")))
+        tray->show_message(text);
 }
 
 void bind_trader_tools(TVelkoBrowserFrm& form)
 {
+    // The tray icon from the start, before anything notifies.
+    new TrayIcon(form);
     auto* tools = new TraderTools(form);
     tools->setObjectName(QStringLiteral("TraderTools"));
     TradingAutomation& robot = *form.automation;

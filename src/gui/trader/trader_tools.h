@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QSystemTrayIcon;
 
 namespace rx42 {
 
@@ -46,7 +45,8 @@ public:
     void show_rejections();
     // The robot's prices of `currency` changed: the chart's currency list and the chart follow.
     void prices_changed(const QString& currency);
-    // A desktop notification through the system tray, where the desktop has one; nothing else.
+    // A desktop notification from the tray icon (TrayIcon), where the desktop has a notification
+    // area; nothing else.
     void notify(const QString& text);
 
     // The stop keys: Esc and F9 anywhere in the main window (also while the page has the
@@ -61,8 +61,7 @@ private:
     const PriceHistory& shown_history() const;
     void fill_currency_list(const PriceHistory& history);
 
-    QPointer<QSystemTrayIcon> tray_;
-    std::unique_ptr<PriceHistory> earlier_;  // the earlier run shown, null while this one is  // made at the first notification, where the desktop has a tray
+    std::unique_ptr<PriceHistory> earlier_;  // the earlier run shown, null while this one is
 };
 
 // Makes the window's TraderTools and binds them.

@@ -305,14 +305,10 @@ public:
     // (BrowserRuntime::connection_settings), then as set below.
     const ConnectionSettings& connection_settings() const;
     // Takes the proxy values of `values` (type, scheme, server, port, user name, password, PAC
-    // script address, bypass list; not the header or the connection count). A changed value
+    // script address, bypass list; not the header). A changed value
     // marks the preferences as changed: update_preferences applies them, and otherwise they are
     // applied before the browser's next navigation.
     void set_proxy(const ConnectionSettings& values);
-    // Kept for the dialog: Qt WebEngine offers no way to change the runtime's connections per
-    // proxy (it keeps ConnectionSettings::kRuntimeConnectionsPerProxy). A value outside 7 to 99
-    // is refused (false) and the old value stays.
-    bool set_max_connections_per_proxy(int value);
     // The custom header, name and value together; it goes with every request of the browsers
     // while both are filled, from the next request on. Refused (false, nothing changed) when
     // either is not valid (connection_settings.h).

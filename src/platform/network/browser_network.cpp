@@ -44,11 +44,6 @@ void BrowserComponent::set_proxy(const ConnectionSettings& values)
     connection_->set_proxy(values);
 }
 
-bool BrowserComponent::set_max_connections_per_proxy(int value)
-{
-    return connection_->set_max_connections_per_proxy(value);
-}
-
 bool BrowserComponent::set_custom_header(const QString& name, const QString& value)
 {
     return connection_->set_custom_header(name, value);

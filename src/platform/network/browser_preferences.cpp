@@ -171,7 +171,7 @@ QString browser_preferences_text(const QWebEnginePage& page, const QStringList& 
     line(QStringLiteral("Proxy password"), set_or_empty(connection.proxy_password_set));
     line(QStringLiteral("PAC script address"), connection.values.proxy_script_url);
     line(QStringLiteral("Bypass list"), connection.values.proxy_bypass_list);
-    line(QStringLiteral("Maximum connections per proxy"), QString::number(connection.values.max_connections_per_proxy));
+    line(QStringLiteral("Maximum connections per proxy"), QString::number(ConnectionSettings::kRuntimeConnectionsPerProxy));
     line(QStringLiteral("Custom header name"), connection.values.custom_header_name);
     line(QStringLiteral("Custom header value"), set_or_empty(connection.custom_header_value_set));
 

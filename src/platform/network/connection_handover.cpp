@@ -35,7 +35,7 @@ QByteArray encode_connection_settings(const ConnectionSettings& s)
     out.setVersion(QDataStream::Qt_6_0);
     out << QByteArray(kMagic) << qint32(s.proxy_type) << qint32(s.proxy_scheme) << s.proxy_server << qint32(s.proxy_port)
         << s.proxy_username << s.proxy_password << s.proxy_script_url << s.proxy_bypass_list
-        << qint32(s.max_connections_per_proxy) << s.custom_header_name << s.custom_header_value;
+        << qint32(ConnectionSettings::kRuntimeConnectionsPerProxy) << s.custom_header_name << s.custom_header_value;
     return bytes;
 }
 
@@ -48,6 +48,7 @@ std::optional<ConnectionSettings> decode_connection_settings(const QByteArray& b
     if (in.status() != QDataStream::Ok || magic != kMagic)
         return std::nullopt;
     ConnectionSettings s;
+    // The connection count has its place in the layout but is no setting (connection_settings.h).
     qint32 type = 0, scheme = 0, port = 0, connections = 0;
     in >> type >> scheme >> s.proxy_server >> port >> s.proxy_username >> s.proxy_password >> s.proxy_script_url
         >> s.proxy_bypass_list >> connections >> s.custom_header_name >> s.custom_header_value;
@@ -56,7 +57,6 @@ std::optional<ConnectionSettings> decode_connection_settings(const QByteArray& b
     s.proxy_type = type;
     s.proxy_scheme = scheme;
     s.proxy_port = port;
-    s.max_connections_per_proxy = connections;
     // What a user could not type is not taken from a hand-over either.
     if (!connection_settings_problem(s).isEmpty())
         return std::nullopt;

@@ -28,14 +28,6 @@ void ConnectionPreferences::set_proxy(const ConnectionSettings& values)
     changed_ = true;
 }
 
-bool ConnectionPreferences::set_max_connections_per_proxy(int value)
-{
-    if (value < ConnectionSettings::kMinConnectionsPerProxy || value > ConnectionSettings::kMaxConnectionsPerProxy)
-        return false;
-    settings_.max_connections_per_proxy = value;
-    return true;
-}
-
 bool ConnectionPreferences::set_custom_header(const QString& name, const QString& value)
 {
     if ((!name.isEmpty() && !valid_header_name(name)) || !valid_header_value(value))

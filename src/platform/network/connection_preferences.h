@@ -30,11 +30,9 @@ public:
 
     const ConnectionSettings& settings() const { return settings_; }
     // Takes the proxy values of `values` (type, scheme, server, port, user name, password, PAC
-    // address, bypass list); any change marks the preferences as changed. The header and the
-    // connection count of `values` are left alone.
+    // address, bypass list); any change marks the preferences as changed. The header of
+    // `values` is left alone.
     void set_proxy(const ConnectionSettings& values);
-    // False for a value outside 7 to 99; the old value stays.
-    bool set_max_connections_per_proxy(int value);
     // False, nothing changed, when either is not valid (connection_settings.h).
     bool set_custom_header(const QString& name, const QString& value);
 

@@ -38,8 +38,7 @@ void ConnectionSettings::take_proxy(const ConnectionSettings& other)
 
 bool ConnectionSettings::operator==(const ConnectionSettings& other) const
 {
-    return same_proxy(other) && max_connections_per_proxy == other.max_connections_per_proxy
-        && custom_header_name == other.custom_header_name && custom_header_value == other.custom_header_value;
+    return same_proxy(other) && custom_header_name == other.custom_header_name && custom_header_value == other.custom_header_value;
 }
 
 namespace {
@@ -135,11 +134,6 @@ QString connection_settings_problem(const ConnectionSettings& s)
         return QStringLiteral("The proxy type is not one of the list.");
     if (s.proxy_scheme < ConnectionSettings::scheme_http || s.proxy_scheme > ConnectionSettings::scheme_socks5)
         return QStringLiteral("The proxy scheme is not one of the list.");
-    if (s.max_connections_per_proxy < ConnectionSettings::kMinConnectionsPerProxy
-        || s.max_connections_per_proxy > ConnectionSettings::kMaxConnectionsPerProxy)
-        return QStringLiteral("The maximum connections per proxy must be from %1 to %2.")
-            .arg(ConnectionSettings::kMinConnectionsPerProxy)
-            .arg(ConnectionSettings::kMaxConnectionsPerProxy);
     if (!valid_proxy_port(s.proxy_port))
         return QStringLiteral("The port must be a whole number from 1 to 65535.");
     if (s.proxy_type == ConnectionSettings::proxy_fixed_servers && !valid_proxy_server(s.proxy_server))

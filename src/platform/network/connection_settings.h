@@ -14,10 +14,9 @@ namespace rx42 {
 struct ConnectionSettings {
     enum ProxyType { proxy_direct = 0, proxy_auto_detect = 1, proxy_system = 2, proxy_fixed_servers = 3, proxy_pac_script = 4 };
     enum ProxyScheme { scheme_http = 0, scheme_socks4 = 1, scheme_socks5 = 2 };
-    static constexpr int kMinConnectionsPerProxy = 7;
-    static constexpr int kMaxConnectionsPerProxy = 99;
-    // What the runtime allows per proxy server whatever is set here: Qt WebEngine offers no way
-    // to change it.
+    // What the runtime allows per proxy server. Qt WebEngine 6.4 (Chromium 102) has no switch or
+    // setting for it, so it is no value of these settings: the preferences dialog shows it
+    // disabled, and the hand-over carries this number in its place.
     static constexpr int kRuntimeConnectionsPerProxy = 32;
 
     int proxy_type = proxy_system;
@@ -28,13 +27,12 @@ struct ConnectionSettings {
     QString proxy_password;
     QString proxy_script_url;
     QString proxy_bypass_list;
-    int max_connections_per_proxy = kRuntimeConnectionsPerProxy;
     QString custom_header_name;
     QString custom_header_value;
 
     // The same values with the password and the header's value emptied.
     ConnectionSettings without_secrets() const;
-    // The proxy values alike (the header and the connection count left out).
+    // The proxy values alike (the header left out).
     bool same_proxy(const ConnectionSettings& other) const;
     // Takes the proxy values of `other` (the same ones same_proxy compares).
     void take_proxy(const ConnectionSettings& other);

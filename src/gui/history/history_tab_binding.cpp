@@ -1,0 +1,18 @@
+#include "gui/history/history_tab_binding.h"
+
+#include "core/settings/file_locations.h"
+#include "gui/history/history_tab.h"
+#include "gui/main_window/velko_browser_frm.h"
+
+#include <QTabWidget>
+
+namespace rx42 {
+
+void bind_history_tab(TVelkoBrowserFrm& form)
+{
+    auto* tab = new HistoryTab(form.ui.PageControl1);
+    form.ui.PageControl1->addTab(tab, QStringLiteral("История"));
+    tab->bind(form.dialogs(), []() { return file_locations().journal_path(); });
+}
+
+}  // namespace rx42

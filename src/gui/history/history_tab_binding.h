@@ -1,0 +1,10 @@
+#pragma once
+
+namespace rx42 {
+
+class TVelkoBrowserFrm;
+
+// Adds the tab "История" to the window, reading the trade journal of this copy of the program.
+void bind_history_tab(TVelkoBrowserFrm& form);
+
+}  // namespace rx42
