@@ -74,7 +74,7 @@ struct BenchRobot {
     {
         ui.e_cell_price.set_text("96,00");
         robot.wait_buy_price = true;
-        robot.Chromium1ConsoleMessage(QStringLiteral("95,00"));
+        robot.take_console_line(QStringLiteral("95,00"));
     }
 
     JournalFolder folder;
@@ -103,7 +103,7 @@ BENCHMARK(BM_writelog_after_lines)->Arg(1)->Arg(100000);
 void BM_buy_side_answer(benchmark::State& state)
 {
     BenchRobot b(state, BenchRobot::Journal::off);
-    b.ui.e_porog.set_text("0,50");
+    b.ui.e_threshold.set_text("0,50");
     for (auto _ : state)
         b.buy_side_answer();
 }
@@ -126,7 +126,7 @@ BENCHMARK(BM_writelog_with_journal_after_lines)->Arg(1)->Arg(100000);
 void BM_buy_side_answer_with_journal(benchmark::State& state)
 {
     BenchRobot b(state, BenchRobot::Journal::on);
-    b.ui.e_porog.set_text("5,00");
+    b.ui.e_threshold.set_text("5,00");
     for (auto _ : state)
         b.buy_side_answer();
 }

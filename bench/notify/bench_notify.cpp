@@ -41,12 +41,12 @@ const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));
 const QString kToken = QStringLiteral("123:bench");
 
 struct Robot {
-    Robot() { ui.e_porog.set_text("5,00"); }
+    Robot() { ui.e_threshold.set_text("5,00"); }
     void buy_side_answer()
     {
         ui.e_cell_price.set_text("96,00");
         robot.wait_buy_price = true;
-        robot.Chromium1ConsoleMessage(QStringLiteral("95,00"));
+        robot.take_console_line(QStringLiteral("95,00"));
     }
     SimulatedScheduler clock;
     NullPage page;

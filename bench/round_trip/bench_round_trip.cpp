@@ -402,7 +402,7 @@ public:
 
         // The window hands the robot's answers of its browser to the robot.
         QObject::connect(&component_, &BrowserComponent::script_answer,
-                         [this](BrowserId, const PageAnswer& answer) { robot_.Chromium1ScriptAnswer(answer); });
+                         [this](BrowserId, const PageAnswer& answer) { robot_.take_script_answer(answer); });
         heartbeat_.start(kHeartbeatMs);
     }
 
@@ -417,7 +417,7 @@ public:
         }
         const QString script = page_scripts::price_script();
         const Path robot{"robot", [this] { ui_.e_cell_price.set_text(QString()); },
-                         [this] { robot_.btn_cell_price2Click(); }, [this] { return !robot_.wait_cell_price; },
+                         [this] { robot_.read_sell_price(); }, [this] { return !robot_.wait_cell_price; },
                          [this] { return ui_.e_cell_price.text(); }};
         const Path bare{"bare page", [this] { bare_page_->answered = false; },
                         [this, script] { bare_page_->runJavaScript(script); }, [this] { return bare_page_->answered; },

@@ -6,17 +6,17 @@
 #include "platform/network/connection_handover.h"
 #include "platform/runtime/global_runtime.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/main_window/program_icon.h"
 #include "platform/os/os.h"
 #include "gui/practice/practice_run.h"
 #include "core/journal/replay_command.h"
 #include "gui/notify/notify_bindings.h"
 #include "platform/notify/token_command.h"
-#include "gui/preferences_dialog/preferences_frm.h"
+#include "gui/preferences_dialog/preferences_window.h"
 #include "platform/shell/qt_dialogs.h"
 #include "core/settings/file_locations.h"
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/text_viewer/text_viewer_window.h"
 #include "gui/tools/browser_tools.h"
 
 #include <QApplication>
@@ -158,17 +158,17 @@ static int run_browser_process(int argc, char** argv)
         // (which may keep it hidden a while), not when the last visible window goes.
         app.setQuitOnLastWindowClosed(false);
 
-        rx42::TVelkoBrowserFrm::Startup startup;
+        rx42::MainWindow::Startup startup;
         startup.bind_and_read_settings = &rx42::bind_trading_and_read_settings;
         startup.bind_browser_tools = &rx42::bind_browser_tools;
         rx42::set_notify_practice(practice.has_value());
-        auto* form = new rx42::TVelkoBrowserFrm(*rx42::GlobalCEFApp, dialogs, startup);
+        auto* form = new rx42::MainWindow(*rx42::GlobalCEFApp, dialogs, startup);
         window_dialogs.set_owner(form);
         // exit, not quit: quit asks every window to close and gives up when one refuses (a page's
         // pop-up on its way out), and the process would never end.
-        QObject::connect(form, &rx42::TVelkoBrowserFrm::closed, &app, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        form->SimpleTextViewerFrm = new rx42::TSimpleTextViewerFrm(form);
-        form->PreferencesFrm = new rx42::TPreferencesFrm(form);
+        QObject::connect(form, &rx42::MainWindow::closed, &app, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        form->text_viewer = new rx42::TextViewerWindow(form);
+        form->preferences_window = new rx42::PreferencesWindow(form);
         // Asked to end (a shutdown, kill): the window closes through its closing protocol, from
         // the event loop. Set once the runtime runs (starting, it resets the process's signal
         // handling) and before the first show, which may wait for the window manager a while.

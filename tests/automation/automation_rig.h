@@ -39,7 +39,7 @@ struct AutomationRig {
 
     AutomationRig()
     {
-        page.on_answer = [this](const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); };
+        page.on_answer = [this](const PageAnswer& answer) { robot.take_script_answer(answer); };
         page.set_currencies({"ETH", "BNB", "BUSD", "BTC", "USDT"});
         page.set_currency("ETH");
         ui.chbx_prot.set_checked(true);
@@ -95,7 +95,7 @@ struct AutomationRig {
     // afterwards.
     void to_other_view()
     {
-        robot.btn_switcherClick();
+        robot.switch_view();
         clock.advance(page.latency());
         page.clear_log();
     }
@@ -113,11 +113,11 @@ struct AutomationRig {
     // Ticks currencies as the user does and rebuilds the rotation list.
     void tick(const QStringList& codes, bool checked = true)
     {
-        for (int i = 0; i < ui.chklst1.count(); ++i) {
-            if (codes.contains(ui.chklst1.item(i)))
-                ui.chklst1.set_checked(i, checked);
+        for (int i = 0; i < ui.currency_ticks.count(); ++i) {
+            if (codes.contains(ui.currency_ticks.item(i)))
+                ui.currency_ticks.set_checked(i, checked);
         }
-        robot.chklst1ClickCheck();
+        robot.currency_ticks_changed();
     }
 
     // "автомат" and "автопокупка" ticked and the threshold typed: a check that passes goes on to
@@ -126,7 +126,7 @@ struct AutomationRig {
     {
         ui.chbx_auto.set_checked(true);
         ui.chbx_autobuy.set_checked(true);
-        ui.e_porog.set_text(threshold);
+        ui.e_threshold.set_text(threshold);
     }
 
     // Armed to buy, with `currency` chosen by a currency change (the sell-side read it starts is
@@ -135,7 +135,7 @@ struct AutomationRig {
     {
         arm_to_buy();
         tick({currency});
-        robot.Btn_sw_currClick();
+        robot.change_currency_handled();
         robot.timers.timer_cell_price.disable();
         clock.advance(page.latency());
         page.clear_log();

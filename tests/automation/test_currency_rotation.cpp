@@ -14,9 +14,9 @@ void CurrencyRotationTest::rotation_list_follows_the_check_list()
     rig.tick({"USDT"});
     rig.tick({"ETH"});
     rig.tick({"BUSD"});
-    QCOMPARE(rig.ui.LstCurr.items(), (QStringList{"ETH", "BUSD", "USDT"}));  // list order, not tick order
+    QCOMPARE(rig.ui.rotation_list.items(), (QStringList{"ETH", "BUSD", "USDT"}));  // list order, not tick order
     rig.tick({"BUSD"}, false);
-    QCOMPARE(rig.ui.LstCurr.items(), (QStringList{"ETH", "USDT"}));
+    QCOMPARE(rig.ui.rotation_list.items(), (QStringList{"ETH", "USDT"}));
     QCOMPARE(rig.robot.curr_index, 1);
 }
 
@@ -49,8 +49,8 @@ void CurrencyRotationTest::changes_follow_the_list()
     QList<int> seen;
     QStringList tabs;
     for (int i = 0; i < selected.size(); ++i) {
-        rig.robot.Btn_sw_currClick();
-        labels.append(rig.ui.Label4.text());
+        rig.robot.change_currency_handled();
+        labels.append(rig.ui.lbl_currency.text());
         seen.append(rig.robot.curr_index);
         QCOMPARE(rig.robot.timers.Timer_curr_switcher.enabled(), rotating);
         tabs.append("currency " + selected[i]);
@@ -73,7 +73,7 @@ void CurrencyRotationTest::change_restarts_the_sell_side()
     rig.clock.advance(5000);
 
     rig.robot.curr_index = 1;
-    rig.robot.Btn_sw_currClick();  // by hand, "автомат" unticked
+    rig.robot.change_currency_handled();  // by hand, "автомат" unticked
 
     QCOMPARE(rig.ui.e_cell_price.text(), QString());
     QCOMPARE(rig.ui.e_buy_price.text(), QString());
@@ -95,9 +95,9 @@ void CurrencyRotationTest::change_past_the_end_ends_the_rotation()
     rig.tick({"ETH", "BNB", "BTC"});
     rig.robot.timers.Timer_curr_switcher.set_interval(1000);
     rig.robot.timers.timer_cell_price.set_interval(5000);
-    rig.robot.btn_searchClick();  // ETH
+    rig.robot.start_cycle();      // ETH
     rig.clock.advance(1000);      // BNB
-    QCOMPARE(rig.ui.Label4.text(), QString("BNB"));
+    QCOMPARE(rig.ui.lbl_currency.text(), QString("BNB"));
     QCOMPARE(rig.robot.curr_index, 2);
 
     rig.tick({"BTC"}, false);
@@ -111,7 +111,7 @@ void CurrencyRotationTest::change_past_the_end_ends_the_rotation()
     QCOMPARE(rig.messages().mid(lines_before), QStringList{"Меняем тип валюты"});
     QCOMPARE(rig.ui.e_cell_price.text(), QString());
     QVERIFY(!rig.robot.timers.Timer_buy_price.enabled());
-    QCOMPARE(rig.ui.Label4.text(), QString("BNB"));
+    QCOMPARE(rig.ui.lbl_currency.text(), QString("BNB"));
     QCOMPARE(rig.robot.curr_index, 2);
     QVERIFY(!rig.robot.timers.Timer_curr_switcher.enabled());
     QCOMPARE(rig.page.received_names(), QStringList{});
@@ -129,10 +129,10 @@ void CurrencyRotationTest::change_with_empty_list_fails()
 {
     AutomationRig rig;
     rig.ui.e_buy_price.set_text("95,00");
-    rig.robot.Btn_sw_currClick();
+    rig.robot.change_currency_handled();
     QCOMPARE(rig.errors, QStringList{"List index out of bounds (0)"});
     QCOMPARE(rig.messages(), QStringList{"Меняем тип валюты"});
     QCOMPARE(rig.ui.e_buy_price.text(), QString());
     QVERIFY(rig.robot.timers.timer_cell_price.enabled());
-    QCOMPARE(rig.ui.Label4.text(), QString("___"));
+    QCOMPARE(rig.ui.lbl_currency.text(), QString("___"));
 }

@@ -39,7 +39,7 @@ struct JournalRig : AutomationRig {
     void run_cycle()
     {
         const int before = robot.purchases().in_session();
-        robot.btn_searchClick();
+        robot.start_cycle();
         for (int step = 0; step < 400 && robot.purchases().in_session() == before; ++step)
             clock.advance(100);
         if (robot.purchases().in_session() > before) {
@@ -187,7 +187,7 @@ void JournalRecordsTest::purchase_rows_say_dry_or_live()
             && !rig.messages().filter(QStringLiteral("запускаем покупку")).isEmpty())
             rig.page.set_price("ETH", ScriptedPage::View::Buy, price_then);
     };
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     for (int step = 0; step < 400 && rows(path, "SELECT count(*) FROM purchase_steps WHERE step IN "
                                                 "('confirm', 'would_buy', 'cancel', 'would_cancel')")
                                              .value(0)
@@ -277,7 +277,7 @@ void JournalRecordsTest::unwritable_journal_stops_purchases()
     QVERIFY(rig.messages().contains(QStringLiteral("Покупка остановлена - журнал сделок не записывается")));
     // Nor does the confirming button pressed by hand send a click without its row.
     rig.ui.chbx_autobuy.set_checked(true);
-    rig.robot.btn_buy_ethClick();
+    rig.robot.finish_purchase();
     rig.clock.advance(1000);  // the price read again first
     QCOMPARE(rig.confirms(), 0);
     QCOMPARE(rig.messages().last(), QStringLiteral("Подтверждение покупки не отправлено - журнал сделок не записывается"));
@@ -344,7 +344,7 @@ void JournalRecordsTest::full_disk_is_reported_once_per_episode()
     QTemporaryDir dir;
     JournalRig rig(dir.filePath(QStringLiteral("rx42.journal.sqlite")));
     rig.offer("ETH", "95,10", "95,00");  // the spread is too small: the cycle reads on and on
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(10000);
     QSqlQuery pages(rig.journal_connection());
     QVERIFY(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());

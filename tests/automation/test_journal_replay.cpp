@@ -77,13 +77,13 @@ QString record_session(const QTemporaryDir& dir, const Session& s)
         }
     };
     set_offers();
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     for (qint64 t = 0; t < 100 * 60 * 1000; t += 250) {
         if (t % 5000 == 0)
             set_offers();
         // A purchase chain ends the cycle; the user starts it again.
         if (rig.running().isEmpty())
-            rig.robot.btn_searchClick();
+            rig.robot.start_cycle();
         rig.now = start.addMSecs(rig.clock.now_ms());
         rig.clock.advance(250);
     }

@@ -170,7 +170,7 @@ void OfferViewsTest::each_side_read_on_its_own_view()
         t.Timer_switcher.set_interval(switch_delay);
         t.Timer_curr_switcher.set_interval(rotation);
 
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
         rig.clock.advance(60000);
 
         const QString where = QStringLiteral("rotation %1").arg(rotation);
@@ -225,7 +225,7 @@ void OfferViewsTest::buy_click_checks_the_view_once_more()
     rig.tick({"ETH", "BTC"});
     rig.offer("ETH", "96,50", "95,00");
     rig.robot.timers.Timer_curr_switcher.set_interval(60000);
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     while (!rig.robot.timers.Timer_buy.enabled() && rig.clock.now_ms() < 60000)
         rig.clock.advance(10);
     QVERIFY(rig.robot.timers.Timer_buy.enabled());
@@ -263,9 +263,9 @@ void OfferViewsTest::answers_racing_switches_and_loads()
         rig.page.set_latency(200);
         rig.robot.page_load_started(kDefaultAddress);
         rig.offer("ETH", "96,50", "95,00");
-        rig.robot.btn_cell_price2Click();  // asks the page first
+        rig.robot.read_sell_price();       // asks the page first
         rig.clock.advance(50);
-        rig.robot.btn_switcherClick();  // the page is on its sell view once this arrives
+        rig.robot.switch_view();        // the page is on its sell view once this arrives
         rig.clock.advance(2000);
         QCOMPARE(rig.page.view(), PageView::Sell);
         QCOMPARE(rig.ui.e_cell_price.text(), QString("96,50"));
@@ -278,7 +278,7 @@ void OfferViewsTest::answers_racing_switches_and_loads()
         rig.page.set_latency(200);
         rig.offer("ETH", "96,50", "95,00");
         rig.robot.page_load_started(kDefaultAddress);
-        rig.robot.btn_cell_price2Click();
+        rig.robot.read_sell_price();
         rig.clock.advance(50);
         rig.page.set_view(PageView::Sell);  // the new page opens on its sell view
         rig.robot.page_load_started(QStringLiteral("https://p2p.example/ru/trade/sell/ETH"));

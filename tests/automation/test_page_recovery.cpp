@@ -78,9 +78,9 @@ void PageRecoveryTest::dead_renderer_abandons_the_chain_and_the_cycle_starts_aga
     rig.to_buy_view();
     rig.page.set_latency(200);
 
-    rig.robot.btn_buy_price2Click();  // the check passes at 200 ms, Timer_buy runs 300 ms
+    rig.robot.read_buy_price();       // the check passes at 200 ms, Timer_buy runs 300 ms
     rig.clock.advance(220);
-    rig.robot.btn_cell_priceClick();  // an order count on its way, answered at 420 ms
+    rig.robot.read_sell_order_count();  // an order count on its way, answered at 420 ms
     rig.clock.advance(30);
     QVERIFY(rig.robot.timers.Timer_buy.enabled());
     rig.page.clear_log();
@@ -128,9 +128,9 @@ void PageRecoveryTest::failed_load_is_reloaded_only_while_automat()
     QFETCH(bool, automat);
     RecoveryRig rig;
     rig.ui.chbx_auto.set_checked(automat);
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.offer("ETH", "96,00", "95,00");
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(100);
     const qsizetype before = rig.messages().size();
 

@@ -60,11 +60,11 @@ void PriceCheckTest::fake_control()
     QFETCH(QString, line);
 
     AutomationRig rig;
-    rig.ui.se_fake1.set_value(lower);
-    rig.ui.se_fake2.set_value(upper);
+    rig.ui.se_fake_low.set_value(lower);
+    rig.ui.se_fake_high.set_value(upper);
     rig.robot.fake_found = !fake;  // every fake control overwrites the last result
     rig.robot.wait_orders = true;
-    rig.robot.Chromium1ConsoleMessage(answer);
+    rig.robot.take_console_line(answer);
 
     QCOMPARE(rig.robot.fake_found, fake);
     QVERIFY(!rig.robot.wait_orders);
@@ -155,14 +155,14 @@ void PriceCheckTest::decision()
 
     AutomationRig rig;
     rig.ui.e_cell_price.set_text(sell);
-    rig.ui.e_porog.set_text(porog);
+    rig.ui.e_threshold.set_text(porog);
     rig.ui.chbx_sound.set_checked(sound);
     rig.robot.fake_found = fake;
     rig.robot.timers.Timer_switcher.enable();
     rig.robot.timers.timer_cell_price.enable();
     rig.robot.wait_buy_price = true;
 
-    rig.robot.Chromium1ConsoleMessage(buy);
+    rig.robot.take_console_line(buy);
 
     QCOMPARE(rig.ui.e_buy_price.text(), buy);  // shown as the page gave it
     QCOMPARE(rig.messages(), lines);
@@ -253,9 +253,9 @@ void PriceCheckTest::silent_machine_still_buys()
         TradingAutomation robot(clock, page, controls, dialogs, {}, beep);
         ui.chbx_sound.set_checked(true);
         ui.e_cell_price.set_text("96,00");
-        ui.e_porog.set_text("0,50");
+        ui.e_threshold.set_text("0,50");
         robot.wait_buy_price = true;
-        robot.Chromium1ConsoleMessage("95,00");
+        robot.take_console_line("95,00");
         QVERIFY(robot.timers.Timer_buy.enabled());
     }
 }

@@ -41,7 +41,7 @@ struct GuardRig : AutomationRig {
         ui.e_cell_price.set_text(sell);
         page.set_price("ETH", ScriptedPage::View::Buy, buy);  // still shown at the confirming click
         robot.wait_buy_price = true;
-        robot.Chromium1ConsoleMessage(buy);
+        robot.take_console_line(buy);
         const bool chain = robot.timers.Timer_buy.enabled();
         clock.advance(10000);
         // The cycle that goes on after a purchase is not this test's: one decision per attempt.
@@ -127,13 +127,13 @@ void PurchaseGuardTest::confirming_click_refused_once_limit_reached()
 {
     GuardRig rig;
     rig.limits.se_max_session.set_value(1);
-    rig.robot.btn_buy_ethClick();  // by hand, without a decision: the first purchase
+    rig.robot.finish_purchase();   // by hand, without a decision: the first purchase
     rig.clock.advance(rig.page.latency());  // the form's amount read first
     QCOMPARE(rig.confirms(), 1);
     QVERIFY(!rig.ui.chbx_autobuy.checked());
     QCOMPARE(rig.notifications.value(0), QStringLiteral("Покупка подтверждена"));
 
-    rig.robot.btn_buy_ethClick();
+    rig.robot.finish_purchase();
     rig.clock.advance(rig.page.latency());
     QCOMPARE(rig.confirms(), 1);
     QCOMPARE(rig.messages().last(), QStringLiteral("Подтверждение покупки не отправлено - предел покупок за сессию: 1"));
@@ -184,15 +184,15 @@ void PurchaseGuardTest::price_caps()
 
     AutomationRig rig;
     rig.ui.chbx_autobuy.set_checked(true);
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.limits.set_caps(caps);
     if (!currency.isEmpty()) {
         rig.tick({currency});
-        rig.robot.Btn_sw_currClick();
+        rig.robot.change_currency_handled();
     }
     rig.ui.e_cell_price.set_text(sell);
     rig.robot.wait_buy_price = true;
-    rig.robot.Chromium1ConsoleMessage(buy);
+    rig.robot.take_console_line(buy);
 
     QCOMPARE(rig.robot.timers.Timer_buy.enabled(), refusal.isEmpty());
     if (refusal.isEmpty()) {
@@ -248,7 +248,7 @@ void PurchaseGuardTest::dry_run_clicks_nothing_and_goes_on()
         sent_when_purchased = rig.page.received_names();
     };
 
-    rig.robot.btn_buy_price2Click();
+    rig.robot.read_buy_price();
     rig.robot.timers.Timer_switcher.disable();
     rig.robot.timers.timer_cell_price.disable();
     const qsizetype before = rig.messages().size();
@@ -288,7 +288,7 @@ void PurchaseGuardTest::dry_run_keeps_cycling()
     rig.limits.chbx_dry_run.set_checked(true);
     rig.tick({"ETH"});
     rig.offer("ETH", "96,00", "95,00");
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(60 * kMinute);
 
     const QStringList dry = rig.messages().filter(QStringLiteral("Пробный прогон - купили бы"));
@@ -319,7 +319,7 @@ void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
         rig.ui.chbx_autobuy.set_checked(true);
         rig.tick({"ETH", "BTC"});
         rig.robot.timers.timer_cell_price.set_interval(1000);
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
         rig.robot.timers.Timer_start.enable();
         rig.clock.advance(1100);  // the sell-side read is under way
     };
@@ -328,7 +328,7 @@ void PurchaseGuardTest::stop_key_acts_like_the_stop_button()
     running_cycle(by_key);
     QCOMPARE(by_key.running(), by_button.running());
 
-    by_button.robot.SpeedButton1Click();
+    by_button.robot.stop_cycle_at_users_request();
     by_key.robot.stop_key_pressed();
 
     QCOMPARE(by_key.running(), by_button.running());
@@ -403,7 +403,7 @@ void PurchaseGuardTest::price_read_again_before_confirming()
             rig.page.set_price("ETH", ScriptedPage::View::Buy, price_then);
     };
 
-    rig.robot.btn_buy_price2Click();
+    rig.robot.read_buy_price();
     rig.clock.advance(20);
     QVERIFY(rig.robot.timers.Timer_buy.enabled());
     rig.clock.advance(3840);  // the view asked for, the three clicks and the reading before the last
@@ -437,11 +437,11 @@ void PurchaseGuardTest::price_read_again_before_confirming()
         again.robot.timers.Timer_curr_switcher.set_interval(60000);
         again.offer("ETH", "96,00", "95,00");
         again.ui.e_cell_price.set_text("96,00");
-        again.robot.btn_buy_price2Click();
+        again.robot.read_buy_price();
         again.clock.advance(20);
         again.clock.advance(3774);  // the view asked for, the buy and all-amount clicks, the price sent
         QCOMPARE(again.page.received_names().last(), QString("price"));
-        again.robot.SpeedButton1Click();
+        again.robot.stop_cycle_at_users_request();
         again.clock.advance(1000);
         QCOMPARE(again.page.clicks(), (QStringList{"offer buy", "all amount"}));
         QVERIFY(again.errors.isEmpty());

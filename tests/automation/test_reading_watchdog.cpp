@@ -34,7 +34,7 @@ struct WatchRig : AutomationRig {
             robot.writelog(line);
         };
         ui.chbx_auto.set_checked(true);
-        ui.e_porog.set_text("0,50");
+        ui.e_threshold.set_text("0,50");
     }
     // The page shows no offer: every reading answers no reading.
     void seeing() { offer("ETH", "96,00", "95,90"); }
@@ -49,7 +49,7 @@ void ReadingWatchdogTest::alarm_once_per_outage_and_one_all_clear()
     WatchRig rig;
     rig.page.set_price("ETH", ScriptedPage::View::Sell, {});
     rig.page.set_price("ETH", ScriptedPage::View::Buy, {});
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
 
     rig.clock.advance(5 * kMinute - 1);
     QCOMPARE(rig.raised, QStringList{});
@@ -95,17 +95,17 @@ void ReadingWatchdogTest::no_alarm_without_a_running_cycle()
     if (how == "by hand")
         rig.ui.chbx_auto.set_checked(false);
     if (how != "never")
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
     rig.clock.advance(kMinute);
     if (how == "stopped")
-        rig.robot.SpeedButton1Click();
+        rig.robot.stop_cycle_at_users_request();
     rig.clock.advance(60 * kMinute);
     QCOMPARE(rig.raised, QStringList{});
 
     // Started (again), the watch counts from then.
     if (how != "off") {
         rig.ui.chbx_auto.set_checked(true);
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
         rig.clock.advance(5 * kMinute);
         QCOMPARE(rig.raised.size(), 1);
     }
@@ -118,10 +118,10 @@ void ReadingWatchdogTest::starting_the_cycle_again_does_not_restart_the_count()
     WatchRig rig;
     rig.page.set_price("ETH", ScriptedPage::View::Sell, {});
     rig.page.set_price("ETH", ScriptedPage::View::Buy, {});
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     for (int i = 0; i < 4; ++i) {
         rig.clock.advance(kMinute);
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
     }
     rig.clock.advance(kMinute);
     QCOMPARE(rig.raised, QStringList{"Нет проверки цен уже 5 мин - проверьте страницу"});
@@ -135,7 +135,7 @@ void ReadingWatchdogTest::a_shorter_time_takes_effect_within_a_minute()
     rig.minutes = 60;
     rig.page.set_price("ETH", ScriptedPage::View::Sell, {});
     rig.page.set_price("ETH", ScriptedPage::View::Buy, {});
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(10 * kMinute);
     rig.minutes = 5;
     rig.clock.advance(kMinute);

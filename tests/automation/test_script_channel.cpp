@@ -56,7 +56,7 @@ void ScriptChannelTest::routing()
     rig.robot.wait_cell_price = flags.contains("cell");
     rig.robot.wait_html = flags.contains("html");
 
-    rig.robot.Chromium1ConsoleMessage(message);
+    rig.robot.take_console_line(message);
 
     QCOMPARE(rig.messages(), lines);
     QCOMPARE(rig.ui.e_cell_price.text(), cell);
@@ -74,8 +74,8 @@ void ScriptChannelTest::each_reading_answers_the_flag_of_its_step()
     rig.offer("ETH", "96,00", "95,00", "12");
     rig.to_sell_view();
 
-    rig.robot.btn_cell_priceClick();
-    rig.robot.btn_cell_price2Click();
+    rig.robot.read_sell_order_count();
+    rig.robot.read_sell_price();
     QVERIFY(rig.robot.wait_orders && rig.robot.wait_cell_price);
     rig.clock.advance(100);
     QCOMPARE(rig.messages(), QStringList{"Фейк-контроль - 12"});
@@ -109,20 +109,20 @@ void ScriptChannelTest::no_reading_answers_the_flag_of_its_step()
     rig.page.set_html(std::nullopt);
     rig.ui.e_cell_price.set_text("96,00");
     rig.ui.e_buy_price.set_text("95,00");
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.ui.Memo_html.set_text("<p>old</p>");
     rig.robot.wait_orders = rig.robot.wait_buy_price = rig.robot.wait_cell_price = rig.robot.wait_html = true;
 
     if (step == "btn_cell_priceClick") {
         rig.to_sell_view();
-        rig.robot.btn_cell_priceClick();
+        rig.robot.read_sell_order_count();
     } else if (step == "btn_cell_price2Click") {
         rig.to_sell_view();
-        rig.robot.btn_cell_price2Click();
+        rig.robot.read_sell_price();
     } else if (step == "btn_buy_price2Click") {
-        rig.robot.btn_buy_price2Click();
+        rig.robot.read_buy_price();
     } else {
-        rig.robot.btn2Click();
+        rig.robot.save_page_html();
     }
     rig.clock.advance(100);
 
@@ -167,7 +167,7 @@ void ScriptChannelTest::failing_reads_never_buy()
         rig.page.set_order_count("ETH", ScriptedPage::View::Buy, "15");
     rig.robot.timers.timer_cell_price.set_interval(2000);  // after the view switch
 
-    rig.robot.btn_cell_priceClick();  // sell side first, then the cycle goes round
+    rig.robot.read_sell_order_count();  // sell side first, then the cycle goes round
     rig.clock.advance(30000);
 
     const QStringList lines = rig.messages();
@@ -191,7 +191,7 @@ void ScriptChannelTest::answers_later_than_the_price_step_go_to_their_own_flags(
     rig.offer("ETH", "96,00", "95,50", "99999", "40");
     rig.page.set_latency(400);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(60000);
 
     const QStringList lines = rig.messages();
@@ -222,12 +222,12 @@ void ScriptChannelTest::long_answers_are_shown_by_their_head()
     QFETCH(QString, head);
 
     AutomationRig rig;
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.ui.e_cell_price.set_text("9600,00");
     rig.robot.wait_orders = rig.robot.wait_html = true;
-    rig.robot.Chromium1ConsoleMessage(answer);
+    rig.robot.take_console_line(answer);
     rig.robot.wait_buy_price = true;
-    rig.robot.Chromium1ConsoleMessage(answer);
+    rig.robot.take_console_line(answer);
 
     QCOMPARE(rig.ui.e_buy_price.text(), head);
     QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - " + head,
@@ -239,7 +239,7 @@ void ScriptChannelTest::long_answers_are_shown_by_their_head()
         QCOMPARE(rig.ui.Memo_html.text().constData(), answer.constData());
 
     rig.robot.wait_cell_price = true;
-    rig.robot.Chromium1ConsoleMessage(answer);
+    rig.robot.take_console_line(answer);
     QCOMPARE(rig.ui.e_cell_price.text(), head);
 }
 
@@ -251,7 +251,7 @@ void ScriptChannelTest::debugging_script_is_sent_unchanged_and_answers_a_flag()
     rig.page.set_script_answer(script, "1");
     rig.robot.wait_cell_price = true;
 
-    rig.robot.BitBtn1Click();
+    rig.robot.run_debug_script();
     rig.clock.advance(100);
 
     QCOMPARE(rig.ui.e_script.text(), script);
@@ -265,7 +265,7 @@ void ScriptChannelTest::text_result_is_discarded()
 {
     AutomationRig rig;
     rig.robot.wait_html = true;
-    rig.robot.Chromium1TextResultAvailable("<html>source</html>");
+    rig.robot.discard_text_result("<html>source</html>");
     QVERIFY(rig.robot.wait_html);
     QVERIFY(rig.ui.Memo_html.text().isEmpty());
     QVERIFY(rig.messages().isEmpty());
@@ -314,7 +314,7 @@ void ScriptChannelTest::html_capture()
         return path;
     };
 
-    rig.robot.btn2Click();
+    rig.robot.save_page_html();
     rig.clock.advance(100);
 
     QCOMPARE(rig.page.received_names(), QStringList{"html"});

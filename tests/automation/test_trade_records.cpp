@@ -145,17 +145,17 @@ void TradeRecordsTest::records_follow_the_protocol()
 {
     AutomationRig rig;
     rig.robot.timers.Timer_curr_switcher.set_interval(60000);  // long enough for a check
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.tick({"ETH", "BTC"});
-    rig.robot.Btn_sw_currClick();  // ETH
+    rig.robot.change_currency_handled();  // ETH
     const auto answer_buy = [&rig](const QString& sell, const QString& buy) {
         rig.ui.e_cell_price.set_text(sell);
         rig.robot.wait_buy_price = true;
-        rig.robot.Chromium1ConsoleMessage(buy);
+        rig.robot.take_console_line(buy);
     };
     const auto answer_count = [&rig](const QString& count) {
         rig.robot.wait_orders = true;
-        rig.robot.Chromium1ConsoleMessage(count);
+        rig.robot.take_console_line(count);
     };
     answer_count("25");                 // fake-band hit
     answer_buy("96,00", "95,00");       // wide, but the offer is fake
@@ -166,10 +166,10 @@ void TradeRecordsTest::records_follow_the_protocol()
     rig.ui.chbx_prot.set_checked(false);
     answer_buy("95,20", "95,10");       // not in the memo: not recorded
     rig.ui.chbx_prot.set_checked(true);
-    rig.robot.Btn_sw_currClick();  // BTC
+    rig.robot.change_currency_handled();  // BTC
     answer_buy("96,00", "9x");          // no number
     answer_buy("3,000,100.00", "3,000,000.00");  // a purchase
-    rig.robot.SpeedButton1Click();
+    rig.robot.stop_cycle_at_users_request();
 
     QStringList rows = rows_of(protocol_csv(rig.robot.journal(), rig.now));
     QCOMPARE(rows.takeFirst(), kHeader);
@@ -236,19 +236,19 @@ void TradeRecordsTest::price_history_follows_the_prices()
     qint64 ms = rig.now.toMSecsSinceEpoch();
     rig.arm_to_buy();
     rig.tick({"ETH"});
-    rig.robot.Btn_sw_currClick();
+    rig.robot.change_currency_handled();
     rig.robot.timers.timer_cell_price.disable();
     rig.offer("ETH", "96,20", "95,40");
     rig.to_buy_view();
     rig.robot.wait_cell_price = true;
-    rig.robot.Chromium1ConsoleMessage("96,20");
+    rig.robot.take_console_line("96,20");
     rig.now = rig.now.addSecs(5);
     rig.robot.wait_buy_price = true;
-    rig.robot.Chromium1ConsoleMessage("95,40");  // spread 0,80: a purchase
+    rig.robot.take_console_line("95,40");  // spread 0,80: a purchase
     rig.clock.advance(10000);
     rig.now = rig.now.addSecs(5);
     rig.robot.wait_cell_price = true;
-    rig.robot.Chromium1ConsoleMessage("junk");  // no price: no point
+    rig.robot.take_console_line("junk");  // no price: no point
 
     const CurrencyHistory* eth = rig.robot.price_history().of("ETH");
     QVERIFY(eth);

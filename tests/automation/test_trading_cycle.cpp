@@ -36,7 +36,7 @@ QStringList only(const QStringList& list, const QString& prefix)
 void watch_prices(AutomationRig& rig, const QString& threshold, const QStringList& currencies = {"ETH", "BTC"})
 {
     rig.ui.chbx_auto.set_checked(true);
-    rig.ui.e_porog.set_text(threshold);
+    rig.ui.e_threshold.set_text(threshold);
     rig.tick(currencies);
     rig.offer("ETH", "96,00", "95,00");
     rig.offer("BTC", "96,00", "95,00");
@@ -130,9 +130,9 @@ void TradingCycleTest::transitions()
         rig.to_sell_view();  // as the cycle leaves it before its sell-side reads
 
     if (event == "btn_searchClick") {
-        rig.robot.btn_searchClick();
+        rig.robot.start_cycle();
     } else if (event == "SpeedButton1Click") {
-        rig.robot.SpeedButton1Click();
+        rig.robot.stop_cycle_at_users_request();
         QVERIFY(!rig.ui.chbx_auto.checked());
     } else {
         WindowTimer* fired = rig.timer(event);
@@ -151,19 +151,19 @@ void TradingCycleTest::transitions()
 void TradingCycleTest::start_loads_the_site()
 {
     AutomationRig rig;
-    rig.ui.GroupBox2.set_enabled(false);
+    rig.ui.grp_trading.set_enabled(false);
     rig.robot.curr_index = 3;
 
-    rig.robot.btn_startClick();
+    rig.robot.open_site();
     QCOMPARE(rig.go_presses, 1);
     QCOMPARE(rig.robot.curr_index, 0);
     QCOMPARE(rig.messages(), QStringList{"Загружаем сайт"});
     QCOMPARE(rig.running(), QStringList{"Timer_start"});
 
     rig.clock.advance(1999);
-    QVERIFY(!rig.ui.GroupBox2.enabled());
+    QVERIFY(!rig.ui.grp_trading.enabled());
     rig.clock.advance(1);
-    QVERIFY(rig.ui.GroupBox2.enabled());
+    QVERIFY(rig.ui.grp_trading.enabled());
     QCOMPARE(rig.running(), QStringList{});
 }
 
@@ -179,16 +179,16 @@ void TradingCycleTest::full_cycle_with_two_currencies()
     rig.robot.timers.Timer_curr_switcher.set_interval(30000);
 
     // 1. Start.
-    rig.robot.btn_startClick();
+    rig.robot.open_site();
     QCOMPARE(rig.go_presses, 1);
     rig.clock.advance(3000);
     QCOMPARE(rig.running(), QStringList{});
 
     // 2. Search: the currency change moves the cycle to the sell side.
     const qint64 s = rig.clock.now_ms();
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     QCOMPARE(rig.running(), (QStringList{"timer_cell_price", "Timer_curr_switcher"}));
-    QCOMPARE(rig.ui.Label4.text(), QString("ETH"));
+    QCOMPARE(rig.ui.lbl_currency.text(), QString("ETH"));
     QCOMPARE(rig.robot.curr_index, 1);
 
     // 3-10. Sell-side read (the page opens on its buy view: the switch first), view switch,
@@ -268,7 +268,7 @@ void TradingCycleTest::rotation_against_read_delays()
     const qint64 floor = rotation_floor_ms(sell_delay, 1278, buy_delay);
     QVERIFY(raise ? floor == rotation + raise : floor <= rotation);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(60000);
 
     const QStringList names = rig.page.received_names();
@@ -323,7 +323,7 @@ void TradingCycleTest::cycle_without_rotation()
     AutomationRig rig;
     watch_prices(rig, "1000000", currencies);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     QVERIFY(!rig.robot.timers.Timer_curr_switcher.enabled());
     rig.clock.advance(60000);
 
@@ -331,7 +331,7 @@ void TradingCycleTest::cycle_without_rotation()
     QCOMPARE(names.value(0), first);
     QCOMPARE(count_of(names, "currency"), currencies.size());
     QCOMPARE(rig.page.currency(), page_currency);
-    QCOMPARE(rig.ui.Label4.text(), label);
+    QCOMPARE(rig.ui.lbl_currency.text(), label);
     QCOMPARE(rig.robot.curr_index, 0);
     QVERIFY(!rig.robot.timers.Timer_curr_switcher.enabled());
     QVERIFY2(count_of(rig.messages(), "Проверяем цены") >= 2, qPrintable(rig.messages().join('\n')));
@@ -343,9 +343,9 @@ void TradingCycleTest::search_by_hand_runs_one_buy_side_read()
     rig.tick({"ETH", "BTC"});  // no currency change without "автомат"
     rig.offer("ETH", "95,00", "94,00", "12", "15");
     rig.ui.e_cell_price.set_text("96,00");
-    rig.ui.e_porog.set_text("5,00");
+    rig.ui.e_threshold.set_text("5,00");
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(60000);
 
     QCOMPARE(rig.page.received_names(), (QStringList{"order count", "price"}));
@@ -377,9 +377,9 @@ void TradingCycleTest::stop_during_rotation()
     rig.robot.timers.Timer_curr_switcher.set_interval(rotation);
     rig.robot.timers.timer_cell_price.set_interval(sell_delay);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(20000);
-    rig.robot.SpeedButton1Click();
+    rig.robot.stop_cycle_at_users_request();
     rig.page.clear_log();
     const qsizetype lines_before = rig.messages().size();
     rig.clock.advance(40000);
@@ -424,11 +424,11 @@ void TradingCycleTest::purchase_chain_after_passing_check()
     rig.ui.chbx_auto.set_checked(automat);
     rig.ui.chbx_autobuy.set_checked(autobuy);
     rig.ui.e_cell_price.set_text("96,00");
-    rig.ui.e_porog.set_text("0,50");
+    rig.ui.e_threshold.set_text("0,50");
     rig.offer("ETH", "95,00", "95,00");
     rig.to_buy_view();
 
-    rig.robot.btn_buy_price2Click();
+    rig.robot.read_buy_price();
     rig.clock.advance(4000);  // the chain's delays at their creation values: 3.8 s
 
     QCOMPARE(rig.page.clicks(), clicks);
@@ -447,9 +447,9 @@ void TradingCycleTest::stop_clears_no_expectation_flag()
     rig.to_buy_view();
     rig.page.set_latency(200);
     rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = true;
-    rig.robot.btn_buy_price2Click();
+    rig.robot.read_buy_price();
 
-    rig.robot.SpeedButton1Click();
+    rig.robot.stop_cycle_at_users_request();
     QVERIFY(rig.robot.wait_orders && rig.robot.wait_buy_price && rig.robot.wait_cell_price && rig.robot.wait_html);
 
     rig.robot.wait_orders = rig.robot.wait_cell_price = rig.robot.wait_html = false;
@@ -470,9 +470,9 @@ void TradingCycleTest::step_pressed_twice_while_the_cycle_runs()
     rig.to_sell_view();
     const qint64 s = rig.clock.now_ms();
 
-    rig.robot.btn_cell_priceClick();
+    rig.robot.read_sell_order_count();
     rig.clock.advance(100);
-    rig.robot.btn_cell_priceClick();
+    rig.robot.read_sell_order_count();
     rig.clock.advance(400);
 
     QStringList timeline;
@@ -533,13 +533,13 @@ void TradingCycleTest::decision_holds_the_rotation()
     t.Timer_click_all.set_interval(500);
     t.Timer_buy_eth.set_interval(500);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(3020);
     QVERIFY(t.Timer_buy.enabled());
     QVERIFY(!t.Timer_curr_switcher.enabled());
     if (stop_at) {
         rig.clock.advance(stop_at - rig.clock.now_ms());
-        by_key ? rig.robot.stop_key_pressed() : rig.robot.SpeedButton1Click();
+        by_key ? rig.robot.stop_key_pressed() : rig.robot.stop_cycle_at_users_request();
     }
     rig.clock.advance(8000 - rig.clock.now_ms());
 
@@ -575,7 +575,7 @@ void TradingCycleTest::cancelled_purchase_lets_the_rotation_go_on()
         rig.page.set_price("ETH", ScriptedPage::View::Buy, moved ? "95,10" : "95,00");
     };
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(3 * 60000);
 
     const QStringList messages = rig.messages();
@@ -606,7 +606,7 @@ void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
     rig.robot.on_offers_state = [&told](bool gone, const QString& line) { told.append({gone, line}); };
     QSignalSpy signed_out(&rig.robot.events(), &rx42::RobotEvents::page_signed_out);
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     rig.clock.advance(20000);
     QVERIFY(count_of(rig.messages(), "Проверяем цены") >= 2);
 
@@ -675,7 +675,7 @@ void TradingCycleTest::a_read_that_finds_nothing_once_is_no_sign_out()
     rig.to_sell_view();
     rig.robot.timers.Timer_ff1.set_interval(300);
 
-    rig.robot.btn_cell_priceClick();
+    rig.robot.read_sell_order_count();
     rig.clock.advance(400);
 
     QCOMPARE(rig.messages(), (QStringList{"Фейк-контроль - 12", "Цена продажи - нет данных"}));
@@ -694,10 +694,10 @@ void TradingCycleTest::first_start_checks_every_currency_within_its_turn()
     rig.offer("BNB", "96,00", "95,00");
     const int turn = rig.robot.timers.Timer_curr_switcher.interval();
 
-    rig.robot.btn_searchClick();
+    rig.robot.start_cycle();
     for (const char* currency : {"ETH", "BNB", "BTC"}) {
         const qsizetype before = rig.messages().size();
-        QCOMPARE(rig.ui.Label4.text(), QString::fromLatin1(currency));
+        QCOMPARE(rig.ui.lbl_currency.text(), QString::fromLatin1(currency));
         rig.clock.advance(turn);
         QVERIFY2(count_of(rig.messages().mid(before), "Проверяем цены") >= 1, currency);
     }

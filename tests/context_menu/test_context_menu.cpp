@@ -14,9 +14,9 @@
 #include "fixture_server.h"
 #include "platform/inspection/inspection_channel.h"
 #include "gui/main_window/panel_status_bar.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/text_viewer/text_viewer_window.h"
 #include "gui/tools/browser_tools.h"
 #include "gui/tools/download_tools.h"
 #include "gui/tools/context_menu_tools.h"
@@ -65,18 +65,18 @@ const QStringList kBlock{
 // The main window with the browser tools bound, its text viewer, and a page loaded.
 struct Window {
     TestDialogs dialogs;
-    std::unique_ptr<TVelkoBrowserFrm> form;
+    std::unique_ptr<MainWindow> form;
     QStringList viewer_texts;  // what the viewer showed, each time it was shown
     QTimer viewer_closer;
 
     Window()
     {
         form = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools);
-        form->SimpleTextViewerFrm = new TSimpleTextViewerFrm(form.get());
+        form->text_viewer = new TextViewerWindow(form.get());
         // The viewer is modal: read and close it as soon as it shows.
         viewer_closer.setInterval(10);
         QObject::connect(&viewer_closer, &QTimer::timeout, [this]() {
-            TSimpleTextViewerFrm* viewer = form->SimpleTextViewerFrm;
+            TextViewerWindow* viewer = form->text_viewer;
             if (viewer && viewer->isVisible()) {
                 viewer_texts << viewer->Memo1->toPlainText();
                 viewer->reject();
@@ -85,29 +85,29 @@ struct Window {
         viewer_closer.start();
     }
 
-    BrowserComponent& browser() { return form->Chromium1; }
-    QWidget* view() { return form->CEFWindowParent1()->child_window(); }
+    BrowserComponent& browser() { return form->browser_component; }
+    QWidget* view() { return form->browser_panel()->child_window(); }
 
     bool show_and_load(const QUrl& url)
     {
         form->show();
-        if (!wait_until([&]() { return form->Chromium1.initialized() && form->Chromium1.inspection().ready(); }))
+        if (!wait_until([&]() { return form->browser_component.initialized() && form->browser_component.inspection().ready(); }))
             return false;
-        form->Chromium1.load_url(url.toString());
+        form->browser_component.load_url(url.toString());
         return wait_until([&]() {
-            return form->Chromium1.document_url() == url.toString() && form->ui.StatusBar1->panel_text(0) == "Finished";
+            return form->browser_component.document_url() == url.toString() && form->ui.status_bar->panel_text(0) == "Finished";
         });
     }
 
     std::unique_ptr<QMenu> menu(BrowserId browser, const QPoint& at)
     {
-        return std::unique_ptr<QMenu>(form->Chromium1.create_context_menu(browser, at, form.get()));
+        return std::unique_ptr<QMenu>(form->browser_component.create_context_menu(browser, at, form.get()));
     }
 
     // Chooses a command of the menu opened at `at`, as a click on it does.
     void choose(const QString& caption, const QPoint& at = QPoint(5, 5))
     {
-        std::unique_ptr<QMenu> m = menu(form->Chromium1.browser_id(), at);
+        std::unique_ptr<QMenu> m = menu(form->browser_component.browser_id(), at);
         for (QAction* action : m->actions()) {
             if (action->text() == caption) {
                 action->trigger();
@@ -120,7 +120,7 @@ struct Window {
     QString page_value(const QString& code)
     {
         auto result = std::make_shared<std::optional<QString>>();
-        form->Chromium1.page_of(form->Chromium1.browser_id())->runJavaScript(code, 0, [result](const QVariant& value) {
+        form->browser_component.page_of(form->browser_component.browser_id())->runJavaScript(code, 0, [result](const QVariant& value) {
             *result = value.toString();
         });
         wait_until([&]() { return result->has_value(); }, 10000);
@@ -131,14 +131,14 @@ struct Window {
     // two commands (the clicked frame, a script in a frame), then the page's.
     bool settle()
     {
-        InspectionChannel& channel = form->Chromium1.inspection();
+        InspectionChannel& channel = form->browser_component.inspection();
         const bool through_channel = !channel.available() || (rx42::testing::settle_channel(channel) && rx42::testing::settle_channel(channel));
-        return through_channel && rx42::testing::settle_page(form->Chromium1);
+        return through_channel && rx42::testing::settle_page(form->browser_component);
     }
     QVariant channel_value(const QString& expression, bool command_line = false)
     {
         auto result = std::make_shared<std::optional<QVariant>>();
-        form->Chromium1.inspection().send(
+        form->browser_component.inspection().send(
             QStringLiteral("Runtime.evaluate"),
             QJsonObject{{"expression", expression}, {"returnByValue", true}, {"includeCommandLineAPI", command_line}},
             [result](const InspectionChannel::Reply& reply) {
@@ -230,7 +230,7 @@ void ContextMenuTest::block_for_the_window_browser_and_none_for_a_popup()
                                 "b.style.cssText = 'position:fixed;left:0;top:0;width:300px;height:200px;z-index:9';"
                                 "b.onclick = () => window.open('/frame', 'popup', 'width=300,height=200');"
                                 "document.body.appendChild(b); 1"));
-    QTest::mouseClick(w.form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(w.form->browser_panel()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return !created.isEmpty(); }));
     const BrowserId popup = created.first();
     std::unique_ptr<QMenu> popup_menu = w.menu(popup, QPoint(5, 5));
@@ -380,7 +380,7 @@ void ContextMenuTest::files_status_and_history()
 
     // The zoom percentage in the status bar.
     w.choose(QStringLiteral("Show ZoomPct"));
-    QVERIFY(wait_until([&]() { return w.form->ui.StatusBar1->panel_text(1) == QLatin1String("ZoomPct : 100"); }));
+    QVERIFY(wait_until([&]() { return w.form->ui.status_bar->panel_text(1) == QLatin1String("ZoomPct : 100"); }));
 
     // The navigation history in the viewer, every entry.
     w.choose(QStringLiteral("Get navigation entries"));
@@ -459,7 +459,7 @@ void ContextMenuTest::developer_tools_inspect_the_element_under_the_pointer()
 
     // F12, typed into a control of the window, shows them inspecting no element, and hides them.
     QList<std::optional<QPoint>> shown;
-    QObject::connect(w.form.get(), &TVelkoBrowserFrm::devtools_shown,
+    QObject::connect(w.form.get(), &MainWindow::devtools_shown,
                      [&](const std::optional<QPoint>& inspected) { shown << inspected; });
     QTest::keyClick(w.form->ui.cbbURLCbx, Qt::Key_F12);
     QVERIFY(wait_until([&]() { return !w.form->ui.DevTools->isHidden(); }));
@@ -481,7 +481,7 @@ void ContextMenuTest::menu_points_arrive_unmangled()
                              commanded << params.position;
                      });
     QList<std::optional<QPoint>> shown;
-    QObject::connect(w.form.get(), &TVelkoBrowserFrm::devtools_shown,
+    QObject::connect(w.form.get(), &MainWindow::devtools_shown,
                      [&](const std::optional<QPoint>& inspected) { shown << inspected; });
     const QList<QPoint> points{QPoint(-5, 70000), QPoint(70000, -5), QPoint(-70000, -1)};
     for (const QPoint& point : points) {
@@ -513,7 +513,7 @@ void ContextMenuTest::without_the_inspection_channel()
                              *side_loaded = true;
                      });
     w.browser().load_url(server_->url("/").toString());
-    QVERIFY(wait_until([&]() { return w.form->ui.StatusBar1->panel_text(0) == "Finished" && w.browser().document_url() != "about:blank"; }));
+    QVERIFY(wait_until([&]() { return w.form->ui.status_bar->panel_text(0) == "Finished" && w.browser().document_url() != "about:blank"; }));
     QVERIFY(wait_until([&]() { return *side_loaded; }));
     InspectionChannel::set_front_end_names(InspectionChannel::FrontEndNames{});
 

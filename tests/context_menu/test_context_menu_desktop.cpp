@@ -11,9 +11,9 @@
 #include "fixture_server.h"
 #include "platform/inspection/inspection_channel.h"
 #include "gui/main_window/panel_status_bar.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/text_viewer/text_viewer_window.h"
 #include "gui/tools/browser_tools.h"
 #include "wait_until.h"
 
@@ -83,16 +83,16 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
 
     TestDialogs dialogs;
     const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools);
-    TVelkoBrowserFrm& form = *window;
-    form.SimpleTextViewerFrm = new TSimpleTextViewerFrm(&form);
+    MainWindow& form = *window;
+    form.text_viewer = new TextViewerWindow(&form);
     const ScreenshotOnFailure screenshot;
     form.show();
     QVERIFY(desktop::wait_until_framed(&form));
-    QVERIFY(wait_until([&]() { return form.Chromium1.initialized() && form.Chromium1.inspection().ready(); }));
+    QVERIFY(wait_until([&]() { return form.browser_component.initialized() && form.browser_component.inspection().ready(); }));
     // The raw headers of a request (its cookie) may come after the request itself: the report
     // shows the latest request, which is followed here.
     const auto latest_has_cookie = std::make_shared<bool>(false);
-    QObject::connect(&form.Chromium1, &BrowserComponent::before_resource_load,
+    QObject::connect(&form.browser_component, &BrowserComponent::before_resource_load,
                      [latest_has_cookie](BrowserId, const FrameInfo&, const ResourceHeaders& request) {
                          *latest_has_cookie = false;
                          for (const auto& header : request.headers)
@@ -101,15 +101,15 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
                      });
     // Twice, so that the cookie goes with the second load's requests.
     for (const char* address : {"/", "/?again"}) {
-        form.Chromium1.load_url(server.url(QLatin1String(address)).toString());
+        form.browser_component.load_url(server.url(QLatin1String(address)).toString());
         QVERIFY(wait_until([&]() {
-            return form.Chromium1.document_url() == server.url(QLatin1String(address)).toString()
-                && form.ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
+            return form.browser_component.document_url() == server.url(QLatin1String(address)).toString()
+                && form.ui.status_bar->panel_text(0) == QLatin1String("Finished");
         }));
     }
     QVERIFY(wait_until([&]() { return *latest_has_cookie; }));
 
-    QWidget* view = form.CEFWindowParent1()->child_window();
+    QWidget* view = form.browser_panel()->child_window();
     QVERIFY(click_at(view->mapToGlobal(QPoint(view->width() / 2, view->height() - 150)), 3));
     QMenu* menu = nullptr;
     QVERIFY(wait_until([&]() {
@@ -135,9 +135,9 @@ void ContextMenuDesktopTest::right_click_shows_the_block_and_the_headers()
     QTimer closer;
     closer.setInterval(20);
     connect(&closer, &QTimer::timeout, [&]() {
-        if (form.SimpleTextViewerFrm->isVisible()) {
-            report = form.SimpleTextViewerFrm->Memo1->toPlainText();
-            form.SimpleTextViewerFrm->reject();
+        if (form.text_viewer->isVisible()) {
+            report = form.text_viewer->Memo1->toPlainText();
+            form.text_viewer->reject();
         }
     });
     closer.start();

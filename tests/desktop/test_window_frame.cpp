@@ -9,7 +9,7 @@
 #include "desktop.h"
 #include "main_window_fixture.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "core/settings/settings_file.h"
 #include "test_dialogs.h"
 
@@ -70,7 +70,7 @@ QRect saved_geometry(const QString& path)
 {
     const SettingsFile file(path);
     const auto value = [&](const char* key) {
-        return file.readstrini(QStringLiteral("VelkoBrowserFrm"), QLatin1String(key), QStringLiteral(" ")).toInt();
+        return file.read_setting(QStringLiteral("VelkoBrowserFrm"), QLatin1String(key), QStringLiteral(" ")).toInt();
     };
     return QRect(value("left"), value("top"), value("width"), value("height"));
 }
@@ -88,10 +88,10 @@ private slots:
     void outer_geometry_round_trips();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form();
+    std::unique_ptr<MainWindow> make_form();
     // Shows the window and checks that it appears framed at `outer`, without a resize once seen.
-    void show_at(TVelkoBrowserFrm& form, const QRect& outer);
-    void save_and_close(std::unique_ptr<TVelkoBrowserFrm>& form);
+    void show_at(MainWindow& form, const QRect& outer);
+    void save_and_close(std::unique_ptr<MainWindow>& form);
 
     QString path_;
     TestDialogs dialogs_;
@@ -118,18 +118,18 @@ void WindowFrameTest::cleanup()
     QFile::remove(path_);
 }
 
-std::unique_ptr<TVelkoBrowserFrm> WindowFrameTest::make_form()
+std::unique_ptr<MainWindow> WindowFrameTest::make_form()
 {
     return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
-void WindowFrameTest::show_at(TVelkoBrowserFrm& form, const QRect& outer)
+void WindowFrameTest::show_at(MainWindow& form, const QRect& outer)
 {
     form.show();
     // Exposed later, from the event loop.
     ExposureLog log(form.windowHandle());
     QVERIFY(desktop::wait_until_framed(&form));
-    QVERIFY(QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, browser_timeout_ms));
+    QVERIFY(QTest::qWaitFor([&] { return form.browser_component.initialized(); }, browser_timeout_ms));
     // Late configure events of the window manager would show here: once it has answered a
     // request made after them, they have been delivered.
     QVERIFY(desktop::settle_window_manager());
@@ -145,17 +145,17 @@ void WindowFrameTest::show_at(TVelkoBrowserFrm& form, const QRect& outer)
     QCOMPARE(log.exposed.first(), form.size());
     QCOMPARE(log.resized_after_exposure, QList<QSize>());
     // The browser panel is placed by the window's outer height.
-    const QRect panel = form.ui.CEFWindowParent1->geometry();
+    const QRect panel = form.ui.browser_panel->geometry();
     QCOMPARE(panel.height(), outer.height() - panel.top() - 100);
 }
 
-void WindowFrameTest::save_and_close(std::unique_ptr<TVelkoBrowserFrm>& form)
+void WindowFrameTest::save_and_close(std::unique_ptr<MainWindow>& form)
 {
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
-    QTest::mouseClick(form->ui.btn1, Qt::LeftButton);
+    form->ui.tabs->setCurrentWidget(form->ui.options_page);
+    QTest::mouseClick(form->ui.btn_write_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
     dialogs_.messages.clear();
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     form->close();
     QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, close_timeout_ms));
     form.reset();

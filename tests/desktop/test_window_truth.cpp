@@ -14,7 +14,7 @@
 #include "gui/main_window/settings_watch.h"
 #include "gui/main_window/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/trader/tray_icon.h"
 #include "core/settings/settings_file.h"
 #include "test_dialogs.h"
@@ -89,9 +89,9 @@ private slots:
     void tray_icon_from_the_start();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form();
-    bool show(TVelkoBrowserFrm& form);
-    void close(std::unique_ptr<TVelkoBrowserFrm>& form);
+    std::unique_ptr<MainWindow> make_form();
+    bool show(MainWindow& form);
+    void close(std::unique_ptr<MainWindow>& form);
 
     QString path_;
     TestDialogs dialogs_;
@@ -136,24 +136,24 @@ void WindowTruthTest::cleanup()
     QFile::remove(path_);
 }
 
-std::unique_ptr<TVelkoBrowserFrm> WindowTruthTest::make_form()
+std::unique_ptr<MainWindow> WindowTruthTest::make_form()
 {
-    TVelkoBrowserFrm::Startup startup;
+    MainWindow::Startup startup;
     startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(*rx42::testing::test_runtime(), dialogs_, startup);
+    return std::make_unique<MainWindow>(*rx42::testing::test_runtime(), dialogs_, startup);
 }
 
-bool WindowTruthTest::show(TVelkoBrowserFrm& form)
+bool WindowTruthTest::show(MainWindow& form)
 {
     form.show();
     form.activateWindow();
     return desktop::wait_until_framed(&form) && QTest::qWaitForWindowActive(&form)
-           && QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, browser_timeout_ms);
+           && QTest::qWaitFor([&] { return form.browser_component.initialized(); }, browser_timeout_ms);
 }
 
-void WindowTruthTest::close(std::unique_ptr<TVelkoBrowserFrm>& form)
+void WindowTruthTest::close(std::unique_ptr<MainWindow>& form)
 {
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     form->close();
     QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, close_timeout_ms));
     form.reset();
@@ -177,7 +177,7 @@ void WindowTruthTest::timers_run_as_shown_and_marks_say_what_is_not()
         QCOMPARE(SettingsWatch::mark_of(field), QString());
     }
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     type_into(ui.se_buy, QStringLiteral("2500"));
     type_into(ui.se_curr_switcher, QStringLiteral("8000"));
     QCOMPARE(SettingsWatch::mark_of(ui.se_buy), QStringLiteral("not_in_effect"));
@@ -186,24 +186,24 @@ void WindowTruthTest::timers_run_as_shown_and_marks_say_what_is_not()
     QCOMPARE(t.Timer_buy.interval(), 2000);
     screenshot(QStringLiteral("timer-marks"));
 
-    QTest::mouseClick(ui.btn1, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_write_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
     QCOMPARE(t.Timer_buy.interval(), 2500);
     QCOMPARE(SettingsWatch::mark_of(ui.se_buy), QString());
     QCOMPARE(SettingsWatch::mark_of(ui.se_curr_switcher), QStringLiteral("too_short"));
 
     // The rotation runs: the protocol says that no check can complete.
-    ui.chklst1->set_checked(0, true);
-    ui.chklst1->set_checked(3, true);
-    form->automation->ToCurrList();
+    ui.currency_ticks->set_checked(0, true);
+    ui.currency_ticks->set_checked(3, true);
+    form->automation->rebuild_rotation_list();
     ui.chbx_auto->setChecked(true);
-    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    ui.tabs->setCurrentWidget(ui.work_page);
     QTest::mouseClick(ui.btn_search, Qt::LeftButton);
     QCOMPARE(ui.e_message->text().left(ui.e_message->text().size() - 20),
              QStringLiteral("Переключатель валют 8000 мс короче одной проверки цен (13686 мс: чтение продажи, "
                             "переключение, чтение покупки) - ни одна проверка не завершится; увеличьте его хотя бы "
                             "на 5686 мс"));
-    QTest::mouseClick(ui.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_stop_cycle, Qt::LeftButton);
     QVERIFY(ui.e_message->text().startsWith(QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\"")));
     close(form);
 }
@@ -216,16 +216,16 @@ void WindowTruthTest::limits_stick_the_moment_they_change()
     QVERIFY(show(*form));
     MainWindowUi& ui = form->ui;
     QVERIFY(ui.lbl_safety->isHidden());
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     click_check_box(ui.chbx_dry_run);
     type_into(ui.e_max_price_ETH, QStringLiteral("96.50"));
     const SettingsFile file(path_);
-    QTRY_COMPARE(file.readstrini(QStringLiteral("limits"), QStringLiteral("dry_run"), QStringLiteral(" ")), QStringLiteral("1"));
-    QTRY_COMPARE(file.readstrini(QStringLiteral("limits"), QStringLiteral("max_price_ETH"), QStringLiteral(" ")),
+    QTRY_COMPARE(file.read_setting(QStringLiteral("limits"), QStringLiteral("dry_run"), QStringLiteral(" ")), QStringLiteral("1"));
+    QTRY_COMPARE(file.read_setting(QStringLiteral("limits"), QStringLiteral("max_price_ETH"), QStringLiteral(" ")),
                  QStringLiteral("96.50"));
     QCOMPARE(dialogs_.messages, QStringList());
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    ui.tabs->setCurrentWidget(ui.work_page);
     QVERIFY(ui.lbl_safety->isVisible());
     QCOMPARE(ui.lbl_safety->text(), QStringLiteral("ПРОБНЫЙ ПРОГОН \u00b7 Пределы: цена ETH \u2264 96.50"));
     screenshot(QStringLiteral("badge"));
@@ -239,7 +239,7 @@ void WindowTruthTest::limits_stick_the_moment_they_change()
     form->ui.chbx_dry_run->setChecked(false);
     form->ui.e_max_price_ETH->clear();
     QVERIFY(form->ui.lbl_safety->text().isEmpty());
-    QTRY_COMPARE(file.readstrini(QStringLiteral("limits"), QStringLiteral("dry_run"), QStringLiteral(" ")), QStringLiteral("0"));
+    QTRY_COMPARE(file.read_setting(QStringLiteral("limits"), QStringLiteral("dry_run"), QStringLiteral(" ")), QStringLiteral("0"));
     close(form);
 }
 
@@ -250,23 +250,23 @@ void WindowTruthTest::closing_asks_what_it_would_lose()
     auto form = make_form();
     QVERIFY(show(*form));
     MainWindowUi& ui = form->ui;
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     type_into(ui.se_buy, QStringLiteral("2500"));
-    ui.e_porog->setText(QStringLiteral("0,50"));
+    ui.e_threshold->setText(QStringLiteral("0,50"));
     dialogs_.answer_question = [](const QString&) { return false; };
     QVERIFY(desktop::request_close(form.get()));
     QTRY_COMPARE(dialogs_.questions.size(), 1);
     QCOMPARE(dialogs_.questions[0],
              QStringLiteral("Не записаны настройки (Задержка кнопки \"Купить\", Порог покупки): без \"Записать\" они "
                             "пропадут.\nЗакрыть программу?"));
-    QTest::mouseClick(ui.btn5, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_quit, Qt::LeftButton);
     QCOMPARE(dialogs_.questions.size(), 2);
     QVERIFY(form->isVisible() && !form->lifecycle().closing());
 
     // Saved, and the cycle running.
-    QTest::mouseClick(ui.btn1, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_write_settings, Qt::LeftButton);
     ui.chbx_auto->setChecked(true);
     QTest::mouseClick(ui.btn_search, Qt::LeftButton);
     dialogs_.answer_question = [](const QString&) { return true; };
@@ -280,7 +280,7 @@ void WindowTruthTest::closing_asks_what_it_would_lose()
     // Nothing to lose: the window manager's close closes at once.
     form = make_form();
     QVERIFY(show(*form));
-    QSignalSpy closed_again(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed_again(form.get(), &MainWindow::closed);
     QVERIFY(desktop::request_close(form.get()));
     QVERIFY(QTest::qWaitFor([&] { return closed_again.count() == 1; }, close_timeout_ms));
     QCOMPARE(dialogs_.questions.size(), 3);
@@ -332,7 +332,7 @@ void WindowTruthTest::tray_icon_from_the_start()
     tray->show_action()->trigger();
     QTRY_VERIFY(!form->isMinimized() && form->isActiveWindow());
     // The navigation buttons draw their pictures (the options tab, for the picture).
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     screenshot(QStringLiteral("options"));
     close(form);
 }

@@ -1,8 +1,8 @@
 #include "test_gui_layout.h"
 
 #include "gui/main_window/spin_edit.h"
-#include "gui/preferences_dialog/preferences_frm.h"
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/preferences_dialog/preferences_window.h"
+#include "gui/text_viewer/text_viewer_window.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +15,7 @@ using namespace rx42;
 
 void DialogsTest::text_viewer_as_designed()
 {
-    TSimpleTextViewerFrm viewer;
+    TextViewerWindow viewer;
     QCOMPARE(viewer.objectName(), QStringLiteral("SimpleTextViewerFrm"));
     QCOMPARE(viewer.windowTitle(), QStringLiteral("Simple text viewer"));
     QCOMPARE(viewer.minimumSize(), QSize(694, 572));
@@ -35,7 +35,7 @@ void DialogsTest::text_viewer_as_designed()
 
 void DialogsTest::preferences_defaults_and_tab_order()
 {
-    TPreferencesFrm prefs;
+    PreferencesWindow prefs;
     QCOMPARE(prefs.objectName(), QStringLiteral("PreferencesFrm"));
     QCOMPARE(prefs.windowTitle(), QStringLiteral("Preferences"));
     QCOMPARE(prefs.minimumSize(), QSize(428, 388));
@@ -96,7 +96,7 @@ void DialogsTest::preferences_buttons_close_with_their_result()
 {
     QFETCH(QString, button);
     QFETCH(int, result);
-    TPreferencesFrm prefs;
+    PreferencesWindow prefs;
     prefs.setResult(-1);
     prefs.open();
     QVERIFY(QTest::qWaitForWindowExposed(&prefs));

@@ -63,12 +63,12 @@ void MainWindowLayoutTest::form_as_designed()
     QCOMPARE(w.form.pos(), QPoint(192, 123));
     QCOMPARE(w.form.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(w.form.font().pointSize(), 8);
-    QCOMPARE(w.ui.PageControl1->count(), 4);
-    QCOMPARE(w.ui.PageControl1->tabText(0), QStringLiteral(" Работа"));
-    QCOMPARE(w.ui.PageControl1->tabText(1), QStringLiteral("Опции"));
-    QCOMPARE(w.ui.PageControl1->tabText(2), QStringLiteral("График"));
-    QCOMPARE(w.ui.PageControl1->tabText(3), QStringLiteral("Что если"));
-    QCOMPARE(w.ui.PageControl1->currentWidget(), w.ui.TabSheet1);
+    QCOMPARE(w.ui.tabs->count(), 4);
+    QCOMPARE(w.ui.tabs->tabText(0), QStringLiteral(" Работа"));
+    QCOMPARE(w.ui.tabs->tabText(1), QStringLiteral("Опции"));
+    QCOMPARE(w.ui.tabs->tabText(2), QStringLiteral("График"));
+    QCOMPARE(w.ui.tabs->tabText(3), QStringLiteral("Что если"));
+    QCOMPARE(w.ui.tabs->currentWidget(), w.ui.work_page);
 }
 
 // One row per control whose caption or hint the user reads: the right kind of widget, on the
@@ -155,7 +155,7 @@ void MainWindowLayoutTest::controls()
     QWidget* control = w.find(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY2(control, "exactly one widget of that name");
     QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
-    QVERIFY(w.ui.PageControl1->widget(tab)->isAncestorOf(control));
+    QVERIFY(w.ui.tabs->widget(tab)->isAncestorOf(control));
     const char* caption_property = control->inherits("QGroupBox") ? "title" : "text";
     if (control->metaObject()->indexOfProperty(caption_property) >= 0)
         QCOMPARE(control->property(caption_property).toString(), caption);
@@ -202,7 +202,7 @@ void MainWindowLayoutTest::spin_edits()
     Window w;
     auto* spin = w.find<SpinEdit>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(spin);
-    QVERIFY(w.ui.TabSheet2->isAncestorOf(spin));
+    QVERIFY(w.ui.options_page->isAncestorOf(spin));
     QCOMPARE(spin->text(), QString::number(value));
     QCOMPARE(spin->minimum(), minimum);
     QCOMPARE(spin->maximum(), maximum);
@@ -219,14 +219,14 @@ void MainWindowLayoutTest::designed_contents()
     Window w;
     const MainWindowUi& ui = w.ui;
 
-    QCOMPARE(ui.chklst1->count(), 5);
+    QCOMPARE(ui.currency_ticks->count(), 5);
     const QStringList currencies = {"ETH", "BNB", "BUSD", "BTC", "USDT"};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(ui.chklst1->item(i)->text(), currencies[i]);
-        QVERIFY(!ui.chklst1->checked(i));
+        QCOMPARE(ui.currency_ticks->item(i)->text(), currencies[i]);
+        QVERIFY(!ui.currency_ticks->checked(i));
     }
-    QCOMPARE(label_of(&w.form, ui.chklst1)->text(), QStringLiteral("Валюты"));
-    QCOMPARE(ui.LstCurr->count(), 0);
+    QCOMPARE(label_of(&w.form, ui.currency_ticks)->text(), QStringLiteral("Валюты"));
+    QCOMPARE(ui.rotation_list->count(), 0);
 
     // The protocol memo starts with one empty line; both scroll bars.
     QCOMPARE(ui.mmo_log->document()->blockCount(), 1);
@@ -270,8 +270,8 @@ void MainWindowLayoutTest::designed_contents()
         QCOMPARE(button->accessibleName(), QString::fromLatin1(caption));
     }
 
-    for (const PanelStatusBar* bar : {ui.StatusBar1, ui.StatusBar2}) {
-        QVERIFY(ui.TabSheet1->isAncestorOf(bar));
+    for (const PanelStatusBar* bar : {ui.status_bar, ui.lower_status_bar}) {
+        QVERIFY(ui.work_page->isAncestorOf(bar));
         QCOMPARE(bar->panel_count(), 4);
         const int widths[] = {100, 500, 100, 100};
         for (int i = 0; i < 4; ++i) {
@@ -291,8 +291,8 @@ void MainWindowLayoutTest::tools_menu_items_in_order()
                                       : (a->menu() ? a->menu()->objectName() : a->objectName()) + ": " + a->text());
         return list;
     };
-    QCOMPARE(w.find<QMenu>("PopupMenu1"), w.ui.PopupMenu1);
-    QCOMPARE(entries(w.ui.PopupMenu1), QStringList({
+    QCOMPARE(w.find<QMenu>("PopupMenu1"), w.ui.tools_menu);
+    QCOMPARE(entries(w.ui.tools_menu), QStringList({
         "DevTools1: DevTools", "-",
         "Openfile1: Open file with a FILE URL...", "OpenfilewithaDAT1: Open file with a DATA URL...", "-",
         "Print1: Print", "PrintinPDF1: Print to PDF", "-",
@@ -301,7 +301,7 @@ void MainWindowLayoutTest::tools_menu_items_in_order()
         "Simulatekeyboardpresses1: Simulate keyboard presses", "Flushcookies1: Flush cookies", "-",
         "Memoryinfo1: Memory info...",
     }));
-    QCOMPARE(entries(w.ui.Zoom1),
+    QCOMPARE(entries(w.ui.zoom_menu),
              QStringList({"Inczoom1: Inc zoom", "Deczoom1: Dec zoom", "Resetzoom1: Reset zoom"}));
 }
 
@@ -312,41 +312,41 @@ void MainWindowLayoutTest::browser_panel_and_dev_tools_placement()
     QVERIFY(w.show_active());
 
     // Designed place of the browser panel; the tab's layout leaves it alone.
-    const QRect panel = ui.CEFWindowParent1->geometry();
+    const QRect panel = ui.browser_panel->geometry();
     QCOMPARE(panel.left(), 10);
-    QCOMPARE(panel.top(), ui.pnl1->geometry().bottom() + 1);
-    QCOMPARE(panel.width(), ui.PageControl1->width() - 40);
+    QCOMPARE(panel.top(), ui.pnl_tool_bar->geometry().bottom() + 1);
+    QCOMPARE(panel.width(), ui.tabs->width() - 40);
     QCOMPARE(panel.height(), w.form.height() - panel.top() - 100);
-    ui.CEFWindowParent1->setGeometry(10, panel.top(), 300, 200);
+    ui.browser_panel->setGeometry(10, panel.top(), 300, 200);
     w.form.resize(600, 400);  // the settings may give any size: the contents never hold it up
-    QTRY_COMPARE(ui.PageControl1->width(), 600);
+    QTRY_COMPARE(ui.tabs->width(), 600);
     QCOMPARE(w.form.size(), QSize(600, 400));
     QCoreApplication::processEvents();
-    QCOMPARE(ui.CEFWindowParent1->geometry(), QRect(10, panel.top(), 300, 200));
+    QCOMPARE(ui.browser_panel->geometry(), QRect(10, panel.top(), 300, 200));
 
     // Hidden with width 0 until shown; shown, docked at the right edge with the splitter beside it,
     // above the browser panel.
     QVERIFY(ui.DevTools->isHidden());
     QCOMPARE(ui.DevTools->maximumWidth(), 0);
-    QVERIFY(ui.Splitter1->isHidden());
-    QCOMPARE(ui.Splitter1->width(), 5);
+    QVERIFY(ui.devtools_splitter->isHidden());
+    QCOMPARE(ui.devtools_splitter->width(), 5);
 
-    ui.Splitter1->show();
+    ui.devtools_splitter->show();
     ui.DevTools->show();
     ui.DevTools->setFixedWidth(265);
-    QTRY_COMPARE(ui.DevTools->geometry().right(), ui.TabSheet1->width() - 1);
+    QTRY_COMPARE(ui.DevTools->geometry().right(), ui.work_page->width() - 1);
     QCOMPARE(ui.DevTools->width(), 265);
-    QCOMPARE(ui.Splitter1->geometry().right() + 1, ui.DevTools->x());
-    QVERIFY(ui.DevTools->geometry().top() > ui.pnl1->geometry().bottom());
-    QVERIFY(ui.DevTools->geometry().bottom() < ui.StatusBar1->geometry().top());
-    const QList<QObject*> siblings = ui.TabSheet1->children();
-    QVERIFY(siblings.indexOf(ui.DevTools) > siblings.indexOf(ui.CEFWindowParent1));
+    QCOMPARE(ui.devtools_splitter->geometry().right() + 1, ui.DevTools->x());
+    QVERIFY(ui.DevTools->geometry().top() > ui.pnl_tool_bar->geometry().bottom());
+    QVERIFY(ui.DevTools->geometry().bottom() < ui.status_bar->geometry().top());
+    const QList<QObject*> siblings = ui.work_page->children();
+    QVERIFY(siblings.indexOf(ui.DevTools) > siblings.indexOf(ui.browser_panel));
 
     // Dragging the splitter to the left widens the panel.
-    const QPoint grip(2, ui.Splitter1->height() / 2);
-    QTest::mousePress(ui.Splitter1, Qt::LeftButton, {}, grip);
-    QTest::mouseMove(ui.Splitter1, grip - QPoint(40, 0));
-    QTest::mouseRelease(ui.Splitter1, Qt::LeftButton, {}, grip - QPoint(40, 0));
+    const QPoint grip(2, ui.devtools_splitter->height() / 2);
+    QTest::mousePress(ui.devtools_splitter, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(ui.devtools_splitter, grip - QPoint(40, 0));
+    QTest::mouseRelease(ui.devtools_splitter, Qt::LeftButton, {}, grip - QPoint(40, 0));
     QCOMPARE(ui.DevTools->maximumWidth(), 305);
 }
 
@@ -356,7 +356,7 @@ void MainWindowLayoutTest::speed_buttons_leave_an_edited_spin_edit_as_typed()
 {
     Window w;
     MainWindowUi& ui = w.ui;
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     QVERIFY(w.show_active());
 
     ui.se_buy->setFocus();
@@ -364,11 +364,11 @@ void MainWindowLayoutTest::speed_buttons_leave_an_edited_spin_edit_as_typed()
     QTest::keyClick(ui.se_buy, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(ui.se_buy, QStringLiteral("5"));
 
-    QTest::mouseClick(ui.SpeedButton11, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_manual, Qt::LeftButton);
     QVERIFY(ui.se_buy->hasFocus());
     QCOMPARE(ui.se_buy->text(), QStringLiteral("5"));
 
-    QTest::mouseClick(ui.btn1, Qt::LeftButton);
-    QVERIFY(ui.btn1->hasFocus());
+    QTest::mouseClick(ui.btn_write_settings, Qt::LeftButton);
+    QVERIFY(ui.btn_write_settings->hasFocus());
     QCOMPARE(ui.se_buy->text(), QStringLiteral("40"));
 }

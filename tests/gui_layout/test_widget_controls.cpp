@@ -37,10 +37,10 @@ void WidgetControlsTest::every_trading_control_is_bound()
 {
     BoundWindow w;
     const TradingControls& c = w.c;
-    const void* bound[] = {c.e_cell_price, c.e_buy_price, c.e_porog, c.e_message, c.chbx_auto, c.chbx_autobuy,
-                           c.GroupBox2, c.Label4, c.se_start, c.se_switcher, c.se_buy_price, c.se_cell_price,
-                           c.se_buy, c.se_buy_all, c.se_buy_eth, c.se_curr_switcher, c.se_fake1, c.se_fake2,
-                           c.chbx_sound, c.chklst1, c.LstCurr, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script,
+    const void* bound[] = {c.e_cell_price, c.e_buy_price, c.e_threshold, c.e_message, c.chbx_auto, c.chbx_autobuy,
+                           c.grp_trading, c.lbl_currency, c.se_start, c.se_switcher, c.se_buy_price, c.se_cell_price,
+                           c.se_buy, c.se_buy_all, c.se_buy_eth, c.se_curr_switcher, c.se_fake_low, c.se_fake_high,
+                           c.chbx_sound, c.currency_ticks, c.rotation_list, c.chbx_prot, c.mmo_log, c.Memo_html, c.e_script,
                            c.se_max_session, c.se_max_hour, c.chbx_dry_run, c.chbx_recheck_price, c.se_watchdog};
     QCOMPARE(sizeof(bound) + sizeof(c.e_max_price), sizeof(TradingControls));
     for (const void* p : bound)
@@ -61,12 +61,12 @@ void WidgetControlsTest::adapters_read_and_write_the_widgets()
     MainWindowUi& ui = w.ui;
     TradingControls& c = w.c;
 
-    ui.e_porog->setText(QStringLiteral("  150 "));
-    QCOMPARE(c.e_porog->text(), QStringLiteral("  150 "));
+    ui.e_threshold->setText(QStringLiteral("  150 "));
+    QCOMPARE(c.e_threshold->text(), QStringLiteral("  150 "));
     c.e_cell_price->set_text(QStringLiteral(" 95,50 "));
     QCOMPARE(ui.e_cell_price->text(), QStringLiteral(" 95,50 "));
-    c.Label4->set_text(QStringLiteral("BTC"));
-    QCOMPARE(ui.Label4->text(), QStringLiteral("BTC"));
+    c.lbl_currency->set_text(QStringLiteral("BTC"));
+    QCOMPARE(ui.lbl_currency->text(), QStringLiteral("BTC"));
 
     QVERIFY(!c.chbx_sound->checked());
     ui.chbx_sound->setChecked(true);
@@ -84,15 +84,15 @@ void WidgetControlsTest::adapters_read_and_write_the_widgets()
     QCOMPARE(ui.se_buy->text(), QStringLiteral("40"));
 
     // Check list and rotation list.
-    QCOMPARE(c.chklst1->count(), 5);
-    QCOMPARE(c.chklst1->item(3), QStringLiteral("BTC"));
-    c.chklst1->set_checked(3, true);
-    QVERIFY(ui.chklst1->checked(3));
-    QVERIFY_THROWS_EXCEPTION(HandlerError, c.chklst1->set_checked(5, true));
-    c.LstCurr->set_items({"BNB", "USDT"});
-    c.LstCurr->set_items({"ETH", "BTC"});
-    QCOMPARE(c.LstCurr->items(), QStringList({"ETH", "BTC"}));
-    QCOMPARE(ui.LstCurr->count(), 2);
+    QCOMPARE(c.currency_ticks->count(), 5);
+    QCOMPARE(c.currency_ticks->item(3), QStringLiteral("BTC"));
+    c.currency_ticks->set_checked(3, true);
+    QVERIFY(ui.currency_ticks->checked(3));
+    QVERIFY_THROWS_EXCEPTION(HandlerError, c.currency_ticks->set_checked(5, true));
+    c.rotation_list->set_items({"BNB", "USDT"});
+    c.rotation_list->set_items({"ETH", "BTC"});
+    QCOMPARE(c.rotation_list->items(), QStringList({"ETH", "BTC"}));
+    QCOMPARE(ui.rotation_list->count(), 2);
 
     c.mmo_log->append_line(QStringLiteral("Меняем тип валюты 10:00:00 2021.03.17"));
     QCOMPARE(ui.mmo_log->toPlainText(), QStringLiteral("\nМеняем тип валюты 10:00:00 2021.03.17"));
@@ -105,13 +105,13 @@ void WidgetControlsTest::adapters_read_and_write_the_widgets()
 void WidgetControlsTest::group_enabled_is_its_own_state()
 {
     BoundWindow w;
-    EnabledControl* group = w.c.GroupBox2;
+    EnabledControl* group = w.c.grp_trading;
     QVERIFY(group->enabled());
     group->set_enabled(false);
-    QVERIFY(!w.ui.GroupBox2->isEnabled());
+    QVERIFY(!w.ui.grp_trading->isEnabled());
     QVERIFY(!group->enabled());
 
     group->set_enabled(true);
-    w.ui.pnl1->setEnabled(false);  // a disabled parent does not change the group's own state
+    w.ui.pnl_tool_bar->setEnabled(false);  // a disabled parent does not change the group's own state
     QVERIFY(group->enabled());
 }

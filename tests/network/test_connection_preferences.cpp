@@ -11,8 +11,8 @@
 #include "loopback_proxy.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "gui/main_window/spin_edit.h"
-#include "gui/main_window/velko_browser_frm.h"
-#include "gui/preferences_dialog/preferences_frm.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preferences_dialog/preferences_window.h"
 #include "platform/network/proxy_configuration.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
@@ -90,14 +90,14 @@ private slots:
 private:
     // Opens "Preferences..." as a user does; `act` works the dialog while it is shown and closes
     // it. Returns when the handler has finished.
-    void preferences(const std::function<void(TPreferencesFrm&)>& act);
+    void preferences(const std::function<void(PreferencesWindow&)>& act);
     // Types `entries` into the dialog and presses OK.
     void confirm(const Entries& entries);
-    static void type_into(TPreferencesFrm& dialog, const Entries& entries);
+    static void type_into(PreferencesWindow& dialog, const Entries& entries);
     // Loads `url` and waits until the browser has finished with it.
     bool load(const QString& url);
 
-    std::unique_ptr<TVelkoBrowserFrm> form_;
+    std::unique_ptr<MainWindow> form_;
     std::unique_ptr<FixtureServer> server_;
     TestDialogs dialogs_;
     QStringList errors_;
@@ -112,7 +112,7 @@ void ConnectionPreferencesTest::init()
     QVERIFY(server_->start());
     system_proxy->clear();
     form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
-    form_->PreferencesFrm = new TPreferencesFrm(form_.get());
+    form_->preferences_window = new PreferencesWindow(form_.get());
     QVERIFY(rx42::testing::show_with_browser(*form_));
 }
 
@@ -127,9 +127,9 @@ void ConnectionPreferencesTest::cleanup()
     QCOMPARE(errors_, QStringList{});
 }
 
-void ConnectionPreferencesTest::preferences(const std::function<void(TPreferencesFrm&)>& act)
+void ConnectionPreferencesTest::preferences(const std::function<void(PreferencesWindow&)>& act)
 {
-    TPreferencesFrm* dialog = form_->PreferencesFrm;
+    PreferencesWindow* dialog = form_->preferences_window;
     bool acted = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&]() {
@@ -141,13 +141,13 @@ void ConnectionPreferencesTest::preferences(const std::function<void(TPreference
         }
     });
     poll.start(5);
-    form_->ui.Preferences1->trigger();
+    form_->ui.act_preferences->trigger();
     poll.stop();
     QVERIFY(acted);
     QVERIFY(!dialog->isVisible());
 }
 
-void ConnectionPreferencesTest::type_into(TPreferencesFrm& d, const Entries& e)
+void ConnectionPreferencesTest::type_into(PreferencesWindow& d, const Entries& e)
 {
     const auto type = [](QLineEdit* edit, const QString& text) {
         edit->clear();
@@ -177,7 +177,7 @@ void ConnectionPreferencesTest::type_into(TPreferencesFrm& d, const Entries& e)
 
 void ConnectionPreferencesTest::confirm(const Entries& entries)
 {
-    preferences([&](TPreferencesFrm& d) {
+    preferences([&](PreferencesWindow& d) {
         type_into(d, entries);
         QTest::mouseClick(d.Button1, Qt::LeftButton);
         QVERIFY2(!d.isVisible(), qPrintable(d.MessageLbl->text()));
@@ -186,19 +186,19 @@ void ConnectionPreferencesTest::confirm(const Entries& entries)
 
 bool ConnectionPreferencesTest::load(const QString& url)
 {
-    form_->Chromium1.load_url(url);
+    form_->browser_component.load_url(url);
     // The page, or the error page the window shows in its place.
     return wait_until([&]() {
-        const QString shown = form_->Chromium1.document_url();
+        const QString shown = form_->browser_component.document_url();
         return (shown == url || shown.startsWith(QLatin1String("data:")))
-            && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished");
+            && form_->ui.status_bar->panel_text(0) == QLatin1String("Finished");
     });
 }
 
 void ConnectionPreferencesTest::first_opening_shows_the_defaults_and_cancel_changes_nothing()
 {
-    const ConnectionSettings before = form_->Chromium1.connection_settings();
-    preferences([&](TPreferencesFrm& d) {
+    const ConnectionSettings before = form_->browser_component.connection_settings();
+    preferences([&](PreferencesWindow& d) {
         QCOMPARE(d.ProxyTypeCbx->currentText(), QStringLiteral("System"));
         QCOMPARE(d.ProxySchemeCb->currentText(), QStringLiteral("HTTP"));
         QCOMPARE(d.ProxyPortEdt->text(), QStringLiteral("80"));
@@ -214,13 +214,13 @@ void ConnectionPreferencesTest::first_opening_shows_the_defaults_and_cancel_chan
         type_into(d, e);
         QTest::mouseClick(d.Button2, Qt::LeftButton);
     });
-    QVERIFY(form_->Chromium1.connection_settings() == before);
+    QVERIFY(form_->browser_component.connection_settings() == before);
     // The close box alike.
-    preferences([&](TPreferencesFrm& d) {
+    preferences([&](PreferencesWindow& d) {
         type_into(d, fixed(ConnectionSettings::scheme_http, 8080));
         d.close();
     });
-    QVERIFY(form_->Chromium1.connection_settings() == before);
+    QVERIFY(form_->browser_component.connection_settings() == before);
     QVERIFY(dialogs_.questions.isEmpty());
 }
 
@@ -246,8 +246,8 @@ void ConnectionPreferencesTest::unusable_values_are_refused_in_the_dialog()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, message);
-    const ConnectionSettings before = form_->Chromium1.connection_settings();
-    preferences([&](TPreferencesFrm& d) {
+    const ConnectionSettings before = form_->browser_component.connection_settings();
+    preferences([&](PreferencesWindow& d) {
         Entries e = fixed(ConnectionSettings::scheme_http, 3128);
         e.set_header = true;
         e.header_name = QStringLiteral("X-Rx42");
@@ -288,7 +288,7 @@ void ConnectionPreferencesTest::unusable_values_are_refused_in_the_dialog()
         QTest::mouseClick(d.Button2, Qt::LeftButton);
     });
     // Nothing was written back, nothing applied.
-    QVERIFY(form_->Chromium1.connection_settings() == before);
+    QVERIFY(form_->browser_component.connection_settings() == before);
     QVERIFY(dialogs_.questions.isEmpty());
 }
 
@@ -309,7 +309,7 @@ void ConnectionPreferencesTest::custom_header_goes_with_the_next_load()
     QVERIFY(server_->last_request("/image").contains("X-Rx42-Test: hello 1"));
 
     // A name without a value sends nothing.
-    preferences([&](TPreferencesFrm& d) {
+    preferences([&](PreferencesWindow& d) {
         QCOMPARE(d.HeaderNameEdt->text(), QStringLiteral("X-Rx42-Test"));
         QCOMPARE(d.HeaderValueEdt->text(), QStringLiteral("hello 1"));
         d.HeaderValueEdt->clear();
@@ -340,7 +340,7 @@ void ConnectionPreferencesTest::direct_and_system_take_effect_with_the_next_load
 
 void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirmed()
 {
-    const ConnectionSettings before = form_->Chromium1.connection_settings();
+    const ConnectionSettings before = form_->browser_component.connection_settings();
     Entries e = fixed(ConnectionSettings::scheme_socks4, 1080);
     e.set_credentials = true;
     e.username = QStringLiteral("user");
@@ -352,13 +352,13 @@ void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirm
     confirm(fixed(ConnectionSettings::scheme_socks5, 1080));
     confirm(e);
     QCOMPARE(dialogs_.questions, QStringList(3, ConnectionTools::kRestartQuestion));
-    QVERIFY(form_->Chromium1.connection_settings() == before);
+    QVERIFY(form_->browser_component.connection_settings() == before);
     QVERIFY(!restart_requested());
     QVERIFY(!form_->lifecycle().closing());
 
     // Yes: the settings are kept for the new start, and the window closes through its protocol.
     dialogs_.answer_question = [](const QString&) { return true; };
-    QSignalSpy closed(form_.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form_.get(), &MainWindow::closed);
     confirm(e);
     QVERIFY(restart_requested());
     const std::optional<ConnectionSettings> handed = requested_restart_settings();
@@ -366,7 +366,7 @@ void ConnectionPreferencesTest::start_up_proxy_restarts_the_program_when_confirm
     QCOMPARE(handed->proxy_type, int(ConnectionSettings::proxy_fixed_servers));
     QCOMPARE(handed->proxy_scheme, int(ConnectionSettings::scheme_socks4));
     QCOMPARE(handed->proxy_password, QStringLiteral("secret"));
-    QVERIFY(*handed == form_->Chromium1.connection_settings());
+    QVERIFY(*handed == form_->browser_component.connection_settings());
     QVERIFY(form_->lifecycle().closing());
     QVERIFY(closed.wait(20000));
 }

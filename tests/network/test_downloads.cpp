@@ -7,7 +7,7 @@
 #include "core/common/handler_guard.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "platform/browser/browser_panel.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
 #include "platform/downloads/download_watch.h"
@@ -182,12 +182,12 @@ private:
     // Loads `path` of the server in the main window's browser.
     bool load(const QString& path);
     QString documents(const QString& name = {}) const;
-    // Panel 1 of StatusBar1 as it changes, from now on, until `done` holds for the text shown.
+    // Panel 1 of status_bar as it changes, from now on, until `done` holds for the text shown.
     QStringList watch_status(const std::function<bool(const QString&)>& done);
 
     QTemporaryDir home_;
     std::unique_ptr<DownloadServer> server_;
-    std::unique_ptr<TVelkoBrowserFrm> form_;
+    std::unique_ptr<MainWindow> form_;
     TestDialogs dialogs_;
     QStringList errors_;
 };
@@ -226,7 +226,7 @@ void DownloadsTest::cleanup()
 
 bool DownloadsTest::load(const QString& path)
 {
-    form_->Chromium1.load_url(server_->url(path));
+    form_->browser_component.load_url(server_->url(path));
     return true;
 }
 
@@ -239,7 +239,7 @@ QStringList DownloadsTest::watch_status(const std::function<bool(const QString&)
 {
     QStringList seen;
     wait_until([&]() {
-        const QString text = form_->ui.StatusBar1->panel_text(1);
+        const QString text = form_->ui.status_bar->panel_text(1);
         if (seen.isEmpty() || seen.constLast() != text)
             seen << text;
         return done(text);
@@ -257,9 +257,9 @@ void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
                                                       ++records;
                                                   });
     QVERIFY(load(QStringLiteral("/page")));
-    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/page"))
-                                   && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished"); }));
-    form_->Chromium1.execute_in_main_frame(QStringLiteral("document.getElementById('report').click();"));
+    QVERIFY(wait_until([&]() { return form_->browser_component.document_url().endsWith(QLatin1String("/page"))
+                                   && form_->ui.status_bar->panel_text(0) == QLatin1String("Finished"); }));
+    form_->browser_component.execute_in_main_frame(QStringLiteral("document.getElementById('report').click();"));
     const QString path = documents(QStringLiteral("report.pdf"));
     const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
 
@@ -279,8 +279,8 @@ void DownloadsTest::link_with_known_size_lands_in_documents_with_percentages()
     // Nothing else in the folder (no partial file left).
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
     // The last text stays: nothing the component still held comes after it.
-    QVERIFY(settle_page(form_->Chromium1));
-    QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" completed"));
+    QVERIFY(settle_page(form_->browser_component));
+    QCOMPARE(form_->ui.status_bar->panel_text(1), path + QStringLiteral(" completed"));
     // A robot runs for days: the finished download's record goes (its file stays).
     disconnect(watch);
     QCOMPARE(records, 1);
@@ -324,7 +324,7 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
     QVERIFY2(seen.constLast().startsWith(broken + QStringLiteral(" failed: The server sent less than it announced")), qPrintable(seen.join(QLatin1String(" | "))));
     // Its partial file goes; the last text stays.
     QVERIFY(wait_until([&]() { return QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
-    QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
+    QCOMPARE(form_->ui.status_bar->panel_text(1), seen.constLast());
 
     // A download the runtime reports as canceled.
     QPointer<QWebEngineDownloadRequest> endless;
@@ -339,8 +339,8 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
     QCOMPARE(seen.constLast(), path + QStringLiteral(" canceled"));
     disconnect(watch);
     QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
-    QVERIFY(settle_page(form_->Chromium1));
-    QCOMPARE(form_->ui.StatusBar1->panel_text(1), path + QStringLiteral(" canceled"));
+    QVERIFY(settle_page(form_->browser_component));
+    QCOMPARE(form_->ui.status_bar->panel_text(1), path + QStringLiteral(" canceled"));
     // The canceled download's record goes too.
     QVERIFY(wait_until([&]() { return endless.isNull(); }));
 }
@@ -348,8 +348,8 @@ void DownloadsTest::failed_and_canceled_downloads_say_so()
 void DownloadsTest::popup_downloads_are_not_carried_out()
 {
     QVERIFY(load(QStringLiteral("/opener")));
-    QVERIFY(wait_until([&]() { return form_->Chromium1.document_url().endsWith(QLatin1String("/opener"))
-                                   && form_->ui.StatusBar1->panel_text(0) == QLatin1String("Finished"); }));
+    QVERIFY(wait_until([&]() { return form_->browser_component.document_url().endsWith(QLatin1String("/opener"))
+                                   && form_->ui.status_bar->panel_text(0) == QLatin1String("Finished"); }));
     // The runtime offers every download; the program has answered by the time this hears of it.
     QStringList offered;
     const QMetaObject::Connection watch = connect(
@@ -362,18 +362,18 @@ void DownloadsTest::popup_downloads_are_not_carried_out()
     // the file; the program declines it, and nothing is saved or shown. The next download, one
     // the page's browser asks for after it (no navigation, which would cancel one still
     // pending), is carried out to its end with nothing of the pop-up's before it or with it.
-    QTest::mouseClick(form_->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(form_->browser_panel()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return !offered.isEmpty(); }));
     QCOMPARE(server_->paths.count("/report.pdf"), 1);
-    form_->Chromium1.page_of(form_->Chromium1.browser_id())->download(QUrl(server_->url(QStringLiteral("/stream.txt"))));
+    form_->browser_component.page_of(form_->browser_component.browser_id())->download(QUrl(server_->url(QStringLiteral("/stream.txt"))));
     const QStringList seen = watch_status([&](const QString& text) { return text.endsWith(QLatin1String(" completed")); });
     QCOMPARE(seen.constLast(), documents(QStringLiteral("stream.txt")) + QStringLiteral(" completed"));
-    QVERIFY(settle_page(form_->Chromium1));
+    QVERIFY(settle_page(form_->browser_component));
     disconnect(watch);
     QCOMPARE(offered, (QStringList{QStringLiteral("report.pdf: declined"), QStringLiteral("stream.txt: taken")}));
     QVERIFY2(seen.filter(QStringLiteral("report")).isEmpty(), qPrintable(seen.join(QLatin1String(" | "))));
     QVERIFY(!QFileInfo::exists(documents(QStringLiteral("report.pdf"))));
-    QVERIFY(!form_->ui.StatusBar1->panel_text(1).contains(QLatin1String("report")));
+    QVERIFY(!form_->ui.status_bar->panel_text(1).contains(QLatin1String("report")));
 }
 
 void DownloadsTest::without_documents_folder_the_downloads_folder_is_used()
@@ -394,7 +394,7 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
 {
     constexpr qint64 kMiB = 1 << 20;
     qint64 most_written = 0;
-    form_->Chromium1.downloads().disk_space = [&](const QString& folder) {
+    form_->browser_component.downloads().disk_space = [&](const QString& folder) {
         qint64 written = 0;
         for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             written += file.size();
@@ -413,9 +413,9 @@ void DownloadsTest::a_download_stops_at_the_free_space_floor()
     QVERIFY2(most_written > kMiB && most_written <= 15 * kMiB, qPrintable(QString::number(most_written)));
     QVERIFY(wait_until([&]() { return QDir(documents()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
     QVERIFY(wait_until([&]() { return server_->dropped == 1; }));
-    QVERIFY(settle_page(form_->Chromium1));
+    QVERIFY(settle_page(form_->browser_component));
     QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{});
-    QCOMPARE(form_->ui.StatusBar1->panel_text(1), seen.constLast());
+    QCOMPARE(form_->ui.status_bar->panel_text(1), seen.constLast());
     // Its record goes once the runtime has let it go.
     disconnect(watch);
     QVERIFY(wait_until([&]() { return record.isNull(); }));

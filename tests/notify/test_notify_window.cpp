@@ -12,7 +12,7 @@
 #include "core/settings/settings_file.h"
 #include "fake_bot_api.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/trader/purchase_banner.h"
 #include "main_window_fixture.h"
 #include "platform/notify/token_store.h"
@@ -71,8 +71,8 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     QVERIFY(api.start());
     TestDialogs dialogs;
     const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::trading);
-    TVelkoBrowserFrm& form = *window;
-    QTabWidget* tabs = form.ui.PageControl1;
+    MainWindow& form = *window;
+    QTabWidget* tabs = form.ui.tabs;
     QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("Уведомления"));
     QWidget* tab = tabs->widget(tabs->count() - 1);
     const auto find = [tab](const char* name) { return tab->findChild<QWidget*>(QLatin1String(name)); };
@@ -87,8 +87,8 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     qobject_cast<QPushButton*>(find("btn_notify_save"))->click();
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'\n')));
     const SettingsFile settings(file_locations().settings_path());
-    QCOMPARE(settings.readstrini(QStringLiteral("notify"), QStringLiteral("telegram_chat"), {}), QStringLiteral("1001"));
-    QCOMPARE(settings.readstrini(QStringLiteral("notify"), QStringLiteral("telegram_token_store"), {}), QStringLiteral("file"));
+    QCOMPARE(settings.read_setting(QStringLiteral("notify"), QStringLiteral("telegram_chat"), {}), QStringLiteral("1001"));
+    QCOMPARE(settings.read_setting(QStringLiteral("notify"), QStringLiteral("telegram_token_store"), {}), QStringLiteral("file"));
     QFile ini(file_locations().settings_path());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(!ini.readAll().contains("window-TOKEN"));
@@ -117,10 +117,10 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
 
     // The work tab's banner: up over the page while a purchase waits, with its amount and pay-by
     // time; its "Оплачено" is the same mark, and the banner goes, giving the page its room back.
-    auto* banner = form.ui.TabSheet1->findChild<PurchaseBanner*>(QStringLiteral("pnl_purchase_banner"));
+    auto* banner = form.ui.work_page->findChild<PurchaseBanner*>(QStringLiteral("pnl_purchase_banner"));
     QVERIFY(banner);
     QVERIFY(banner->isHidden());
-    const QRect page_before = form.ui.CEFWindowParent1->geometry();
+    const QRect page_before = form.ui.browser_panel->geometry();
     bought.amount = QStringLiteral("5000.00");
     bought.confirmed_at = QDateTime::currentDateTime();
     form.automation->unpaid().confirmed(bought);
@@ -130,7 +130,7 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     const QString pay_by_now = pay_by_text(bought.confirmed_at.addSecs(15 * 60), QDateTime::currentDateTime());
     QCOMPARE(banner->text(), QStringLiteral("Куплено: ETH по 95.00, 5000.00 RUB - оплатите до %1 (не оплачено покупок: 2)")
                                  .arg(pay_by_now));
-    const QRect page_under = form.ui.CEFWindowParent1->geometry();
+    const QRect page_under = form.ui.browser_panel->geometry();
     QCOMPARE(page_under.top(), page_before.top() + banner->height());
     QCOMPARE(page_under.bottom(), page_before.bottom());
     QCOMPARE(banner->geometry().bottom() + 1, page_under.top());
@@ -140,7 +140,7 @@ void NotifyWindowTest::tab_sets_up_tests_and_marks_paid()
     banner->paid_button()->click();
     QVERIFY(banner->isHidden());
     QCOMPARE(list->rowCount(), 0);
-    QCOMPARE(form.ui.CEFWindowParent1->geometry(), page_before);
+    QCOMPARE(form.ui.browser_panel->geometry(), page_before);
     QVERIFY(form.ui.e_message->text().startsWith(QStringLiteral("Оплата отмечена (окно): BTC по 95.00")));
 }
 

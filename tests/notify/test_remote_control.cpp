@@ -41,7 +41,7 @@ struct RemoteRig : AutomationRig {
         ui.e_cell_price.set_text("96,00");
         page.set_price("ETH", ScriptedPage::View::Buy, "95,00");
         robot.wait_buy_price = true;
-        robot.Chromium1ConsoleMessage("95,00");
+        robot.take_console_line("95,00");
         clock.advance(10000);
         const QStringList lines = messages().mid(lines_before);
         if (confirms() > confirms_before)

@@ -70,7 +70,7 @@ struct Harness {
     QStringList answers;  // script_answer: the text, or "<no reading>"
     QStringList page_life;
     QVector<double> progress;
-    TCefCloseBrowserAction close_answer = cbaClose;
+    CloseBrowserAction close_answer = cbaClose;
     QVector<BrowserId> created;
 
     Harness()
@@ -116,7 +116,7 @@ struct Harness {
             &c, &BrowserComponent::render_process_terminated, [this](BrowserId, RendererEnd how, int code) {
                 page_life << QStringLiteral("renderer:%1:%2").arg(PageRecovery::reason_text(how)).arg(code);
             });
-        QObject::connect(&c, &BrowserComponent::close_requested, [this](BrowserId id, TCefCloseBrowserAction& action) {
+        QObject::connect(&c, &BrowserComponent::close_requested, [this](BrowserId id, CloseBrowserAction& action) {
             events << QStringLiteral("close:%1").arg(id);
             action = close_answer;
         });
@@ -765,7 +765,7 @@ void BrowserComponentTest::closing()
     QVERIFY(h.create());
     const BrowserId id = h.component.browser_id();
     QPointer<QWidget> view = h.panel->child_window();
-    h.close_answer = TCefCloseBrowserAction(answer);
+    h.close_answer = CloseBrowserAction(answer);
     h.reset();
     h.component.close_browser(true);
     // Closing has begun: no longer initialised, no new requests; the browser is still there.

@@ -26,7 +26,7 @@ inline const QString kStamp = QStringLiteral(" 09:05:07 2021.03.17");
 inline QStringList handler_errors;
 
 // One robot on one browser in a shown window, wired as the main window wires them: the browser's
-// answers go to Chromium1ScriptAnswer, its main-frame loads to page_load_started and page_loaded;
+// answers go to take_script_answer, its main-frame loads to page_load_started and page_loaded;
 // the go button loads `address`. Every console line of the page is written down as well.
 struct Rig : PracticeBrowser {
     QtScheduler scheduler;
@@ -45,7 +45,7 @@ struct Rig : PracticeBrowser {
         QObject::connect(&component, &BrowserComponent::console_message,
                          [this](BrowserId, int, const QString& message, const QString&, int) { console << message; });
         QObject::connect(&component, &BrowserComponent::script_answer,
-                         [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); });
+                         [this](BrowserId, const PageAnswer& answer) { robot.take_script_answer(answer); });
         robot.protocol().set_line_listener([this](const QString& line) {
             QVERIFY2(line.endsWith(kStamp), qPrintable(line));
             protocol << line.chopped(kStamp.size());
@@ -92,8 +92,8 @@ struct Rig : PracticeBrowser {
     void tick_currencies(const QList<int>& entries)
     {
         for (int entry : entries)
-            ui.chklst1.set_checked(entry, true);
-        robot.ToCurrList();
+            ui.currency_ticks.set_checked(entry, true);
+        robot.rebuild_rotation_list();
     }
 
     int count_sent(const QString& code) const { return int(sent.count(code)); }
@@ -103,7 +103,7 @@ struct Rig : PracticeBrowser {
     {
         for (const QString& script : scripts) {
             ui.e_script.set_text(script);
-            robot.BitBtn1Click();
+            robot.run_debug_script();
         }
     }
 };

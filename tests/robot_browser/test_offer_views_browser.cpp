@@ -90,23 +90,23 @@ void OfferViewsBrowserTest::each_side_on_its_own_view()
     r.short_delays(700, 300, 200);
     if (rotation_ms > 0)
         r.robot.timers.Timer_curr_switcher.set_interval(rotation_ms);
-    r.ui.e_porog.set_text(QStringLiteral("1.00"));
+    r.ui.e_threshold.set_text(QStringLiteral("1.00"));
     r.ui.chbx_auto.set_checked(true);
     r.ui.chbx_autobuy.set_checked(true);
-    for (int i = 0; i < r.ui.chklst1.count(); ++i)
-        r.ui.chklst1.set_checked(i, currencies.contains(r.ui.chklst1.item(i)));
-    r.robot.ToCurrList();
+    for (int i = 0; i < r.ui.currency_ticks.count(); ++i)
+        r.ui.currency_ticks.set_checked(i, currencies.contains(r.ui.currency_ticks.item(i)));
+    r.robot.rebuild_rotation_list();
 
-    r.robot.btn_startClick();
+    r.robot.open_site();
     QVERIFY(r.loaded());
     QCOMPARE(r.evaluate(QStringLiteral("practiceState().view")).toString(), opens_on);
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
 
     // Until ETH is bought (the chain ends the cycle), or, with two currencies, a while longer so
     // that BTC is checked as well.
     const auto bought = [&r] { return !r.purchases().isEmpty(); };
     QTRY_VERIFY_WITH_TIMEOUT(bought(), 120000);
-    r.robot.SpeedButton1Click();
+    r.robot.stop_cycle_at_users_request();
     QVERIFY(settle_page(r.component));
 
     const QStringList checks = checks_of(r.protocol);

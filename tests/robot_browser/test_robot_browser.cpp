@@ -112,9 +112,9 @@ void RobotBrowserTest::reads_bring_back_what_the_page_shows()
     PlainText& shown = buy_side ? r.ui.e_buy_price : r.ui.e_cell_price;
     PlainText& other = buy_side ? r.ui.e_cell_price : r.ui.e_buy_price;
     if (buy_side)
-        r.robot.btn_buy_priceClick();
+        r.robot.read_buy_order_count();
     else
-        r.robot.btn_cell_priceClick();
+        r.robot.read_sell_order_count();
 
     QTRY_COMPARE_WITH_TIMEOUT(shown.text(), price, 15000);
     QCOMPARE(r.protocol, QStringList{QStringLiteral("Фейк-контроль - ") + count});
@@ -133,13 +133,13 @@ void RobotBrowserTest::click_steps_reach_the_page_elements()
     QVERIFY(r.open(QStringLiteral("?sell_BTC=6,105,400.00&buy_BTC=6,098,000.00")));
     r.tick_currencies({3});  // BTC
 
-    r.robot.Btn_sw_currClick();
+    r.robot.change_currency_handled();
     // The offer's buy click goes once the page said it shows its buy view.
-    r.robot.btn_click_buyClick();
+    r.robot.buy_offer();
     QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("buy-offer")), 15000);
-    r.robot.btn_click_allClick();
-    r.robot.btn_buy_ethClick();
-    r.robot.btn_switcherClick();
+    r.robot.click_all_amount();
+    r.robot.finish_purchase();
+    r.robot.switch_view();
 
     QCOMPARE(r.clicks(), QStringList({"currency:BTC", "buy-offer", "all-amount", "confirm-purchase", "view-switch:sell"}));
     // The all-amount click filled the form, so the confirming click placed an order.
@@ -149,7 +149,7 @@ void RobotBrowserTest::click_steps_reach_the_page_elements()
     QCOMPARE(bought.value("currency").toString(), QStringLiteral("BTC"));
     QCOMPARE(bought.value("view").toString(), QStringLiteral("buy"));
     QCOMPARE(bought.value("price").toString(), QStringLiteral("6,098,000.00"));
-    QCOMPARE(r.ui.Label4.text(), QStringLiteral("BTC"));
+    QCOMPARE(r.ui.lbl_currency.text(), QStringLiteral("BTC"));
     // Click scripts answer nothing.
     QVERIFY(r.console.isEmpty());
     QVERIFY(handler_errors.isEmpty());
@@ -168,7 +168,7 @@ void RobotBrowserTest::html_capture_writes_the_page_in_the_single_byte_form()
         return QTest::qWaitFor([&] { return !r.robot.wait_html; }, 15000) ? path : QString();
     };
 
-    r.robot.btn2Click();
+    r.robot.save_page_html();
 
     QVERIFY(!r.robot.wait_html);
     QCOMPARE(r.dialogs.save_requests.size(), 1);
@@ -215,7 +215,7 @@ void RobotBrowserTest::html_capture_to_an_unwritable_target()
     r.dialogs.answer_save = [&](const Dialogs::SaveRequest&) {
         return QTest::qWaitFor([&] { return !r.robot.wait_html; }, 15000) ? path : QString();
     };
-    r.robot.btn2Click();
+    r.robot.save_page_html();
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QVERIFY2(r.dialogs.messages.first().contains(path), qPrintable(r.dialogs.messages.first()));
@@ -276,7 +276,7 @@ void RobotBrowserTest::reads_without_a_value_answer_in_their_turn()
     QVERIFY(r.open(query));
     r.ui.e_cell_price.set_text(QStringLiteral("96,00"));
 
-    r.robot.btn_cell_priceClick();  // the count, then the price by Timer_ff1
+    r.robot.read_sell_order_count();  // the count, then the price by Timer_ff1
     QTRY_COMPARE_WITH_TIMEOUT(r.protocol, lines, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(page_scripts::price_script()) == 1 && !r.robot.wait_cell_price, 10000);
     QCOMPARE(r.ui.e_cell_price.text(), QString());
@@ -342,27 +342,27 @@ void RobotBrowserTest::an_answer_of_megabytes_is_shown_by_its_head()
                                    .arg(size);
     QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
     const QString head = QString(64, u'9') + QChar(0x2026);
-    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+    r.ui.e_threshold.set_text(QStringLiteral("50,00"));
 
     // The sell side is read on the page's sell view: switched there first (the page draws its
     // prices anew), the price is made huge again.
-    r.robot.btn_switcherClick();
+    r.robot.switch_view();
     QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("view-switch:sell")), 60000);
     QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
-    r.robot.btn_cell_price2Click();
+    r.robot.read_sell_price();
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_cell_price, 60000);
     QCOMPARE(r.ui.e_cell_price.text(), head);
     r.ui.e_cell_price.set_text(QStringLiteral("9600.50"));
-    r.robot.btn_switcherClick();
+    r.robot.switch_view();
     QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("view-switch:buy")), 60000);
     QCOMPARE(r.evaluate(huge_price).toString(), QStringLiteral("set"));
-    r.robot.btn_buy_price2Click();
+    r.robot.read_buy_price();
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_buy_price, 60000);
     QCOMPARE(r.ui.e_buy_price.text(), head);
     QCOMPARE(r.protocol, QStringList{QStringLiteral("Проверка цен невозможна - не число: покупка=") + head});
     QVERIFY(!r.robot.timers.Timer_buy.enabled());
 
-    r.robot.btn2Click();  // the dialog is cancelled; the capture still fills Memo_html
+    r.robot.save_page_html();  // the dialog is cancelled; the capture still fills Memo_html
     QTRY_VERIFY_WITH_TIMEOUT(!r.robot.wait_html, 60000);
     QVERIFY(r.ui.Memo_html.text().size() > size);
     QVERIFY(r.ui.Memo_html.text().contains(QStringLiteral("C2Cofferlistbuy_btn_allamount")));
@@ -378,14 +378,14 @@ void RobotBrowserTest::cycle_reads_both_views_and_buys_on_a_wide_spread()
     r.address = kPracticePage + QStringLiteral("?sell_ETH=9600.50&buy_ETH=9500.00&orders_sell_ETH=12&orders_buy_ETH=40");
     QVERIFY(r.create());
     r.short_delays();
-    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+    r.ui.e_threshold.set_text(QStringLiteral("50,00"));
     r.ui.chbx_auto.set_checked(true);
     r.ui.chbx_autobuy.set_checked(true);
     r.tick_currencies({0});  // ETH
 
-    r.robot.btn_startClick();
+    r.robot.open_site();
     QVERIFY(r.loaded());
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
 
     const QString confirm = page_scripts::confirm_purchase_click_script();
     QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(confirm) == 1, 60000);
@@ -459,14 +459,14 @@ void RobotBrowserTest::cycle_does_not_buy()
     if (!setup.isEmpty())
         QCOMPARE(r.evaluate(setup).toString(), QStringLiteral("slow"));
     r.short_delays();
-    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+    r.ui.e_threshold.set_text(QStringLiteral("50,00"));
     r.ui.chbx_auto.set_checked(true);
     r.ui.chbx_autobuy.set_checked(true);
     r.tick_currencies({0});
 
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
     QTRY_VERIFY_WITH_TIMEOUT(r.protocol.count(check) == 2, 60000);
-    r.robot.SpeedButton1Click();
+    r.robot.stop_cycle_at_users_request();
 
     const QStringList clicks = r.clicks();
     QVERIFY2(!any_purchase_click(clicks), qPrintable(clicks.join(u' ')));
@@ -484,12 +484,12 @@ void RobotBrowserTest::empty_offer_list_is_named_and_not_clicked_at()
     Rig r;
     QVERIFY(r.open(QStringLiteral("?offers=0")));
     r.short_delays();
-    r.ui.e_porog.set_text(QStringLiteral("50,00"));
+    r.ui.e_threshold.set_text(QStringLiteral("50,00"));
     r.ui.chbx_auto.set_checked(true);
     r.ui.chbx_autobuy.set_checked(true);
     r.tick_currencies({0, 3});
 
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
     QTRY_VERIFY_WITH_TIMEOUT(r.robot.offers_gone(), 30000);
     QCOMPARE(r.protocol.count(QStringLiteral("Нет списка предложений: вход в аккаунт?")), 1);
     const QStringList clicks_then = r.clicks();
@@ -498,7 +498,7 @@ void RobotBrowserTest::empty_offer_list_is_named_and_not_clicked_at()
     const int reads_then = r.count_sent(page_scripts::price_script());
     QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(page_scripts::price_script()) >= reads_then + 4, 60000);
     QVERIFY(rx42::testing::settle_page(r.component));
-    r.robot.SpeedButton1Click();
+    r.robot.stop_cycle_at_users_request();
     QCOMPARE(r.clicks(), clicks_then);
     QCOMPARE(r.protocol.mid(lines_then), QStringList{QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\"")});
     QVERIFY(r.purchases().isEmpty());
@@ -515,9 +515,9 @@ void RobotBrowserTest::currency_rotation_clicks_the_tabs_in_turn()
     r.robot.timers.Timer_curr_switcher.set_interval(400);
     r.ui.chbx_auto.set_checked(true);
     r.tick_currencies({0, 3});
-    QCOMPARE(r.ui.LstCurr.items(), QStringList({"ETH", "BTC"}));
+    QCOMPARE(r.ui.rotation_list.items(), QStringList({"ETH", "BTC"}));
 
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
     const auto changes = [&r]() {
         return r.count_sent(page_scripts::currency_tab_script(QStringLiteral("ETH")))
                + r.count_sent(page_scripts::currency_tab_script(QStringLiteral("BTC")));
@@ -529,7 +529,7 @@ void RobotBrowserTest::currency_rotation_clicks_the_tabs_in_turn()
     for (int n = 0; n < changes(); ++n)
         expected << (n % 2 == 0 ? QStringLiteral("currency:ETH") : QStringLiteral("currency:BTC"));
     QCOMPARE(r.clicks(), expected);
-    QCOMPARE(r.ui.Label4.text(), expected.last().mid(9));
+    QCOMPARE(r.ui.lbl_currency.text(), expected.last().mid(9));
     QCOMPARE(r.protocol.count(QStringLiteral("Меняем тип валюты")), changes());
     QVERIFY(r.protocol.filter(QStringLiteral("Фейк-контроль")).isEmpty());
     QVERIFY(handler_errors.isEmpty());

@@ -9,7 +9,7 @@
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
 
 #include <QAbstractButton>
@@ -52,7 +52,7 @@ private slots:
 
 private:
     TestDialogs dialogs_;
-    std::unique_ptr<TVelkoBrowserFrm> form_;
+    std::unique_ptr<MainWindow> form_;
     QStringList sent_;
     QString settings_path_;
 };
@@ -69,22 +69,22 @@ void TradingButtonsTest::initTestCase()
     form_ = rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Chromium1.initialized(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->browser_component.initialized(), 30000);
     form_->automation->on_script_sent = [this](const QString& code) { sent_ << code; };
 
     MainWindowUi& ui = form_->ui;
     ui.cbbURLCbx->setEditText(QStringLiteral("about:blank"));  // what btn_start loads
     ui.e_script->setText(QStringLiteral("console.log(1)"));
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
-    QTest::mouseClick(ui.chklst1->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.chklst1, 0));  // ETH
-    QCOMPARE(ui.LstCurr->count(), 1);
+    ui.tabs->setCurrentWidget(ui.options_page);
+    QTest::mouseClick(ui.currency_ticks->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.currency_ticks, 0));  // ETH
+    QCOMPARE(ui.rotation_list->count(), 1);
 }
 
 void TradingButtonsTest::cleanupTestCase()
 {
     set_error_presenter({});
     if (form_) {
-        QSignalSpy closed(form_.get(), &TVelkoBrowserFrm::closed);
+        QSignalSpy closed(form_.get(), &MainWindow::closed);
         form_->close();
         QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, 15000);
         form_.reset();
@@ -156,9 +156,9 @@ void TradingButtonsTest::each_button()
     MainWindowUi& ui = form_->ui;
     TradingAutomation& robot = *form_->automation;
     robot.page_loaded(QStringLiteral("about:blank"));  // as after a load: the buy view
-    QVERIFY(settle_page(form_->Chromium1));
+    QVERIFY(settle_page(form_->browser_component));
     if (sell_view)
-        robot.btn_switcherClick();
+        robot.switch_view();
     for (WindowTimer* t : all_timers(robot.timers)) {
         t->disable();
         t->set_interval(600000);
@@ -170,13 +170,13 @@ void TradingButtonsTest::each_button()
     sent_.clear();
     auto* pressed = form_->findChild<QAbstractButton*>(button);
     QVERIFY(pressed);
-    ui.PageControl1->setCurrentWidget(button == QLatin1String("BitBtn1") ? ui.TabSheet2 : ui.TabSheet1);
+    ui.tabs->setCurrentWidget(button == QLatin1String("BitBtn1") ? ui.options_page : ui.work_page);
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     QVERIFY(pressed->isVisible() && pressed->isEnabled());
 
     QTest::mouseClick(pressed, Qt::LeftButton);
     // The page's answers to what the click sent.
-    QVERIFY(settle_page(form_->Chromium1));
+    QVERIFY(settle_page(form_->browser_component));
 
     QTRY_COMPARE(sent_, scripts);
     QStringList running;

@@ -84,13 +84,13 @@ struct SettingsRig {
     QStringList protocol;  // the protocol lines the load gave
 
     // Rebuilds the rotation list from the ticks, as the currency rotation does.
-    std::function<void()> ToCurrList = [this] {
+    std::function<void()> rebuild_rotation_list = [this] {
         ++to_curr_list_calls;
         QStringList names;
-        for (int i = 0; i < ui.chklst1.count(); ++i)
-            if (ui.chklst1.checked(i))
-                names.append(ui.chklst1.item(i));
-        ui.LstCurr.set_items(names);
+        for (int i = 0; i < ui.currency_ticks.count(); ++i)
+            if (ui.currency_ticks.checked(i))
+                names.append(ui.currency_ticks.item(i));
+        ui.rotation_list.set_items(names);
     };
 
     // What the window's creation does with the file: the timers at the values their fields show,
@@ -100,7 +100,7 @@ struct SettingsRig {
         try {
             timers_take_shown_values(controls, timers);
             read_window_geometry(settings, geometry);
-            my_initial(settings, controls, timers, ToCurrList, [this](const QString& line) { protocol << line; });
+            my_initial(settings, controls, timers, rebuild_rotation_list, [this](const QString& line) { protocol << line; });
         } catch (const HandlerError& e) {
             error = e.text();
         }
@@ -109,7 +109,7 @@ struct SettingsRig {
     void save()
     {
         try {
-            save_settings(settings, geometry, controls, timers, ToCurrList, dialogs);
+            save_settings(settings, geometry, controls, timers, rebuild_rotation_list, dialogs);
         } catch (const HandlerError& e) {
             error = e.text();
         }
@@ -138,20 +138,20 @@ struct SettingsRig {
             {"se_start", &ui.se_start},       {"se_switcher", &ui.se_switcher}, {"se_buy_price", &ui.se_buy_price},
             {"se_cell_price", &ui.se_cell_price}, {"se_buy", &ui.se_buy},      {"se_buy_all", &ui.se_buy_all},
             {"se_buy_eth", &ui.se_buy_eth},   {"se_curr_switcher", &ui.se_curr_switcher},
-            {"se_fake1", &ui.se_fake1},       {"se_fake2", &ui.se_fake2}};
+            {"se_fake1", &ui.se_fake_low},       {"se_fake2", &ui.se_fake_high}};
         for (const auto& [name, spin] : spins)
             s[name] = spin->text();
         for (const auto& [name, timer] : all_timers())
             s[name] = QString::number(timer->interval());
-        s["e_porog"] = ui.e_porog.text();
+        s["e_porog"] = ui.e_threshold.text();
         s["sound"] = ui.chbx_sound.checked() ? "1" : "0";
         s["prot"] = ui.chbx_prot.checked() ? "1" : "0";
         QStringList ticks;
-        for (int i = 0; i < ui.chklst1.count(); ++i)
-            if (ui.chklst1.checked(i))
+        for (int i = 0; i < ui.currency_ticks.count(); ++i)
+            if (ui.currency_ticks.checked(i))
                 ticks.append(QString::number(i));
         s["ticks"] = ticks.join(',');
-        s["LstCurr"] = ui.LstCurr.items().join(',');
+        s["LstCurr"] = ui.rotation_list.items().join(',');
         s["ToCurrList"] = QString::number(to_curr_list_calls);
         s["error"] = error;
         s["messages"] = dialogs.messages.join('|');

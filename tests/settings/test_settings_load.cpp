@@ -28,14 +28,14 @@ void SettingsLoadTest::settings_path()
 void SettingsLoadTest::readstrini_without_a_file()
 {
     SettingsRig rig;
-    QCOMPARE(rig.settings.readstrini("protokol", "prot", "0"), QString());
+    QCOMPARE(rig.settings.read_setting("protokol", "prot", "0"), QString());
     QVERIFY(QDir().mkdir(rig.path));
-    QCOMPARE(rig.settings.readstrini("protokol", "prot", "0"), QString());
+    QCOMPARE(rig.settings.read_setting("protokol", "prot", "0"), QString());
     QVERIFY(QDir().rmdir(rig.path));
     write_bytes(rig.path, "[control]\r\n");
-    QCOMPARE(rig.settings.readstrini("protokol", "prot", "0"), QString("0"));
-    QCOMPARE(rig.settings.readstrini("control", "sound", " 0"), QString(" 0"));
-    QCOMPARE(rig.settings.readstrini("control", "e_porog", " "), QString());
+    QCOMPARE(rig.settings.read_setting("protokol", "prot", "0"), QString("0"));
+    QCOMPARE(rig.settings.read_setting("control", "sound", " 0"), QString(" 0"));
+    QCOMPARE(rig.settings.read_setting("control", "e_porog", " "), QString());
 }
 
 void SettingsLoadTest::load_data()
@@ -133,14 +133,14 @@ void SettingsLoadTest::loading_only_ticks()
 {
     SettingsRig rig;
     rig.ui.chbx_sound.set_checked(true);
-    rig.ui.chklst1.set_checked(0, true);
-    rig.ui.chklst1.set_checked(2, true);
+    rig.ui.currency_ticks.set_checked(0, true);
+    rig.ui.currency_ticks.set_checked(2, true);
     write_bytes(rig.path, "[control]\r\nsound=0\r\ncurr_list=1|\r\n");
 
     rig.load();
 
     QVERIFY(rig.ui.chbx_sound.checked());
-    QCOMPARE(rig.ui.LstCurr.items(), QStringList({"ETH", "BNB", "BUSD"}));
+    QCOMPARE(rig.ui.rotation_list.items(), QStringList({"ETH", "BNB", "BUSD"}));
 }
 
 // A threshold below zero, in the file or in the box, never replaces one that is not: the load
@@ -148,15 +148,15 @@ void SettingsLoadTest::loading_only_ticks()
 void SettingsLoadTest::threshold_below_zero_replaces_nothing()
 {
     SettingsRig rig;
-    rig.ui.e_porog.set_text("50,00");
+    rig.ui.e_threshold.set_text("50,00");
     const QByteArray contents = "[control]\r\ne_porog=-0,50\r\n";
     write_bytes(rig.path, contents);
     rig.load();
-    QCOMPARE(rig.ui.e_porog.text(), QStringLiteral("50,00"));
+    QCOMPARE(rig.ui.e_threshold.text(), QStringLiteral("50,00"));
     QCOMPARE(rig.protocol, QStringList{QStringLiteral(
                                "Порог покупки из файла настроек не принят - ниже нуля: e_porog=-0,50; оставлен порог 50,00")});
 
-    rig.ui.e_porog.set_text(" -1");
+    rig.ui.e_threshold.set_text(" -1");
     rig.save();
     QCOMPARE(rig.error, QStringLiteral("Порог покупки не может быть ниже нуля: -1 - покупка была бы в убыток. "
                                        "Настройки не записаны."));

@@ -70,13 +70,13 @@ void SettingsSaveTest::save_then_load_round_trip()
     int value = 100;
     for (PlainSpin* spin : {&saver.ui.se_start, &saver.ui.se_switcher, &saver.ui.se_buy_price, &saver.ui.se_cell_price,
                             &saver.ui.se_buy, &saver.ui.se_buy_all, &saver.ui.se_buy_eth, &saver.ui.se_curr_switcher,
-                            &saver.ui.se_fake1, &saver.ui.se_fake2})
+                            &saver.ui.se_fake_low, &saver.ui.se_fake_high})
         spin->set_value(value += 100);
-    saver.ui.e_porog.set_text("  150 ");
+    saver.ui.e_threshold.set_text("  150 ");
     saver.ui.chbx_sound.set_checked(true);
     saver.ui.chbx_prot.set_checked(true);
-    saver.ui.chklst1.set_checked(1, true);
-    saver.ui.chklst1.set_checked(4, true);
+    saver.ui.currency_ticks.set_checked(1, true);
+    saver.ui.currency_ticks.set_checked(4, true);
     saver.save();
     const QByteArray saved = read_bytes(saver.path);
     QVERIFY(saved.contains("\r\ne_porog=  150 \r\n"));
@@ -89,7 +89,7 @@ void SettingsSaveTest::save_then_load_round_trip()
     COMPARE_SNAPSHOTS(loader.snapshot(), SettingsRig::changed(saver.snapshot(), {"e_porog=150", "messages="}));
 
     // Saving the same settings again rewrites every key where it stands.
-    loader.ui.e_porog.set_text("  150 ");
+    loader.ui.e_threshold.set_text("  150 ");
     loader.save();
     QCOMPARE(read_bytes(loader.path), saved);
 }
@@ -214,8 +214,8 @@ void SettingsSaveTest::odd_files_load_and_keep_their_content()
 
     rig.geometry.set_left(7);
     rig.ui.se_buy.set_value(555);
-    rig.ui.e_porog.set_text("12");
-    rig.ui.chklst1.set_checked(3, true);
+    rig.ui.e_threshold.set_text("12");
+    rig.ui.currency_ticks.set_checked(3, true);
     rig.ui.chbx_prot.set_checked(true);
     rig.save();
     QCOMPARE(rig.error, QString());

@@ -11,7 +11,7 @@
 #include "gui/main_window/main_window_ui.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/tools/browser_tools.h"
 #include "platform/browser/browser_component.h"
 
@@ -31,35 +31,35 @@ enum class WindowHooks {
     trading,        // the robot bound to the window, and the settings file read
 };
 
-inline std::unique_ptr<TVelkoBrowserFrm> make_main_window(Dialogs& dialogs, WindowHooks hooks = WindowHooks::none,
+inline std::unique_ptr<MainWindow> make_main_window(Dialogs& dialogs, WindowHooks hooks = WindowHooks::none,
                                                           BrowserRuntime* runtime = nullptr)
 {
-    TVelkoBrowserFrm::Startup startup;
+    MainWindow::Startup startup;
     if (hooks == WindowHooks::browser_tools)
         startup.bind_browser_tools = &bind_browser_tools;
     else if (hooks == WindowHooks::trading)
         startup.bind_and_read_settings = &bind_trading_and_read_settings;
-    return std::make_unique<TVelkoBrowserFrm>(runtime ? *runtime : *test_runtime(), dialogs, startup);
+    return std::make_unique<MainWindow>(runtime ? *runtime : *test_runtime(), dialogs, startup);
 }
 
 // Panel `index` of the window's status bar.
-inline QString status_panel(TVelkoBrowserFrm& form, int index)
+inline QString status_panel(MainWindow& form, int index)
 {
-    return form.ui.StatusBar1->panel_text(index);
+    return form.ui.status_bar->panel_text(index);
 }
 
 // Shows the window and waits until its browser exists and has finished its first page.
-inline bool show_with_browser(TVelkoBrowserFrm& form)
+inline bool show_with_browser(MainWindow& form)
 {
     form.show();
-    return wait_until([&]() { return form.Chromium1.initialized() && status_panel(form, 0) == QLatin1String("Finished"); });
+    return wait_until([&]() { return form.browser_component.initialized() && status_panel(form, 0) == QLatin1String("Finished"); });
 }
 
 // The value of `code` in the window's page (its main world) as text; empty when no answer came
 // within ten seconds.
-inline QString run_script(TVelkoBrowserFrm& form, const QString& code)
+inline QString run_script(MainWindow& form, const QString& code)
 {
-    QWebEnginePage* page = form.Chromium1.page_of(form.Chromium1.browser_id());
+    QWebEnginePage* page = form.browser_component.page_of(form.browser_component.browser_id());
     // Shared with the callback, which may still come after a time-out.
     const auto result = std::make_shared<std::optional<QString>>();
     page->runJavaScript(code, 0, [result](const QVariant& value) { *result = value.toString(); });

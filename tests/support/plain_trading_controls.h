@@ -10,12 +10,12 @@ namespace rx42::testing {
 struct PlainTradingControls {
     PlainText e_cell_price;
     PlainText e_buy_price;
-    PlainText e_porog;
+    PlainText e_threshold;
     PlainText e_message;
     PlainCheck chbx_auto;
     PlainCheck chbx_autobuy;
-    PlainEnabled GroupBox2;
-    PlainText Label4{QStringLiteral("___")};
+    PlainEnabled grp_trading;
+    PlainText lbl_currency{QStringLiteral("___")};
 
     PlainSpin se_start{4000, 50, 10000000};
     PlainSpin se_switcher{2000, 50, 10000000};
@@ -25,11 +25,11 @@ struct PlainTradingControls {
     PlainSpin se_buy_all{2000, 40, 100000};
     PlainSpin se_buy_eth{3000, 40, 100000};
     PlainSpin se_curr_switcher{16000, 40, 100000};
-    PlainSpin se_fake1{20, 1, 100000};
-    PlainSpin se_fake2{30, 1, 100000};
+    PlainSpin se_fake_low{20, 1, 100000};
+    PlainSpin se_fake_high{30, 1, 100000};
     PlainCheck chbx_sound;
-    PlainCheckList chklst1{{"ETH", "BNB", "BUSD", "BTC", "USDT"}};
-    PlainList LstCurr;
+    PlainCheckList currency_ticks{{"ETH", "BNB", "BUSD", "BTC", "USDT"}};
+    PlainList rotation_list;
     PlainCheck chbx_prot;
     PlainLog mmo_log;
     PlainText Memo_html;
@@ -40,12 +40,12 @@ struct PlainTradingControls {
         TradingControls c;
         c.e_cell_price = &e_cell_price;
         c.e_buy_price = &e_buy_price;
-        c.e_porog = &e_porog;
+        c.e_threshold = &e_threshold;
         c.e_message = &e_message;
         c.chbx_auto = &chbx_auto;
         c.chbx_autobuy = &chbx_autobuy;
-        c.GroupBox2 = &GroupBox2;
-        c.Label4 = &Label4;
+        c.grp_trading = &grp_trading;
+        c.lbl_currency = &lbl_currency;
         c.se_start = &se_start;
         c.se_switcher = &se_switcher;
         c.se_buy_price = &se_buy_price;
@@ -54,11 +54,11 @@ struct PlainTradingControls {
         c.se_buy_all = &se_buy_all;
         c.se_buy_eth = &se_buy_eth;
         c.se_curr_switcher = &se_curr_switcher;
-        c.se_fake1 = &se_fake1;
-        c.se_fake2 = &se_fake2;
+        c.se_fake_low = &se_fake_low;
+        c.se_fake_high = &se_fake_high;
         c.chbx_sound = &chbx_sound;
-        c.chklst1 = &chklst1;
-        c.LstCurr = &LstCurr;
+        c.currency_ticks = &currency_ticks;
+        c.rotation_list = &rotation_list;
         c.chbx_prot = &chbx_prot;
         c.mmo_log = &mmo_log;
         c.Memo_html = &Memo_html;

@@ -16,7 +16,7 @@ namespace rx42::testing {
 // A stand-in for the P2P page. It knows the robot's scripts by their exact text (page_scripts.h),
 // keeps the state they read and change, and answers like the page does (Page): some time after a
 // script was handed over, on the scheduler (the test wires on_answer to
-// TradingAutomation::Chromium1ScriptAnswer). A reading script answers the text the page shows,
+// TradingAutomation::take_script_answer). A reading script answers the text the page shows,
 // or no reading when its element is missing; unknown scripts do nothing, like a script that
 // fails in the page, and an unknown reading script answers no reading.
 class ScriptedPage final : public Page {

@@ -10,7 +10,7 @@
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
 #include "gui/main_window/panel_status_bar.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "platform/runtime/memory_figures.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
@@ -191,8 +191,8 @@ private slots:
     void memory_figures_count_every_runtime_process();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form();
-    bool show_page(TVelkoBrowserFrm& form, const QString& path);
+    std::unique_ptr<MainWindow> make_form();
+    bool show_page(MainWindow& form, const QString& path);
 
     std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<QTemporaryDir> folder_;
@@ -219,16 +219,16 @@ void ToolsMenuTest::cleanup()
     QCOMPARE(errors_, QStringList{});
 }
 
-std::unique_ptr<TVelkoBrowserFrm> ToolsMenuTest::make_form()
+std::unique_ptr<MainWindow> ToolsMenuTest::make_form()
 {
     return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::browser_tools);
 }
 
-bool ToolsMenuTest::show_page(TVelkoBrowserFrm& form, const QString& path)
+bool ToolsMenuTest::show_page(MainWindow& form, const QString& path)
 {
-    form.Chromium1.load_url(server_->url(path).toString());
+    form.browser_component.load_url(server_->url(path).toString());
     return wait_until([&]() {
-        return form.Chromium1.document_url() == server_->url(path).toString()
+        return form.browser_component.document_url() == server_->url(path).toString()
             && run_script(form, QStringLiteral("document.readyState")) == QLatin1String("complete");
     });
 }
@@ -281,20 +281,20 @@ void ToolsMenuTest::without_a_browser()
     // the memory figures still appear, the other tools do nothing.
     auto form = make_form();
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("localhost"); };
-    form->ui.Flushcookies1->trigger();
+    form->ui.act_flush_cookies->trigger();
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("There was a problem flushing the cookies.")});
-    form->ui.Memoryinfo1->trigger();
+    form->ui.act_memory_info->trigger();
     QCOMPARE(dialogs_.information.size(), 1);
-    form->ui.Inczoom1->trigger();
-    QCOMPARE(form->Chromium1.zoom_step(), BrowserComponent::kDefaultZoomStep);
-    form->ui.Resolvehost1->trigger();
+    form->ui.act_zoom_in->trigger();
+    QCOMPARE(form->browser_component.zoom_step(), BrowserComponent::kDefaultZoomStep);
+    form->ui.act_resolve_host->trigger();
     // The menu is used from the options tab, behind which the page is hidden.
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
-    form->ui.Simulatekeyboardpresses1->trigger();
+    form->ui.tabs->setCurrentWidget(form->ui.options_page);
+    form->ui.act_simulate_key_presses->trigger();
     // What the component queued comes before this answer. A lookup of the host typed, had one
     // been started, would answer before a later lookup of the same host.
-    QVERIFY(rx42::testing::settle_page(form->Chromium1));
-    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
+    QVERIFY(rx42::testing::settle_page(form->browser_component));
+    QVERIFY(settle_host_lookups(form->browser_component, QStringLiteral("localhost")));
     QCOMPARE(dialogs_.messages.size(), 1);
 }
 
@@ -304,17 +304,17 @@ void ToolsMenuTest::devtools_item_follows_the_panel()
 {
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
-    QMenu* menu = form->ui.PopupMenu1;
+    QMenu* menu = form->ui.tools_menu;
     emit menu->aboutToShow();
-    QCOMPARE(form->ui.DevTools1->text(), QStringLiteral("Show DevTools"));
-    form->ui.DevTools1->trigger();
+    QCOMPARE(form->ui.act_devtools->text(), QStringLiteral("Show DevTools"));
+    form->ui.act_devtools->trigger();
     QVERIFY(!form->ui.DevTools->isHidden());
-    QVERIFY(form->Chromium1.dev_tools_shown());
+    QVERIFY(form->browser_component.dev_tools_shown());
     emit menu->aboutToShow();
-    QCOMPARE(form->ui.DevTools1->text(), QStringLiteral("Hide DevTools"));
-    form->ui.DevTools1->trigger();
+    QCOMPARE(form->ui.act_devtools->text(), QStringLiteral("Hide DevTools"));
+    form->ui.act_devtools->trigger();
     QVERIFY(form->ui.DevTools->isHidden());
-    QVERIFY(!form->Chromium1.dev_tools_shown());
+    QVERIFY(!form->browser_component.dev_tools_shown());
 }
 
 void ToolsMenuTest::local_files_open_by_their_file_address()
@@ -333,13 +333,13 @@ void ToolsMenuTest::local_files_open_by_their_file_address()
         dialogs_.answer_open = [&](const QString& filter) {
             return filter == QLatin1String("Any file (*.*)|*.*") ? Dialogs::OpenAnswer{path, 0} : Dialogs::OpenAnswer{};
         };
-        form->ui.Openfile1->trigger();
+        form->ui.act_open_file->trigger();
         QVERIFY2(wait_until([&]() {
                      return run_script(*form, QStringLiteral("(document.getElementById('which') || {}).textContent"))
                          == QString::fromLatin1(name.toUtf8().toHex());
                  }),
                  qPrintable(name));
-        QCOMPARE(QUrl(form->Chromium1.document_url()), QUrl::fromLocalFile(path));
+        QCOMPARE(QUrl(form->browser_component.document_url()), QUrl::fromLocalFile(path));
     }
 }
 
@@ -371,10 +371,10 @@ void ToolsMenuTest::data_address_follows_the_chosen_filter()
         asked = filter_text;
         return Dialogs::OpenAnswer{path, filter};
     };
-    form->ui.OpenfilewithaDAT1->trigger();
+    form->ui.act_open_file_as_data->trigger();
     QCOMPARE(asked, QStringLiteral("HTML files (*.html)|*.HTML;*.HTM|PDF files (*.pdf)|*.PDF"));
     QVERIFY(wait_until([&]() {
-        return form->Chromium1.document_url() != QLatin1String("about:blank")
+        return form->browser_component.document_url() != QLatin1String("about:blank")
             && run_script(*form, QStringLiteral("document.readyState + ' ' + document.contentType"))
             == QStringLiteral("complete ") + type;
     }));
@@ -385,7 +385,7 @@ void ToolsMenuTest::data_address_follows_the_chosen_filter()
         QCOMPARE(run_script(*form, QStringLiteral("String(document.embeds.length)")), QStringLiteral("1"));
     }
     if (padding == 0)
-        QVERIFY(form->Chromium1.document_url().startsWith(QStringLiteral("data:%1;charset=utf-8;base64,").arg(type)));
+        QVERIFY(form->browser_component.document_url().startsWith(QStringLiteral("data:%1;charset=utf-8;base64,").arg(type)));
 }
 
 void ToolsMenuTest::zoom_steps_data()
@@ -404,17 +404,17 @@ void ToolsMenuTest::zoom_steps()
     QFETCH(QList<int>, percentages);
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
-    QWebEnginePage* page = form->Chromium1.page_of(form->Chromium1.browser_id());
-    QCOMPARE(form->Chromium1.zoom_step(), 6);
+    QWebEnginePage* page = form->browser_component.page_of(form->browser_component.browser_id());
+    QCOMPARE(form->browser_component.zoom_step(), 6);
     for (int i = 0; i < clicks.size(); ++i) {
         const QChar click = clicks.at(i);
-        (click == QLatin1Char('+') ? form->ui.Inczoom1 : click == QLatin1Char('-') ? form->ui.Deczoom1 : form->ui.Resetzoom1)
+        (click == QLatin1Char('+') ? form->ui.act_zoom_in : click == QLatin1Char('-') ? form->ui.act_zoom_out : form->ui.act_zoom_reset)
             ->trigger();
-        QCOMPARE(BrowserComponent::kZoomSteps[size_t(form->Chromium1.zoom_step())], percentages.at(i));
+        QCOMPARE(BrowserComponent::kZoomSteps[size_t(form->browser_component.zoom_step())], percentages.at(i));
         QCOMPARE(qRound(page->zoomFactor() * 100), percentages.at(i));
     }
     // The page shows it: the page's own width shrinks as the zoom grows.
-    const int view_width = form->CEFWindowParent1()->child_window()->width();
+    const int view_width = form->browser_panel()->child_window()->width();
     const int expected = view_width * 100 / percentages.last();
     QVERIFY(wait_until([&]() {
         return qAbs(run_script(*form, QStringLiteral("String(window.innerWidth)")).toInt() - expected) <= 1;
@@ -443,7 +443,7 @@ void ToolsMenuTest::resolve_host()
         asked << caption << prompt << default_text;
         return answer;
     };
-    form->ui.Resolvehost1->trigger();
+    form->ui.act_resolve_host->trigger();
     QCOMPARE(asked, (QStringList{QStringLiteral("Resolve host"), QStringLiteral("URL :"), QLatin1String(ToolsMenu::kDefaultResolveUrl)}));
     QVERIFY(wait_until([&]() { return !dialogs_.messages.isEmpty(); }));
     QCOMPARE(dialogs_.messages.size(), 1);
@@ -452,13 +452,13 @@ void ToolsMenuTest::resolve_host()
     // Cancelled: nothing. An empty address would be refused at once, through the component's
     // ordered queue; the next lookup then answers as the only one after the first.
     dialogs_.answer_input = {};
-    form->ui.Resolvehost1->trigger();
-    QVERIFY(rx42::testing::settle_page(form->Chromium1));
+    form->ui.act_resolve_host->trigger();
+    QVERIFY(rx42::testing::settle_page(form->browser_component));
     QCOMPARE(dialogs_.messages.size(), 1);
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("localhost"); };
-    form->ui.Resolvehost1->trigger();
+    form->ui.act_resolve_host->trigger();
     QVERIFY(wait_until([&]() { return dialogs_.messages.size() > 1; }));
-    QVERIFY(settle_host_lookups(form->Chromium1, QStringLiteral("localhost")));
+    QVERIFY(settle_host_lookups(form->browser_component, QStringLiteral("localhost")));
     QCOMPARE(dialogs_.messages.size(), 2);
     QVERIFY2(dialogs_.messages.last().startsWith(QLatin1String("Resolved IPs : ")), qPrintable(dialogs_.messages.last()));
 }
@@ -491,7 +491,7 @@ void ToolsMenuTest::image_download()
     QVERIFY(show_with_browser(*form));
     int finished = 0;
     // After the tools menu's own handler, connected when the window was made.
-    QObject::connect(&form->Chromium1, &BrowserComponent::download_image_finished,
+    QObject::connect(&form->browser_component, &BrowserComponent::download_image_finished,
                      [&](const QString&, int, const QImage&) { ++finished; });
     QStringList asked;
     dialogs_.answer_input = [&](const QString& caption, const QString& prompt, const QString& default_text) {
@@ -500,7 +500,7 @@ void ToolsMenuTest::image_download()
     };
     const QString target = folder_->filePath(QStringLiteral("saved.png"));
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return target; };
-    form->ui.Downloadimage1->trigger();
+    form->ui.act_download_image->trigger();
     QCOMPARE(asked, (QStringList{QStringLiteral("Download Image"), QStringLiteral("URL:"), QLatin1String(ToolsMenu::kDefaultImageUrl)}));
     QVERIFY(wait_until([&]() { return finished == 1; }));
     QCOMPARE(server_->requests(path), 1);
@@ -538,8 +538,8 @@ void ToolsMenuTest::keys_reach_the_focused_field()
     QCOMPARE(run_script(*form, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id")),
              QStringLiteral("field"));
     // The menu is used from the options tab, behind which the page is hidden.
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
-    form->ui.Simulatekeyboardpresses1->trigger();
+    form->ui.tabs->setCurrentWidget(form->ui.options_page);
+    form->ui.act_simulate_key_presses->trigger();
     QVERIFY(wait_until([&]() { return run_script(*form, QStringLiteral("document.getElementById('field').value")) == QLatin1String("QWERTY"); }));
     // Eighteen events: down, press, up for each key.
     QStringList expected;
@@ -571,7 +571,7 @@ void ToolsMenuTest::print_opens_the_preview()
         }
     });
     watch.start(50);
-    form->ui.Print1->trigger();
+    form->ui.act_print->trigger();
     const bool closed = wait_until([&]() { return shown; }, 60000);
     watch.stop();
     runtime.set_enable_print_preview(preview);
@@ -597,7 +597,7 @@ void ToolsMenuTest::print_to_pdf()
     QVERIFY(show_page(*form, QStringLiteral("/printed")));
     const QString target = folder_->filePath(file);
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return target; };
-    form->ui.PrintinPDF1->trigger();
+    form->ui.act_print_pdf->trigger();
     QCOMPARE(dialogs_.save_requests.size(), 1);
     QCOMPARE(dialogs_.save_requests.constFirst().filter, QStringLiteral("PDF files (*.pdf)|*.PDF"));
     QCOMPARE(dialogs_.save_requests.constFirst().default_suffix, QStringLiteral("pdf"));
@@ -647,7 +647,7 @@ void ToolsMenuTest::cookie_flush_writes_the_store()
     disconnect(connection);
     QVERIFY(!read_file(store).contains(name));
 
-    form->ui.Flushcookies1->trigger();
+    form->ui.act_flush_cookies->trigger();
     QVERIFY(wait_until([&]() { return !dialogs_.messages.isEmpty(); }));
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("The cookies were flushed successfully")});
     QVERIFY(read_file(store).contains(name));
@@ -660,7 +660,7 @@ void ToolsMenuTest::memory_figures_count_every_runtime_process()
     QVERIFY(show_with_browser(*form));
     QVERIFY(show_page(*form, QStringLiteral("/page")));
 
-    form->ui.Memoryinfo1->trigger();
+    form->ui.act_memory_info->trigger();
     QCOMPARE(dialogs_.information.size(), 1);
     const QRegularExpression lines(QStringLiteral("^Total memory used by this application : (\\d+) Mb\\r\\n"
                                                   "Total system memory : (\\d+) Mb\\r\\n"

@@ -4,7 +4,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "desktop.h"
 #include "main_window_fixture.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
 #include "gui/tools/browser_tools.h"
 
@@ -24,14 +24,14 @@ private slots:
     void menu_opens_under_the_button();
 
 private:
-    void open_menu_at(TVelkoBrowserFrm& form, const QPoint& place, QPoint& corner);
+    void open_menu_at(MainWindow& form, const QPoint& place, QPoint& corner);
 };
 
 // Moves the window's frame to `place`, clicks "?" and checks where the menu appears on the screen.
-void ToolsMenuDesktopTest::open_menu_at(TVelkoBrowserFrm& form, const QPoint& place, QPoint& corner)
+void ToolsMenuDesktopTest::open_menu_at(MainWindow& form, const QPoint& place, QPoint& corner)
 {
     QPushButton* button = form.ui.ConfigBtn;
-    QMenu* menu = form.ui.PopupMenu1;
+    QMenu* menu = form.ui.tools_menu;
     form.move(place);
     QVERIFY(QTest::qWaitFor([&] { return desktop::frame_on_screen(&form).topLeft() == place; }));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -49,8 +49,8 @@ void ToolsMenuDesktopTest::menu_opens_under_the_button()
     TestDialogs dialogs;
     BrowserRuntime runtime(&dialogs);
     const auto window = rx42::testing::make_main_window(dialogs, rx42::testing::WindowHooks::browser_tools, &runtime);
-    TVelkoBrowserFrm& form = *window;
-    form.ui.PageControl1->setCurrentWidget(form.ui.TabSheet2);
+    MainWindow& form = *window;
+    form.ui.tabs->setCurrentWidget(form.ui.options_page);
     form.resize(900, 600);
     form.show();
     QVERIFY(desktop::wait_until_framed(&form));

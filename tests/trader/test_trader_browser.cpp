@@ -36,7 +36,7 @@ const QString kWideSpread =
 QStringList handler_errors;
 
 // One robot with the limit controls on one browser in a shown window, wired as the main window
-// wires them (the browser's answers go to Chromium1ScriptAnswer), with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
+// wires them (the browser's answers go to take_script_answer), with short delays, "автомат" and "автопокупка" ticked and ETH in the rotation list.
 struct Rig : rx42::testing::PracticeBrowser {
     QtScheduler scheduler;
     PlainTradingControls ui;
@@ -50,7 +50,7 @@ struct Rig : rx42::testing::PracticeBrowser {
     Rig()
     {
         QObject::connect(&component, &BrowserComponent::script_answer,
-                         [this](BrowserId, const PageAnswer& answer) { robot.Chromium1ScriptAnswer(answer); });
+                         [this](BrowserId, const PageAnswer& answer) { robot.take_script_answer(answer); });
         robot.protocol().set_line_listener([this](const QString& line) { protocol << line.chopped(20); });
         robot.on_purchase = [this](bool dry_run) { purchases << dry_run; };
 
@@ -61,11 +61,11 @@ struct Rig : rx42::testing::PracticeBrowser {
         t.Timer_switcher.set_interval(600);
         for (WindowTimer* purchase_step : {&t.Timer_buy, &t.Timer_click_all, &t.Timer_buy_eth})
             purchase_step->set_interval(300);
-        ui.e_porog.set_text(QStringLiteral("0,50"));
+        ui.e_threshold.set_text(QStringLiteral("0,50"));
         ui.chbx_auto.set_checked(true);
         ui.chbx_autobuy.set_checked(true);
-        ui.chklst1.set_checked(0, true);
-        robot.ToCurrList();
+        ui.currency_ticks.set_checked(0, true);
+        robot.rebuild_rotation_list();
     }
 
     // Creates the browser and loads the practice page through the start button.
@@ -73,7 +73,7 @@ struct Rig : rx42::testing::PracticeBrowser {
     {
         if (!create())
             return false;
-        robot.btn_startClick();
+        robot.open_site();
         return loaded();
     }
 
@@ -104,7 +104,7 @@ void TraderBrowserTest::dry_run_touches_nothing_and_goes_on()
     Rig r;
     r.limits.chbx_dry_run.set_checked(true);
     QVERIFY(r.start());
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
 
     QTRY_COMPARE_WITH_TIMEOUT(r.purchases, QVector<bool>{true}, 60000);
     QCOMPARE(r.protocol.mid(r.protocol.size() - 3),
@@ -119,7 +119,7 @@ void TraderBrowserTest::dry_run_touches_nothing_and_goes_on()
     QCOMPARE(r.evaluate(QStringLiteral("practiceState().formOpen")).toBool(), false);
     QCOMPARE(r.page_purchases(), 0);
     QCOMPARE(r.robot.purchases().in_session(), 2);
-    r.robot.SpeedButton1Click();
+    r.robot.stop_cycle_at_users_request();
     QVERIFY(handler_errors.isEmpty());
 }
 
@@ -132,7 +132,7 @@ void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
     Rig r;
     r.limits.se_max_session.set_value(1);
     QVERIFY(r.start());
-    r.robot.btn_searchClick();
+    r.robot.start_cycle();
     QTRY_COMPARE_WITH_TIMEOUT(r.purchases, QVector<bool>{false}, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(r.page_purchases(), 1, 10000);
     const QVariantMap bought = r.evaluate(QStringLiteral("practiceState().purchases[0]")).toMap();
@@ -146,11 +146,11 @@ void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
     QVERIFY(!r.ui.chbx_autobuy.checked());
 
     r.ui.chbx_autobuy.set_checked(true);  // ticked again: the limit still holds
-    r.robot.btn_switcherClick();          // the sell view again, where a cycle starts
-    r.robot.btn_searchClick();
+    r.robot.switch_view();                // the sell view again, where a cycle starts
+    r.robot.start_cycle();
     const QString refusal = QStringLiteral("Покупка отклонена - предел покупок за сессию: 1");
     QTRY_VERIFY2_WITH_TIMEOUT(r.protocol.count(refusal) == 2, qPrintable(r.protocol.join(u'\n')), 60000);
-    r.robot.SpeedButton1Click();
+    r.robot.stop_cycle_at_users_request();
 
     QCOMPARE(r.clicks().count(QStringLiteral("buy-offer")), 1);
     QCOMPARE(r.clicks().count(QStringLiteral("confirm-purchase")), 1);

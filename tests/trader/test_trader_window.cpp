@@ -15,7 +15,7 @@
 #include "gui/main_window/log_memo.h"
 #include "gui/main_window/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "core/journal/journal_store.h"
 #include "core/settings/file_locations.h"
 #include "test_dialogs.h"
@@ -104,11 +104,11 @@ private slots:
     void chart_shows_an_earlier_run_from_the_journal();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form();
+    std::unique_ptr<MainWindow> make_form();
     // Shows the window, loads the drifting page with the start button and starts the search
     // with short delays, "автомат" and ETH ticked.
-    bool run_robot(TVelkoBrowserFrm& form);
-    QVariant evaluate(TVelkoBrowserFrm& form, const QString& expression);
+    bool run_robot(MainWindow& form);
+    QVariant evaluate(MainWindow& form, const QString& expression);
 
     QString settings_path_;
     TestDialogs dialogs_;
@@ -140,20 +140,20 @@ void TraderWindowTest::cleanup()
     remove_journal();
 }
 
-std::unique_ptr<TVelkoBrowserFrm> TraderWindowTest::make_form()
+std::unique_ptr<MainWindow> TraderWindowTest::make_form()
 {
     return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
-QVariant TraderWindowTest::evaluate(TVelkoBrowserFrm& form, const QString& expression)
+QVariant TraderWindowTest::evaluate(MainWindow& form, const QString& expression)
 {
-    return rx42::testing::page_value(form.Chromium1.page_of(form.Chromium1.browser_id()), expression);
+    return rx42::testing::page_value(form.browser_component.page_of(form.browser_component.browser_id()), expression);
 }
 
-bool TraderWindowTest::run_robot(TVelkoBrowserFrm& form)
+bool TraderWindowTest::run_robot(MainWindow& form)
 {
     form.show();
-    if (!QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, 30000))
+    if (!QTest::qWaitFor([&] { return form.browser_component.initialized(); }, 30000))
         return false;
     MainWindowUi& ui = form.ui;
     TradingTimers& t = form.automation->timers;
@@ -162,12 +162,12 @@ bool TraderWindowTest::run_robot(TVelkoBrowserFrm& form)
     t.Timer_buy_price.set_interval(900);
     t.Timer_switcher.set_interval(500);
     ui.cbbURLCbx->setEditText(kDriftingPage);
-    ui.e_porog->setText(QStringLiteral("50,00"));
+    ui.e_threshold->setText(QStringLiteral("50,00"));
     ui.chbx_prot->setChecked(true);
     ui.chbx_auto->setChecked(true);
     ui.chbx_autobuy->setChecked(true);
-    ui.chklst1->set_checked(0, true);
-    form.automation->ToCurrList();
+    ui.currency_ticks->set_checked(0, true);
+    form.automation->rebuild_rotation_list();
     ui.btn_start->click();
     if (!QTest::qWaitFor([&] { return evaluate(form, QStringLiteral("typeof practiceClicks")).toString() == "function"; },
                          30000))
@@ -191,7 +191,7 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     // ETH chosen by itself; the chart, its tab never shown, not made yet.
     QCOMPARE(ui.cbb_chart_currency->currentText(), QStringLiteral("ETH"));
     const CurrencyHistory& eth = *history.of("ETH");
-    SpreadChart* chart = ui.ChartView1;
+    SpreadChart* chart = ui.spread_chart;
     QVERIFY(!chart->made());
     QVERIFY(chart->image().isNull());
 
@@ -215,7 +215,7 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     QTRY_VERIFY_WITH_TIMEOUT(buy_points() > chart->buy()->count(), 30000);
 
     // In sight: its series the history's, the prices rising with the page, and following them.
-    ui.PageControl1->setCurrentWidget(ui.TabSheet3);
+    ui.tabs->setCurrentWidget(ui.chart_page);
     QCOMPARE(chart->sell()->points(), eth.sell.points());
     QCOMPARE(chart->buy()->points(), eth.buy.points());
     QCOMPARE(chart->spread()->points(), eth.spread.points());
@@ -231,7 +231,7 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     const qsizetype shown = chart->buy()->count();
     QTRY_VERIFY_WITH_TIMEOUT(chart->buy()->count() > shown, 30000);
     QCOMPARE(chart->buy()->points(), history.of("ETH")->buy.points());
-    ui.SpeedButton1->click();
+    ui.btn_stop_cycle->click();
 
     // The memo's text, UTF-8.
     const QString text = folder.filePath(QStringLiteral("protocol.txt"));
@@ -325,7 +325,7 @@ void TraderWindowTest::stop_keys_on_both_tabs()
         return !ui.chbx_auto->isChecked() && !ui.chbx_autobuy->isChecked() && !t.Timer_buy_price.enabled()
                && !t.timer_cell_price.enabled() && !t.Timer_buy.enabled();
     };
-    QWidget* page_view = form->CEFWindowParent1()->child_window();
+    QWidget* page_view = form->browser_panel()->child_window();
     QVERIFY(page_view);
     QWidget* page_input = page_view->focusProxy() ? page_view->focusProxy() : page_view;
 
@@ -336,7 +336,7 @@ void TraderWindowTest::stop_keys_on_both_tabs()
     } presses[] = {{0, Qt::Key_Escape, page_input}, {1, Qt::Key_F9, ui.se_start->findChild<QLineEdit*>()},
                    {1, Qt::Key_Escape, ui.e_max_price_ETH}, {0, Qt::Key_F9, page_input}};
     for (const auto& press : presses) {
-        ui.PageControl1->setCurrentIndex(press.tab);
+        ui.tabs->setCurrentIndex(press.tab);
         ui.chbx_auto->setChecked(true);
         ui.chbx_autobuy->setChecked(true);
         ui.btn_search->click();
@@ -374,7 +374,7 @@ void TraderWindowTest::page_load_shows_the_first_view_again()
 {
     auto form = make_form();
     form->show();
-    QVERIFY(QTest::qWaitFor([&] { return form->Chromium1.initialized(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return form->browser_component.initialized(); }, 30000));
     MainWindowUi& ui = form->ui;
     QString opens_on;
     const auto loaded_fresh = [&]() {
@@ -388,7 +388,7 @@ void TraderWindowTest::page_load_shows_the_first_view_again()
         ui.cbbURLCbx->setEditText(QStringLiteral("qrc:/practice/p2p.html?sell_ETH=96.00&buy_ETH=95.00&view=") + opens_on);
         ui.btn_start->click();
         QTRY_VERIFY_WITH_TIMEOUT(loaded_fresh(), 30000);
-        form->automation->btn_switcherClick();
+        form->automation->switch_view();
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(*form, QStringLiteral("practiceState().view")).toString() != opens_on, 30000);
 
         ui.btn_start->click();
@@ -397,10 +397,10 @@ void TraderWindowTest::page_load_shows_the_first_view_again()
         ui.e_cell_price->clear();
         ui.e_buy_price->clear();
         if (opens_on == QLatin1String("buy")) {
-            form->automation->btn_buy_price2Click();
+            form->automation->read_buy_price();
             QTRY_COMPARE_WITH_TIMEOUT(ui.e_buy_price->text(), QStringLiteral("95.00"), 30000);
         } else {
-            form->automation->btn_cell_price2Click();
+            form->automation->read_sell_price();
             QTRY_COMPARE_WITH_TIMEOUT(ui.e_cell_price->text(), QStringLiteral("96.00"), 30000);
         }
         QCOMPARE(evaluate(*form, QStringLiteral("practiceClicks().join(' ')")).toString(), QString());
@@ -450,7 +450,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
     auto form = make_form();
     form->show();
     MainWindowUi& ui = form->ui;
-    SpreadChart* chart = ui.ChartView1;
+    SpreadChart* chart = ui.spread_chart;
     // Chosen while the chart is out of sight: nothing is drawn yet.
     QCOMPARE(ui.cbb_chart_run->count(), 2);
     QCOMPARE(ui.cbb_chart_run->itemText(0), QStringLiteral("этот запуск"));
@@ -460,7 +460,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
     QCOMPARE(ui.cbb_chart_currency->count(), 2);  // BNB, ETH
     ui.cbb_chart_currency->setCurrentIndex(ui.cbb_chart_currency->findData(QStringLiteral("ETH")));
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet3);
+    ui.tabs->setCurrentWidget(ui.chart_page);
     QVERIFY(chart->made());
     const auto at = [&](int i, double y) { return QPointF(double(t0 + i * 1000), y); };
     QCOMPARE(chart->sell()->points(), (QList<QPointF>{at(0, 96.5), at(1, 97.25), at(3, 98.5)}));

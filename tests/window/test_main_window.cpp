@@ -13,7 +13,7 @@
 #include "gui/main_window/dock_splitter.h"
 #include "gui/main_window/panel_status_bar.h"
 #include "gui/main_window/program_icon.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
 #include "wait_until.h"
 
@@ -92,7 +92,7 @@ private slots:
     void closing_with_a_page_dialog_print_or_popup_open();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form(BrowserRuntime* runtime = nullptr);
+    std::unique_ptr<MainWindow> make_form(BrowserRuntime* runtime = nullptr);
 
     std::unique_ptr<FixtureServer> server_;
     TestDialogs dialogs_;
@@ -114,7 +114,7 @@ void MainWindowTest::cleanup()
     QCOMPARE(errors_, QStringList{});
 }
 
-std::unique_ptr<TVelkoBrowserFrm> MainWindowTest::make_form(BrowserRuntime* runtime)
+std::unique_ptr<MainWindow> MainWindowTest::make_form(BrowserRuntime* runtime)
 {
     return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::none, runtime);
 }
@@ -123,20 +123,20 @@ void MainWindowTest::opens_with_its_caption_and_creates_its_browser()
 {
     auto form = make_form();
     QCOMPARE(form->windowTitle(), QStringLiteral("rx42 -  1.2.92.29"));
-    QCOMPARE(form->ui.PageControl1->currentWidget(), form->ui.TabSheet1);
+    QCOMPARE(form->ui.tabs->currentWidget(), form->ui.work_page);
     QVERIFY(!form->lifecycle().can_close());
     QVERIFY(!form->lifecycle().closing());
     form->show();
     QCOMPARE(status_panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
     QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
-    QVERIFY(form->Chromium1.initialized());
-    QVERIFY(!form->lifecycle().Timer1().enabled());
-    QCOMPARE(form->Chromium1.document_url(), QStringLiteral("about:blank"));
+    QVERIFY(form->browser_component.initialized());
+    QVERIFY(!form->lifecycle().creation_retry_timer().enabled());
+    QCOMPARE(form->browser_component.document_url(), QStringLiteral("about:blank"));
     // The browser's view fills the panel.
-    QWidget* view = form->CEFWindowParent1()->child_window();
+    QWidget* view = form->browser_panel()->child_window();
     QVERIFY(view);
-    QCOMPARE(view->geometry(), form->CEFWindowParent1()->rect());
-    QCOMPARE(form->CEFWindowParent1()->geometry().size(), form->ui.CEFWindowParent1->size());
+    QCOMPARE(view->geometry(), form->browser_panel()->rect());
+    QCOMPARE(form->browser_panel()->geometry().size(), form->ui.browser_panel->size());
 }
 
 void MainWindowTest::typed_address_loads_with_its_status()
@@ -148,7 +148,7 @@ void MainWindowTest::typed_address_loads_with_its_status()
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/page").toString());
     QTest::mouseClick(form->ui.GoBtn, Qt::LeftButton);
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/page").toString()
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url() == server_->url("/page").toString()
                                    && status_panel(*form, 0) == QLatin1String("Finished"); }));
     QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("main frame loaded : ''"); }));
     QCOMPARE(server_->requests("/frame"), 1);
@@ -160,9 +160,9 @@ void MainWindowTest::typed_address_loads_with_its_status()
 
     // Back to about:blank and forward again with the buttons.
     QTest::mouseClick(form->ui.BackBtn, Qt::LeftButton);
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == QLatin1String("about:blank") && form->ui.ForwardBtn->isEnabled(); }));
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url() == QLatin1String("about:blank") && form->ui.ForwardBtn->isEnabled(); }));
     QTest::mouseClick(form->ui.ForwardBtn, Qt::LeftButton);
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/page").toString(); }));
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url() == server_->url("/page").toString(); }));
 }
 
 void MainWindowTest::failing_frames_show_the_error_page()
@@ -173,28 +173,28 @@ void MainWindowTest::failing_frames_show_the_error_page()
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/host").toString());
-    form->GoBtnClick();
+    form->go_to_address();
     // The page loads, then its failing frame shows the error page, the rest stays.
     QVERIFY(wait_until([&]() { return status_panel(*form, 1) == QLatin1String("frame loaded : 'bad'"); }));
-    QCOMPARE(form->Chromium1.document_url(), server_->url("/host").toString());
+    QCOMPARE(form->browser_component.document_url(), server_->url("/host").toString());
     QCOMPARE(run_script(*form, QStringLiteral("document.getElementById('kept').textContent")), QStringLiteral("kept"));
 
     // A failing main frame shows it in place of the page.
     const QString gone = QStringLiteral("http://127.0.0.1:%1/").arg(refused);
     form->ui.cbbURLCbx->setEditText(gone);
-    form->GoBtnClick();
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url().startsWith(QLatin1String("data:text/html;charset=utf-8;base64,")); }));
+    form->go_to_address();
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url().startsWith(QLatin1String("data:text/html;charset=utf-8;base64,")); }));
     QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QCOMPARE(run_script(*form, QStringLiteral("document.body.textContent")),
              QStringLiteral("Failed to load URL %1 with error ERR_CONNECTION_REFUSED (-102).").arg(gone));
 
     // An aborted load (-3) leaves the page as it is.
-    const QString shown = form->Chromium1.document_url();
-    form->Chromium1LoadError(form->Chromium1.browser_id(), form->Chromium1.main_frame(), -3, QStringLiteral("ERR_ABORTED"), gone);
+    const QString shown = form->browser_component.document_url();
+    form->browser_load_failed(form->browser_component.browser_id(), form->browser_component.main_frame(), -3, QStringLiteral("ERR_ABORTED"), gone);
     // A load would have begun by the page's answer, and show in the status bar.
-    QVERIFY(rx42::testing::settle_page(form->Chromium1));
+    QVERIFY(rx42::testing::settle_page(form->browser_component));
     QCOMPARE(status_panel(*form, 0), QStringLiteral("Finished"));
-    QCOMPARE(form->Chromium1.document_url(), shown);
+    QCOMPARE(form->browser_component.document_url(), shown);
 }
 
 void MainWindowTest::error_page_html_data()
@@ -220,7 +220,7 @@ void MainWindowTest::error_page_html()
     QFETCH(QString, text);
     QFETCH(int, code);
     QFETCH(QString, expected);
-    QCOMPARE(TVelkoBrowserFrm::error_page_html(url, text, code), expected);
+    QCOMPARE(MainWindow::error_page_html(url, text, code), expected);
 }
 
 void MainWindowTest::quoted_names_data()
@@ -237,7 +237,7 @@ void MainWindowTest::quoted_names()
 {
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(TVelkoBrowserFrm::quoted_name(name), expected);
+    QCOMPARE(MainWindow::quoted_name(name), expected);
 }
 
 void MainWindowTest::progress_percentages_data()
@@ -257,7 +257,7 @@ void MainWindowTest::progress_percentages()
     auto form = make_form();
     // Any browser, also while closing.
     form->lifecycle().set_closing_for_test(true);
-    form->Chromium1LoadingProgressChange(12345, progress);
+    form->browser_loading_progress_changed(12345, progress);
     QCOMPARE(status_panel(*form, 0), expected);
 }
 
@@ -265,22 +265,22 @@ void MainWindowTest::status_texts_of_the_current_browser_only()
 {
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
-    const BrowserId current = form->Chromium1.browser_id();
-    form->Chromium1StatusMessage(current, QStringLiteral("http://link/ ✓"));
+    const BrowserId current = form->browser_component.browser_id();
+    form->browser_status_message(current, QStringLiteral("http://link/ ✓"));
     QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
-    form->Chromium1StatusMessage(current + 1000, QStringLiteral("http://popup/"));
+    form->browser_status_message(current + 1000, QStringLiteral("http://popup/"));
     QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
     // While closing, status texts and loading states change nothing; load ends still show.
     form->lifecycle().set_closing_for_test(true);
     form->show_status_text(QStringLiteral("late"));
-    form->Chromium1LoadingStateChange(current, true, false, false);
+    form->browser_loading_state_changed(current, true, false, false);
     QCOMPARE(status_panel(*form, 1), QStringLiteral("http://link/ ?"));
     QCOMPARE(status_panel(*form, 0), QStringLiteral("Finished"));
     QVERIFY(form->ui.ReloadBtn->isEnabled());
     FrameInfo frame;
     frame.valid = true;
     frame.name = QStringLiteral("f");
-    form->Chromium1LoadEnd(current, frame, 200);
+    form->browser_load_ended(current, frame, 200);
     QCOMPARE(status_panel(*form, 1), QStringLiteral("frame loaded : 'f'"));
     form->lifecycle().set_closing_for_test(false);
 }
@@ -297,8 +297,8 @@ void MainWindowTest::certificate_errors_go_to_the_log()
     QVERIFY(show_with_browser(*form));
     const QUrl url = secure.url("/secret");
     form->ui.cbbURLCbx->setEditText(url.toString());
-    form->GoBtnClick();
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url().startsWith(QLatin1String("data:")); }));
+    form->go_to_address();
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url().startsWith(QLatin1String("data:")); }));
     QCOMPARE(secure.requests("/secret"), 0);
     QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QVERIFY(run_script(*form, QStringLiteral("document.body.textContent")).contains(QLatin1String("(-202).")));
@@ -312,7 +312,7 @@ void MainWindowTest::closing_protocol_order_and_timing()
 {
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!form->close());
@@ -320,24 +320,24 @@ void MainWindowTest::closing_protocol_order_and_timing()
     QVERIFY(!form->isVisible());
     QVERIFY(form->lifecycle().closing());
     QVERIFY(!form->lifecycle().can_close());
-    QVERIFY(!form->Chromium1.initialized());
+    QVERIFY(!form->browser_component.initialized());
     // A second request changes nothing.
     QVERIFY(!form->close());
     // In this order: the panel goes (well before the window may close), the sentinel starts
     // once no browser is left, and the window closes no earlier than 1.5 s after the request.
     // How long the sentinel waits at most is checked in simulated time (test_platform_units).
-    QVERIFY(wait_until([&]() { return !form->CEFWindowParent1(); }, 30000));
+    QVERIFY(wait_until([&]() { return !form->browser_panel(); }, 30000));
     QCOMPARE(closed.count(), 0);
     QVERIFY(!form->lifecycle().can_close());
-    QVERIFY(wait_until([&]() { return form->lifecycle().CEFSentinel1().started(); }, 30000));
-    QCOMPARE(form->Chromium1.browser_id(), 0);
+    QVERIFY(wait_until([&]() { return form->lifecycle().close_sentinel().started(); }, 30000));
+    QCOMPARE(form->browser_component.browser_id(), 0);
     QVERIFY(!form->lifecycle().can_close());
     QVERIFY(wait_until([&]() { return closed.count() > 0; }, 60000));
     const qint64 closed_at = clock.elapsed();
     QVERIFY(form->lifecycle().can_close());
     QCOMPARE(closed.count(), 1);
     QVERIFY2(closed_at >= 1500, qPrintable(QString::number(closed_at)));
-    // FormResize skips the destroyed panel.
+    // place_browser_panel skips the destroyed panel.
     form->resize(900, 700);
 }
 
@@ -347,10 +347,10 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
     auto form = make_form(&not_ready);
     form->show();
     QCOMPARE(status_panel(*form, 1), QStringLiteral("Initializing browser. Please wait..."));
-    QVERIFY(form->lifecycle().Timer1().enabled());
+    QVERIFY(form->lifecycle().creation_retry_timer().enabled());
     // A real timer must run here: the creation's retry, refused again, which starts its countdown
     // anew.
-    WindowTimer& retry = form->lifecycle().Timer1();
+    WindowTimer& retry = form->lifecycle().creation_retry_timer();
     qint64 remaining = retry.remaining_ms();
     QVERIFY(remaining >= 0);
     bool restarted = false;
@@ -360,12 +360,12 @@ void MainWindowTest::close_before_the_browser_exists_closes_at_once()
         remaining = now;
         return restarted;
     }, 10000));
-    QVERIFY(form->lifecycle().Timer1().enabled());
-    QVERIFY(!form->Chromium1.initialized());
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QVERIFY(form->lifecycle().creation_retry_timer().enabled());
+    QVERIFY(!form->browser_component.initialized());
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     QVERIFY(form->close());
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!form->lifecycle().Timer1().enabled());
+    QVERIFY(!form->lifecycle().creation_retry_timer().enabled());
 }
 
 // The lifecycle on its own, in simulated time: the retry has no limit, and a close asked during it
@@ -378,24 +378,24 @@ void MainWindowTest::creation_retry_goes_on_until_a_close_in_simulated_time()
     QWidget window;
     window.show();
     BrowserLifecycle lifecycle(browser, new BrowserPanel(&window), window, scheduler);
-    // Bound as the window binds it (Timer1Timer).
-    lifecycle.Timer1().set_on_timer([&lifecycle]() { lifecycle.retry_creation(); });
+    // Bound as the window binds it (retry_browser_creation).
+    lifecycle.creation_retry_timer().set_on_timer([&lifecycle]() { lifecycle.retry_creation(); });
     lifecycle.create_browser();
-    QVERIFY(lifecycle.Timer1().enabled());
-    QCOMPARE(lifecycle.Timer1().remaining_ms(), qint64(1000));
+    QVERIFY(lifecycle.creation_retry_timer().enabled());
+    QCOMPARE(lifecycle.creation_retry_timer().remaining_ms(), qint64(1000));
     scheduler.advance(10 * 60 * 1000 + 400);  // ten minutes of refusals
-    QVERIFY(lifecycle.Timer1().enabled());
-    QCOMPARE(lifecycle.Timer1().remaining_ms(), qint64(600));
+    QVERIFY(lifecycle.creation_retry_timer().enabled());
+    QCOMPARE(lifecycle.creation_retry_timer().remaining_ms(), qint64(600));
 
     QVERIFY(lifecycle.close_query());
     QVERIFY(lifecycle.closing());
     QVERIFY(lifecycle.can_close());
-    QVERIFY(!lifecycle.Timer1().enabled());
+    QVERIFY(!lifecycle.creation_retry_timer().enabled());
     QCOMPARE(scheduler.pending(), std::size_t(0));
     // Granted without the protocol: the window was not hidden, the panel and sentinel untouched.
     QVERIFY(window.isVisible());
     QVERIFY(lifecycle.panel());
-    QVERIFY(!lifecycle.CEFSentinel1().started());
+    QVERIFY(!lifecycle.close_sentinel().started());
     QVERIFY(lifecycle.close_query());
 }
 
@@ -406,24 +406,24 @@ void MainWindowTest::f12_toggles_the_developer_tools()
     form->set_width(1061);  // the outer width
     QCOMPARE(form->frameGeometry().width(), 1061);
     QWidget* control = form->ui.cbbURLCbx->lineEdit();
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet2);
+    form->ui.tabs->setCurrentWidget(form->ui.options_page);
     control->setFocus();
     KeySpy spy;
     control->installEventFilter(&spy);
 
     QTest::keyClick(control, Qt::Key_F12);
     QVERIFY(wait_until([&]() { return !form->ui.DevTools->isHidden(); }, 15000));
-    QVERIFY(!form->ui.Splitter1->isHidden());
+    QVERIFY(!form->ui.devtools_splitter->isHidden());
     QCOMPARE(form->ui.DevTools->width(), 265);
-    QVERIFY(form->Chromium1.dev_tools_shown());
+    QVERIFY(form->browser_component.dev_tools_shown());
     // The key itself reaches no control.
     QCOMPARE(spy.f12, 0);
 
     // Still on the options tab: the panel counts as shown although its tab is not in front.
     QTest::keyClick(control, Qt::Key_F12);
-    QVERIFY(wait_until([&]() { return !form->Chromium1.dev_tools_shown(); }, 15000));
+    QVERIFY(wait_until([&]() { return !form->browser_component.dev_tools_shown(); }, 15000));
     QVERIFY(form->ui.DevTools->isHidden());
-    QVERIFY(form->ui.Splitter1->isHidden());
+    QVERIFY(form->ui.devtools_splitter->isHidden());
     QCOMPARE(form->ui.DevTools->maximumWidth(), 0);
     QCOMPARE(spy.f12, 0);
     // Other keys pass.
@@ -445,26 +445,26 @@ void MainWindowTest::full_screen_requests()
     QVERIFY(show_with_browser(*form));
     if (maximized_before)
         form->showMaximized();
-    const BrowserId current = form->Chromium1.browser_id();
+    const BrowserId current = form->browser_component.browser_id();
     // A pop-up's request leaves the window alone.
-    form->Chromium1FullScreenModeChange(current + 1000, true);
-    QVERIFY(form->ui.StatusBar1->isVisibleTo(form.get()));
+    form->browser_full_screen_changed(current + 1000, true);
+    QVERIFY(form->ui.status_bar->isVisibleTo(form.get()));
     QVERIFY(!(form->windowFlags() & Qt::FramelessWindowHint));
 
-    form->Chromium1FullScreenModeChange(current, true);
-    QVERIFY(!form->ui.StatusBar1->isVisibleTo(form.get()));
+    form->browser_full_screen_changed(current, true);
+    QVERIFY(!form->ui.status_bar->isVisibleTo(form.get()));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(!(form->windowFlags() & Qt::WindowSystemMenuHint));
     QVERIFY(form->isVisible());
     QVERIFY(wait_until([&]() { return form->isMaximized(); }, 15000));
 
-    form->Chromium1FullScreenModeChange(current, false);
-    QVERIFY(form->ui.StatusBar1->isVisibleTo(form.get()));
+    form->browser_full_screen_changed(current, false);
+    QVERIFY(form->ui.status_bar->isVisibleTo(form.get()));
     QVERIFY(!(form->windowFlags() & Qt::FramelessWindowHint));
     QVERIFY(form->windowFlags() & Qt::WindowSystemMenuHint);
     QVERIFY(form->windowFlags() & Qt::WindowMinMaxButtonsHint);
     QVERIFY(wait_until([&]() { return !form->isMaximized() && form->isVisible(); }, 15000));
-    // Showing the window again was not a new FormShow.
+    // Showing the window again was not a new start_browser.
     QCOMPARE(status_panel(*form, 1), QStringLiteral("main frame loaded : ''"));
 }
 
@@ -472,15 +472,15 @@ void MainWindowTest::resize_places_the_browser_panel()
 {
     auto form = make_form();
     form->show();
-    const int top = form->ui.CEFWindowParent1->y();
+    const int top = form->ui.browser_panel->y();
     // The window's height with its frame counts (the offscreen platform draws a frame too).
     form->set_width(900);
     form->set_height(700);
     QVERIFY(form->frameGeometry().height() > form->geometry().height());
-    QCOMPARE(form->ui.CEFWindowParent1->geometry(), QRect(10, top, form->ui.PageControl1->width() - 40, 700 - top - 100));
+    QCOMPARE(form->ui.browser_panel->geometry(), QRect(10, top, form->ui.tabs->width() - 40, 700 - top - 100));
     form->set_width(1200);
     form->set_height(650);
-    QCOMPARE(form->ui.CEFWindowParent1->geometry(), QRect(10, top, form->ui.PageControl1->width() - 40, 650 - top - 100));
+    QCOMPARE(form->ui.browser_panel->geometry(), QRect(10, top, form->ui.tabs->width() - 40, 650 - top - 100));
 }
 
 void MainWindowTest::popups_carry_the_program_icon()
@@ -491,24 +491,24 @@ void MainWindowTest::popups_carry_the_program_icon()
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
-    form->GoBtnClick();
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
+    form->go_to_address();
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url() == server_->url("/opener").toString(); }));
     QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     BrowserId popup = 0;
-    QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
-        if (!form->Chromium1.is_same_browser(browser))
+    QObject::connect(&form->browser_component, &BrowserComponent::after_created, [&](BrowserId browser) {
+        if (!form->browser_component.is_same_browser(browser))
             popup = browser;
     });
     // A pop-up opens on a user's click.
-    QTest::mouseClick(form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(form->browser_panel()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(wait_until([&]() { return popup != 0; }));
-    QPointer<QWidget> window = form->Chromium1.browser_window(popup);
+    QPointer<QWidget> window = form->browser_component.browser_window(popup);
     QVERIFY(window);
     QCOMPARE(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     // Closing the pop-up leaves the main window and its browser alone.
     window->close();
     QVERIFY(wait_until([&]() { return window.isNull(); }));
-    QVERIFY(form->Chromium1.initialized());
+    QVERIFY(form->browser_component.initialized());
     QVERIFY(form->isVisible());
     QVERIFY(!form->lifecycle().closing());
     QApplication::setWindowIcon(QIcon());
@@ -535,17 +535,17 @@ void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
     auto form = make_form();
     QVERIFY(show_with_browser(*form));
     form->ui.cbbURLCbx->setEditText(server_->url("/opener").toString());
-    form->GoBtnClick();
-    QVERIFY(wait_until([&]() { return form->Chromium1.document_url() == server_->url("/opener").toString(); }));
+    form->go_to_address();
+    QVERIFY(wait_until([&]() { return form->browser_component.document_url() == server_->url("/opener").toString(); }));
     QVERIFY(wait_until([&]() { return status_panel(*form, 0) == QLatin1String("Finished"); }));
     QPointer<QWidget> popup;
-    QObject::connect(&form->Chromium1, &BrowserComponent::after_created, [&](BrowserId browser) {
-        if (!form->Chromium1.is_same_browser(browser))
-            popup = form->Chromium1.browser_window(browser);
+    QObject::connect(&form->browser_component, &BrowserComponent::after_created, [&](BrowserId browser) {
+        if (!form->browser_component.is_same_browser(browser))
+            popup = form->browser_component.browser_window(browser);
     });
 
     // What the page opens runs a loop of its own: the request to close comes in while it runs.
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     QPointer<QWidget> opened;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&]() {
@@ -558,15 +558,15 @@ void MainWindowTest::closing_with_a_page_dialog_print_or_popup_open()
     });
     watch.start(20);
     if (script.isEmpty())
-        QTest::mouseClick(form->CEFWindowParent1()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseClick(form->browser_panel()->child_window()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
     else
-        form->Chromium1.execute_in_main_frame(script);
+        form->browser_component.execute_in_main_frame(script);
     QVERIFY(wait_until([&]() { return closed.count() > 0; }, 30000));
     QVERIFY2(!watch.isActive(), "nothing opened");
     QVERIFY(form->lifecycle().can_close());
     QVERIFY(opened.isNull() || !opened->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(form->Chromium1.browser_id(), 0);
+    QCOMPARE(form->browser_component.browser_id(), 0);
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,5 @@
 // The settings file of the real main window on the real browser runtime, headless: the file beside
-// the executable is read when the window is made and written by "Записать" and btn4 only.
+// the executable is read when the window is made and written by "Записать" and btn_save_settings only.
 //
 // The file is this test executable's own: <folder of the executable>/<its name>.ini. Every case
 // starts and ends without it.
@@ -11,7 +11,7 @@
 #include "gui/main_window/check_list_box.h"
 #include "gui/main_window/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "core/settings/settings_file.h"
 #include "test_dialogs.h"
 
@@ -57,12 +57,12 @@ void write_bytes(const QString& path, const QByteArray& bytes)
 QList<SpinEdit*> spin_edits(const MainWindowUi& ui)
 {
     return {ui.se_start, ui.se_switcher, ui.se_buy_price, ui.se_cell_price, ui.se_buy,
-            ui.se_buy_all, ui.se_buy_eth, ui.se_curr_switcher, ui.se_fake1, ui.se_fake2};
+            ui.se_buy_all, ui.se_buy_eth, ui.se_curr_switcher, ui.se_fake_low, ui.se_fake_high};
 }
 
 // Everything the settings file feeds, by name: geometry, spin edit texts, timer intervals,
 // the threshold, the switches, the ticked currencies and the rotation list.
-QMap<QString, QString> snapshot(TVelkoBrowserFrm& form)
+QMap<QString, QString> snapshot(MainWindow& form)
 {
     const MainWindowUi& ui = form.ui;
     QMap<QString, QString> s;
@@ -76,17 +76,17 @@ QMap<QString, QString> snapshot(TVelkoBrowserFrm& form)
     for (const WindowTimer* timer : {&t.Timer_start, &t.Timer_switcher, &t.Timer_buy_price, &t.timer_cell_price,
                                      &t.Timer_buy, &t.Timer_click_all, &t.Timer_buy_eth, &t.Timer_curr_switcher})
         s[timer->name()] = QString::number(timer->interval());
-    s[QStringLiteral("e_porog")] = ui.e_porog->text();
+    s[QStringLiteral("e_porog")] = ui.e_threshold->text();
     s[QStringLiteral("chbx_sound")] = ui.chbx_sound->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     s[QStringLiteral("chbx_prot")] = ui.chbx_prot->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     QStringList ticked;
-    for (int i = 0; i < ui.chklst1->count(); ++i)
-        if (ui.chklst1->checked(i))
-            ticked << ui.chklst1->item(i)->text();
+    for (int i = 0; i < ui.currency_ticks->count(); ++i)
+        if (ui.currency_ticks->checked(i))
+            ticked << ui.currency_ticks->item(i)->text();
     s[QStringLiteral("chklst1")] = ticked.join(u',');
     QStringList rotation;
-    for (int i = 0; i < ui.LstCurr->count(); ++i)
-        rotation << ui.LstCurr->item(i)->text();
+    for (int i = 0; i < ui.rotation_list->count(); ++i)
+        rotation << ui.rotation_list->item(i)->text();
     s[QStringLiteral("LstCurr")] = rotation.join(u',');
     return s;
 }
@@ -168,8 +168,8 @@ private slots:
     void threshold_below_zero_is_refused();
 
 private:
-    std::unique_ptr<TVelkoBrowserFrm> make_form();
-    bool show_active_with_browser(TVelkoBrowserFrm& form);
+    std::unique_ptr<MainWindow> make_form();
+    bool show_active_with_browser(MainWindow& form);
 
     QString path_;
     TestDialogs dialogs_;
@@ -204,17 +204,17 @@ void WindowSettingsTest::cleanup()
     QFile::remove(path_);
 }
 
-std::unique_ptr<TVelkoBrowserFrm> WindowSettingsTest::make_form()
+std::unique_ptr<MainWindow> WindowSettingsTest::make_form()
 {
     return rx42::testing::make_main_window(dialogs_, rx42::testing::WindowHooks::trading);
 }
 
-bool WindowSettingsTest::show_active_with_browser(TVelkoBrowserFrm& form)
+bool WindowSettingsTest::show_active_with_browser(MainWindow& form)
 {
     form.show();
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form)
-           && QTest::qWaitFor([&] { return form.Chromium1.initialized(); }, browser_timeout_ms);
+           && QTest::qWaitFor([&] { return form.browser_component.initialized(); }, browser_timeout_ms);
 }
 
 // Settings changed the way the user changes them and saved with "Записать" are what a new window
@@ -230,21 +230,21 @@ void WindowSettingsTest::saved_settings_come_back_after_a_restart()
     form->set_width(1000);
     QCOMPARE(QRect(form->left(), form->top(), form->width(), form->height()), QRect(211, 97, 1000, 700));
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
-    type_into(ui.e_porog, QStringLiteral("  150 "));
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.work_page);
+    type_into(ui.e_threshold, QStringLiteral("  150 "));
+    ui.tabs->setCurrentWidget(ui.options_page);
     // Each edit leaves the previous one, which brings its number into range: se_buy 10 becomes 40.
     const QList<std::pair<SpinEdit*, QString>> typed{
         {ui.se_start, "1500"},    {ui.se_switcher, "900"}, {ui.se_buy_price, "6100"}, {ui.se_cell_price, "6200"},
         {ui.se_buy, "10"},        {ui.se_buy_all, "450"},  {ui.se_buy_eth, "2500"},   {ui.se_curr_switcher, "9000"},
-        {ui.se_fake1, "7"},       {ui.se_fake2, "70"}};
+        {ui.se_fake_low, "7"},       {ui.se_fake_high, "70"}};
     for (const auto& [spin, text] : typed)
         type_into(spin, text);
     click_check_box(ui.chbx_sound);
     click_check_box(ui.chbx_prot);
     // BTC first: the rotation list follows the list's order, not the order of the clicks.
-    QTest::mouseClick(ui.chklst1->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.chklst1, 3));
-    QTest::mouseClick(ui.chklst1->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.chklst1, 0));
+    QTest::mouseClick(ui.currency_ticks->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.currency_ticks, 3));
+    QTest::mouseClick(ui.currency_ticks->viewport(), Qt::LeftButton, {}, check_mark_of(*ui.currency_ticks, 0));
 
     const QMap<QString, QString> saved = changed(
         creation_, {"left=211", "top=97", "height=700", "width=1000", "se_start=1500", "se_switcher=900",
@@ -257,7 +257,7 @@ void WindowSettingsTest::saved_settings_come_back_after_a_restart()
     QCOMPARE(form->automation->timers.Timer_buy_eth.interval(), creation_.value("Timer_buy_eth").toInt());
     QCOMPARE(creation_.value("Timer_buy_eth"), creation_.value("se_buy_eth"));
 
-    QTest::mouseClick(ui.btn1, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_write_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
     COMPARE_SNAPSHOTS(snapshot(*form), changed(saved, {"e_porog=  150 "}));
     const QByteArray file = read_bytes(path_);
@@ -267,7 +267,7 @@ void WindowSettingsTest::saved_settings_come_back_after_a_restart()
     // Not saved: lost when the window closes, and closing writes nothing.
     type_into(ui.se_start, QStringLiteral("3333"));
     click_check_box(ui.chbx_sound);
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     form->close();
     QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, close_timeout_ms);
     form.reset();
@@ -281,7 +281,7 @@ void WindowSettingsTest::saved_settings_come_back_after_a_restart()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(QRect(form->left(), form->top(), form->width(), form->height()), QRect(211, 97, 1000, 700));
-    QCOMPARE(form->ui.PageControl1->currentWidget(), form->ui.TabSheet1);
+    QCOMPARE(form->ui.tabs->currentWidget(), form->ui.work_page);
 }
 
 // A file that other tools share: foreign sections, unknown keys, comments, blank lines, other
@@ -334,10 +334,10 @@ void WindowSettingsTest::saving_keeps_the_rest_of_the_file()
 
     form->ui.se_buy->set_value(800);
     form->ui.se_start->set_value(1300);
-    form->ui.e_porog->setText(QStringLiteral(" 45"));
+    form->ui.e_threshold->setText(QStringLiteral(" 45"));
     form->ui.chbx_sound->setChecked(true);
-    form->ui.chklst1->set_checked(4, true);
-    QTest::mouseClick(form->ui.btn1, Qt::LeftButton);
+    form->ui.currency_ticks->set_checked(4, true);
+    QTest::mouseClick(form->ui.btn_write_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
 
     QByteArray expected = before;
@@ -358,13 +358,13 @@ void WindowSettingsTest::broken_value_data()
     QTest::addColumn<QString>("saved_value");  // what the next save writes in its place
     QTest::addColumn<QStringList>("after_save");
 
-    // Keys read after the broken one keep their creation values; ToCurrList does not run.
+    // Keys read after the broken one keep their creation values; rebuild_rotation_list does not run.
     const QByteArray rest = "se_start=1111\r\ne_porog=77\r\nsound=1\r\ncurr_list=0|\r\nse_fake1=5\r\nse_fake2=9\r\n";
     QTest::newRow("spin edit") << "[protokol]\r\nprot=1\r\n[control]\r\nse_curr_switcher=1000\r\nse_buy_eth=2500x\r\n" + rest
                                << "'2500x' is not a valid integer value"
                                << QStringList{"chbx_prot=1", "se_curr_switcher=1000", "Timer_curr_switcher=1000"}
                                << "control/se_buy_eth" << "3000" << QStringList{};
-    // ETH is ticked before the error; the save's ToCurrList puts it in the rotation list.
+    // ETH is ticked before the error; the save's rebuild_rotation_list puts it in the rotation list.
     QTest::newRow("currency outside the list") << QByteArray("[control]\r\ncurr_list=0|7|\r\nse_fake1=5\r\n")
                                                << "List index out of bounds (7)" << QStringList{"chklst1=ETH"}
                                                << "control/curr_list" << "0|" << QStringList{"LstCurr=ETH"};
@@ -395,16 +395,16 @@ void WindowSettingsTest::broken_value()
 
     QVERIFY(show_active_with_browser(*form));
     QCOMPARE(dialogs_.messages, QStringList{error});
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet1);
-    QTest::mouseClick(form->ui.btn4, Qt::LeftButton);
+    form->ui.tabs->setCurrentWidget(form->ui.work_page);
+    QTest::mouseClick(form->ui.btn_save_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, (QStringList{error, QStringLiteral("Записано!")}));
     COMPARE_SNAPSHOTS(snapshot(*form), timers_at_spin_values(changed(at_load, after_save)));
     // The broken value is replaced by what the window shows.
     const QStringList section_key = broken_key.split(u'/');
-    QCOMPARE(SettingsFile(path_).readstrini(section_key[0], section_key[1], QStringLiteral(" ")), saved_value);
+    QCOMPARE(SettingsFile(path_).read_setting(section_key[0], section_key[1], QStringLiteral(" ")), saved_value);
 }
 
-// btn5 ends the program through the closing protocol; nothing is saved, the file stays as it was.
+// btn_quit ends the program through the closing protocol; nothing is saved, the file stays as it was.
 // With settings not written it asks first: No keeps the window.
 void WindowSettingsTest::quit_button_closes_without_saving()
 {
@@ -412,25 +412,25 @@ void WindowSettingsTest::quit_button_closes_without_saving()
     write_bytes(path_, contents);
     auto form = make_form();
     QVERIFY(show_active_with_browser(*form));
-    QSignalSpy closed(form.get(), &TVelkoBrowserFrm::closed);
+    QSignalSpy closed(form.get(), &MainWindow::closed);
     form->ui.se_buy->set_value(900);
     form->ui.chbx_prot->setChecked(true);
 
-    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheet1);
-    QTest::mouseClick(form->ui.btn5, Qt::LeftButton);
+    form->ui.tabs->setCurrentWidget(form->ui.work_page);
+    QTest::mouseClick(form->ui.btn_quit, Qt::LeftButton);
     QCOMPARE(dialogs_.questions,
              QStringList{QStringLiteral("Не записаны настройки (Задержка кнопки \"Купить\", Вести протокол): без "
                                         "\"Записать\" они пропадут.\nЗакрыть программу?")});
     QVERIFY(!form->lifecycle().closing());
     QVERIFY(form->isVisible());
     dialogs_.answer_question = [](const QString&) { return true; };
-    QTest::mouseClick(form->ui.btn5, Qt::LeftButton);
+    QTest::mouseClick(form->ui.btn_quit, Qt::LeftButton);
     QCOMPARE(dialogs_.questions.size(), 2);
     QVERIFY(form->lifecycle().closing());
     QVERIFY(!form->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, close_timeout_ms);
     QVERIFY(form->lifecycle().can_close());
-    QCOMPARE(form->Chromium1.browser_id(), 0);
+    QCOMPARE(form->browser_component.browser_id(), 0);
     QCOMPARE(dialogs_.messages, QStringList());
     QCOMPARE(read_bytes(path_), contents);
 }
@@ -440,15 +440,15 @@ void WindowSettingsTest::btn4_saves_like_btn1_without_taking_the_focus_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("saved");
     QTest::addColumn<int>("interval");
-    // btn4 leaves the focus in the spin edit: the digit typed is saved as it stands, unclamped.
+    // btn_save_settings leaves the focus in the spin edit: the digit typed is saved as it stands, unclamped.
     QTest::newRow("btn4") << "btn4" << "5" << 5;
     // "Записать" takes the focus first, so the spin edit brings 5 into its range.
     QTest::newRow("btn1") << "btn1" << "40" << 40;
 }
 
-// se_buy still being edited (the digit 5 typed) when a save button is clicked. btn4 sits on the
+// se_buy still being edited (the digit 5 typed) when a save button is clicked. btn_save_settings sits on the
 // work tab, the spin edits on the options tab, and changing tabs takes the focus out of the spin
-// edit (which brings 5 to 40): so the click goes to btn4 while the options tab stays in front.
+// edit (which brings 5 to 40): so the click goes to btn_save_settings while the options tab stays in front.
 void WindowSettingsTest::btn4_saves_like_btn1_without_taking_the_focus()
 {
     QFETCH(QString, button);
@@ -457,14 +457,14 @@ void WindowSettingsTest::btn4_saves_like_btn1_without_taking_the_focus()
     auto form = make_form();
     QVERIFY(show_active_with_browser(*form));
     MainWindowUi& ui = form->ui;
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.tabs->setCurrentWidget(ui.options_page);
     type_into(ui.se_buy, QStringLiteral("5"));
 
-    QAbstractButton* pressed = button == QLatin1String("btn4") ? static_cast<QAbstractButton*>(ui.btn4) : ui.btn1;
+    QAbstractButton* pressed = button == QLatin1String("btn4") ? static_cast<QAbstractButton*>(ui.btn_save_settings) : ui.btn_write_settings;
     QTest::mouseClick(pressed, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Записано!")});
     QCOMPARE(ui.se_buy->hasFocus(), button == QLatin1String("btn4"));
-    QCOMPARE(SettingsFile(path_).readstrini(QStringLiteral("control"), QStringLiteral("se_buy"), QStringLiteral(" ")),
+    QCOMPARE(SettingsFile(path_).read_setting(QStringLiteral("control"), QStringLiteral("se_buy"), QStringLiteral(" ")),
              saved);
     QCOMPARE(form->automation->timers.Timer_buy.interval(), interval);
     // The rest of the save is the same: every other key written with the window's values.
@@ -477,7 +477,7 @@ void WindowSettingsTest::btn4_saves_like_btn1_without_taking_the_focus()
 // it is not taken: the window keeps its own (none at creation) and the protocol says so. Typed
 // into the box "Порог покупки ", it is refused once the typing ends (Enter, or the focus going
 // elsewhere): a message says why and the box holds the threshold it had. Saved while still being
-// typed (btn4 leaves the focus in the box), it is not written.
+// typed (btn_save_settings leaves the focus in the box), it is not written.
 void WindowSettingsTest::threshold_below_zero_is_refused()
 {
     const QByteArray contents = "[control]\r\ne_porog=-200\r\nse_buy=700\r\n";
@@ -485,40 +485,40 @@ void WindowSettingsTest::threshold_below_zero_is_refused()
     auto form = make_form();
     QVERIFY(show_active_with_browser(*form));
     MainWindowUi& ui = form->ui;
-    QCOMPARE(ui.e_porog->toolTip(), QStringLiteral("Порог покупки "));
-    QCOMPARE(ui.e_porog->text(), QString());
+    QCOMPARE(ui.e_threshold->toolTip(), QStringLiteral("Порог покупки "));
+    QCOMPARE(ui.e_threshold->text(), QString());
     QCOMPARE(ui.se_buy->value(), 700);
     QTRY_VERIFY2(ui.e_message->text().startsWith(QStringLiteral("Порог покупки из файла настроек не принят - ниже "
                                                                 "нуля: e_porog=-200; порог не задан, покупок нет")),
                  qPrintable(ui.e_message->text()));
     QCOMPARE(dialogs_.messages, QStringList{});
 
-    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
-    type_into(ui.e_porog, QStringLiteral("50,00"));
-    QTest::keyClick(ui.e_porog, Qt::Key_Return);
-    type_into(ui.e_porog, QStringLiteral("-200"));
-    QTest::keyClick(ui.e_porog, Qt::Key_Return);
-    QCOMPARE(ui.e_porog->text(), QStringLiteral("50,00"));
+    ui.tabs->setCurrentWidget(ui.work_page);
+    type_into(ui.e_threshold, QStringLiteral("50,00"));
+    QTest::keyClick(ui.e_threshold, Qt::Key_Return);
+    type_into(ui.e_threshold, QStringLiteral("-200"));
+    QTest::keyClick(ui.e_threshold, Qt::Key_Return);
+    QCOMPARE(ui.e_threshold->text(), QStringLiteral("50,00"));
     const QString refused = QStringLiteral("Порог покупки не может быть ниже нуля: %1 - покупка была бы в убыток. "
                                            "Оставлен прежний порог: 50,00");
     QCOMPARE(dialogs_.messages, QStringList{refused.arg(QStringLiteral("-200"))});
 
-    type_into(ui.e_porog, QStringLiteral("-0,01"));
+    type_into(ui.e_threshold, QStringLiteral("-0,01"));
     ui.e_cell_price->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return !ui.e_porog->hasFocus(); }));
-    QCOMPARE(ui.e_porog->text(), QStringLiteral("50,00"));
+    QVERIFY(QTest::qWaitFor([&] { return !ui.e_threshold->hasFocus(); }));
+    QCOMPARE(ui.e_threshold->text(), QStringLiteral("50,00"));
     QCOMPARE(dialogs_.messages, (QStringList{refused.arg(QStringLiteral("-200")), refused.arg(QStringLiteral("-0,01"))}));
 
     dialogs_.messages.clear();
-    type_into(ui.e_porog, QStringLiteral("-5"));
-    QTest::mouseClick(ui.btn4, Qt::LeftButton);
+    type_into(ui.e_threshold, QStringLiteral("-5"));
+    QTest::mouseClick(ui.btn_save_settings, Qt::LeftButton);
     QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Порог покупки не может быть ниже нуля: -5 - покупка была бы "
                                                            "в убыток. Настройки не записаны.")});
     QCOMPARE(read_bytes(path_), contents);
     // A threshold of zero or more is taken as typed.
-    type_into(ui.e_porog, QStringLiteral("0"));
-    QTest::keyClick(ui.e_porog, Qt::Key_Return);
-    QCOMPARE(ui.e_porog->text(), QStringLiteral("0"));
+    type_into(ui.e_threshold, QStringLiteral("0"));
+    QTest::keyClick(ui.e_threshold, Qt::Key_Return);
+    QCOMPARE(ui.e_threshold->text(), QStringLiteral("0"));
     QCOMPARE(dialogs_.messages.size(), 1);
 }
 

@@ -1,4 +1,4 @@
-// The currency rotation: the ticked currencies form the rotation list LstCurr; each change
+// The currency rotation: the ticked currencies form the rotation list rotation_list; each change
 // clicks the page's tab of the next currency and restarts the cycle on its sell side.
 
 #include "core/automation/trading_automation.h"
@@ -8,22 +8,22 @@
 
 namespace rx42 {
 
-void TradingAutomation::ToCurrList()
+void TradingAutomation::rebuild_rotation_list()
 {
     QStringList ticked;
-    for (int i = 0; i < ui_.chklst1->count(); ++i) {
-        if (ui_.chklst1->checked(i))
-            ticked.append(ui_.chklst1->item(i));
+    for (int i = 0; i < ui_.currency_ticks->count(); ++i) {
+        if (ui_.currency_ticks->checked(i))
+            ticked.append(ui_.currency_ticks->item(i));
     }
-    ui_.LstCurr->set_items(ticked);
+    ui_.rotation_list->set_items(ticked);
 }
 
-void TradingAutomation::chklst1ClickCheck()
+void TradingAutomation::currency_ticks_changed()
 {
-    ToCurrList();
+    rebuild_rotation_list();
 }
 
-void TradingAutomation::Btn_sw_currClick()
+void TradingAutomation::change_currency_handled()
 {
     run_handler([this] { change_currency(); });
 }
@@ -38,11 +38,11 @@ void TradingAutomation::change_currency()
     timers.timer_cell_price.enable();  // its delay starts afresh
     writelog(QStringLiteral("Меняем тип валюты"));
 
-    const QStringList currencies = ui_.LstCurr->items();
+    const QStringList currencies = ui_.rotation_list->items();
     if (curr_index < 0 || curr_index >= currencies.size())
         throw HandlerError(list_index_error_text(curr_index));  // the rotation ends here
     const QString& currency = currencies.at(curr_index);
-    ui_.Label4->set_text(currency);
+    ui_.lbl_currency->set_text(currency);
     run_page_script(page_scripts::currency_tab_script(currency));
 
     if (currencies.size() > 1) {
@@ -75,12 +75,12 @@ void TradingAutomation::say_when_no_check_can_complete()
                  .arg(floor - rotation));
 }
 
-void TradingAutomation::Timer_curr_switcherTimer()
+void TradingAutomation::currency_change_due()
 {
     ui_.e_cell_price->set_text(QString());
     ui_.e_buy_price->set_text(QString());
     timers.Timer_curr_switcher.disable();
-    Btn_sw_currClick();
+    change_currency_handled();
 }
 
 }  // namespace rx42

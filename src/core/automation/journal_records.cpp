@@ -200,9 +200,9 @@ bool TradingAutomation::record_price_check(const QString& decision, const QStrin
     row.buy_text = trim_blanks(ui_.e_buy_price->text());
     row.sell_orders = sell_orders_;
     row.buy_orders = orders_read_;
-    row.threshold = trim_blanks(ui_.e_porog->text());
-    row.fake_low = ui_.se_fake1->value();
-    row.fake_high = ui_.se_fake2->value();
+    row.threshold = trim_blanks(ui_.e_threshold->text());
+    row.fake_low = ui_.se_fake_low->value();
+    row.fake_high = ui_.se_fake_high->value();
     const std::optional<DecimalPrice> sell = read_page_price(row.sell_text);
     const std::optional<DecimalPrice> buy = read_page_price(row.buy_text);
     if (sell && buy)

@@ -21,7 +21,7 @@ struct PageAnswer {
 // page implement it. Every script runs in the main frame of the current browser, asynchronously,
 // in the order handed over.
 //
-// Answers. The owner of the page hands every answer to TradingAutomation::Chromium1ScriptAnswer
+// Answers. The owner of the page hands every answer to TradingAutomation::take_script_answer
 // on the window thread, one at a time, in arrival order:
 // - for each reading script, exactly one: the text its last statement logged with console.log,
 //   or no reading when it failed or its answer was lost;

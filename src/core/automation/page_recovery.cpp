@@ -133,7 +133,7 @@ void PageRecovery::main_frame_loaded(const QString& url)
     const bool resume = resume_cycle_;
     resume_cycle_ = false;
     if (resume && chbx_auto_.checked())
-        robot_.btn_searchClick();
+        robot_.start_cycle();
 }
 
 }  // namespace rx42

@@ -58,7 +58,7 @@ private:
 // ticked) a main-frame load that fails, write a protocol line with the reason, abandon the
 // purchase chain in hand and stop the cycle (TradingAutomation::halt_for_page_loss), and reload
 // the page with ReloadBackoff's delays. Once the page has loaded again, a cycle that was running
-// when the page went away starts again at the search step (btn_searchClick), if "автомат" is
+// when the page went away starts again at the search step (start_cycle), if "автомат" is
 // still ticked then.
 class PageRecovery {
 public:

@@ -10,18 +10,18 @@
 
 namespace rx42 {
 
-void TradingAutomation::btn_buy_priceClick()
+void TradingAutomation::read_buy_order_count()
 {
-    if (!on_view(OfferViews::View::buy, OfferViews::Step::order_count, &TradingAutomation::btn_buy_priceClick))
+    if (!on_view(OfferViews::View::buy, OfferViews::Step::order_count, &TradingAutomation::read_buy_order_count))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
     timers.Timer_ff2.enable();
 }
 
-void TradingAutomation::btn_cell_priceClick()
+void TradingAutomation::read_sell_order_count()
 {
-    if (!on_view(OfferViews::View::sell, OfferViews::Step::order_count, &TradingAutomation::btn_cell_priceClick))
+    if (!on_view(OfferViews::View::sell, OfferViews::Step::order_count, &TradingAutomation::read_sell_order_count))
         return;
     run_reading_script(page_scripts::order_count_script(), Flag::wait_orders);
     wait_orders = true;
@@ -32,7 +32,7 @@ void TradingAutomation::fake_control(const QString& answer)
 {
     const QString count_text = trim_blanks(answer);
     const int count = order_count_of(count_text);
-    fake_found = in_fake_band(count, ui_.se_fake1->value(), ui_.se_fake2->value());
+    fake_found = in_fake_band(count, ui_.se_fake_low->value(), ui_.se_fake_high->value());
     orders_read_ = count_text;
     writelog(QStringLiteral("Фейк-контроль - ") + count_text);
     note_fake_control();
@@ -52,7 +52,7 @@ void TradingAutomation::buy_price_check(const QString& answer)
     ui_.e_buy_price->set_text(answer);
 
     const SpreadCheck check =
-        check_spread(ui_.e_cell_price->text(), ui_.e_buy_price->text(), ui_.e_porog->text(), fake_found);
+        check_spread(ui_.e_cell_price->text(), ui_.e_buy_price->text(), ui_.e_threshold->text(), fake_found);
     if (check.verdict == SpreadVerdict::incomplete)
         return;
     if (check.verdict == SpreadVerdict::not_a_number) {

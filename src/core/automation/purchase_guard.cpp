@@ -52,9 +52,9 @@ qint64 TradingAutomation::local_ms() const
 
 QString TradingAutomation::current_currency() const
 {
-    const QString shown = ui_.Label4->text();
-    for (int i = 0; i < ui_.chklst1->count(); ++i) {
-        if (ui_.chklst1->item(i) == shown)
+    const QString shown = ui_.lbl_currency->text();
+    for (int i = 0; i < ui_.currency_ticks->count(); ++i) {
+        if (ui_.currency_ticks->item(i) == shown)
             return shown;
     }
     return {};
@@ -360,8 +360,8 @@ void TradingAutomation::resume_cycle_after_cancel()
     // rotation. With one currency or none: a sell-side read.
     if (!ui_.chbx_auto->checked())
         return;
-    if (ui_.LstCurr->items().size() > 1)
-        Btn_sw_currClick();
+    if (ui_.rotation_list->items().size() > 1)
+        change_currency_handled();
     else
         timers.timer_cell_price.enable();
 }

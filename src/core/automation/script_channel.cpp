@@ -32,10 +32,10 @@ quint64 TradingAutomation::ask_page(const QString& code)
     return script;
 }
 
-void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
+void TradingAutomation::take_script_answer(const PageAnswer& answer)
 {
     if (answer.script == 0) {
-        Chromium1ConsoleMessage(answer.text);
+        take_console_line(answer.text);
         return;
     }
     // The re-check before a confirming click answers no flag.
@@ -79,7 +79,7 @@ void TradingAutomation::Chromium1ScriptAnswer(const PageAnswer& answer)
         check_for_offers();
 }
 
-void TradingAutomation::Chromium1ConsoleMessage(const QString& message)
+void TradingAutomation::take_console_line(const QString& message)
 {
     route_answer(&message, std::nullopt);
 }
@@ -126,12 +126,12 @@ void TradingAutomation::route_answer(const QString* message, std::optional<Flag>
     }
 }
 
-void TradingAutomation::Chromium1TextResultAvailable(const QString& aText)
+void TradingAutomation::discard_text_result(const QString& aText)
 {
     Q_UNUSED(aText);
 }
 
-void TradingAutomation::btn2Click()
+void TradingAutomation::save_page_html()
 {
     run_reading_script(page_scripts::page_html_script(), Flag::wait_html);
     wait_html = true;
@@ -150,7 +150,7 @@ void TradingAutomation::save_captured_html(const QString& path)
         dialogs_.message_box(QStringLiteral("Unable to write to %1").arg(path));
 }
 
-void TradingAutomation::BitBtn1Click()
+void TradingAutomation::run_debug_script()
 {
     // Sent as typed: its top-level let and const stay for later scripts, and its errors reach
     // the console, where they are answers like any line it writes.

@@ -32,16 +32,16 @@ TradingAutomation::~TradingAutomation() = default;
 
 void TradingAutomation::wire_timers()
 {
-    timers.Timer_start.set_on_timer([this] { Timer_startTimer(); });
-    timers.timer_cell_price.set_on_timer([this] { timer_cell_priceTimer(); });
-    timers.Timer_ff1.set_on_timer([this] { Timer_ff1Timer(); });
-    timers.Timer_buy_price.set_on_timer([this] { Timer_buy_priceTimer(); });
-    timers.Timer_ff2.set_on_timer([this] { Timer_ff2Timer(); });
-    timers.Timer_switcher.set_on_timer([this] { Timer_switcherTimer(); });
-    timers.Timer_buy.set_on_timer([this] { Timer_buyTimer(); });
-    timers.Timer_click_all.set_on_timer([this] { Timer_click_allTimer(); });
-    timers.Timer_buy_eth.set_on_timer([this] { Timer_buy_ethTimer(); });
-    timers.Timer_curr_switcher.set_on_timer([this] { Timer_curr_switcherTimer(); });
+    timers.Timer_start.set_on_timer([this] { site_opening_waited(); });
+    timers.timer_cell_price.set_on_timer([this] { sell_order_count_due(); });
+    timers.Timer_ff1.set_on_timer([this] { sell_price_due(); });
+    timers.Timer_buy_price.set_on_timer([this] { buy_order_count_due(); });
+    timers.Timer_ff2.set_on_timer([this] { buy_price_due(); });
+    timers.Timer_switcher.set_on_timer([this] { view_switch_due(); });
+    timers.Timer_buy.set_on_timer([this] { purchase_due(); });
+    timers.Timer_click_all.set_on_timer([this] { all_amount_click_due(); });
+    timers.Timer_buy_eth.set_on_timer([this] { confirming_click_due(); });
+    timers.Timer_curr_switcher.set_on_timer([this] { currency_change_due(); });
 }
 
 OfferViews::Actions TradingAutomation::view_actions()
@@ -50,7 +50,7 @@ OfferViews::Actions TradingAutomation::view_actions()
     actions.click_switch = [this] {
         // The switch this step needs now replaces a pending one, which would turn the page back.
         timers.Timer_switcher.disable();
-        btn_switcherClick();
+        switch_view();
     };
     actions.ask_marks = [this] { return ask_page(page_scripts::view_marks_script()); };
     actions.switch_delay_ms = [this] { return timers.Timer_switcher.interval(); };

@@ -64,7 +64,7 @@ public:
     bool wait_html = false;
     // Result of the last fake control.
     bool fake_found = false;
-    // Position in LstCurr of the currency the next change selects.
+    // Position in rotation_list of the currency the next change selects.
     int curr_index = 0;
     // The ten trading timers, their handlers wired to this object. The settings set their
     // intervals.
@@ -88,44 +88,44 @@ public:
     std::function<void(const QString& code)> on_script_sent;
     // One answer of the page, on the window thread, one at a time in arrival order, routed by the
     // expectation flags: a reading script's answer (its text, or no reading) to the flag its step
-    // set only, a line of the debugging script as Chromium1ConsoleMessage.
-    void Chromium1ScriptAnswer(const PageAnswer& answer);
+    // set only, a line of the debugging script as take_console_line.
+    void take_script_answer(const PageAnswer& answer);
     // A console line of the debugging script: it serves every flag that waits.
-    void Chromium1ConsoleMessage(const QString& message);
+    void take_console_line(const QString& message);
     // Page source or text delivered for the context menu's commands: discarded.
-    void Chromium1TextResultAvailable(const QString& aText);
+    void discard_text_result(const QString& aText);
     // Page HTML capture into a file chosen by the user.
-    void btn2Click();
+    void save_page_html();
     // Debugging script: the text of e_script, unchanged.
-    void BitBtn1Click();
+    void run_debug_script();
 
     // --- Price check and purchase decision ---------------------------------------------------
 
-    void btn_buy_priceClick();   // order count, then Timer_ff2 reads the buy-side price
-    void btn_cell_priceClick();  // order count, then Timer_ff1 reads the sell-side price
+    void read_buy_order_count();  // order count, then Timer_ff2 reads the buy-side price
+    void read_sell_order_count();  // order count, then Timer_ff1 reads the sell-side price
 
     // --- Trading cycle -----------------------------------------------------------------------
 
-    void btn_startClick();
-    void btn_searchClick();
-    void btn_cell_price2Click();
-    void btn_buy_price2Click();
-    void btn_switcherClick();
-    void btn_click_buyClick();
-    void btn_click_allClick();
-    void btn_buy_ethClick();
+    void open_site();
+    void start_cycle();
+    void read_sell_price();
+    void read_buy_price();
+    void switch_view();
+    void buy_offer();
+    void click_all_amount();
+    void finish_purchase();
     // Stop: the cycle's timers stop (stop_cycle) and the protocol says so.
-    void SpeedButton1Click();
+    void stop_cycle_at_users_request();
 
-    void Timer_startTimer();
-    void timer_cell_priceTimer();
-    void Timer_ff1Timer();
-    void Timer_buy_priceTimer();
-    void Timer_ff2Timer();
-    void Timer_switcherTimer();
-    void Timer_buyTimer();
-    void Timer_click_allTimer();
-    void Timer_buy_ethTimer();
+    void site_opening_waited();
+    void sell_order_count_due();
+    void sell_price_due();
+    void buy_order_count_due();
+    void buy_price_due();
+    void view_switch_due();
+    void purchase_due();
+    void all_amount_click_due();
+    void confirming_click_due();
 
     // A change of page: a load, reload or navigation of the main frame to `address` has started,
     // or has ended. The view is the address's until the page says which it shows (OfferViews). The
@@ -135,11 +135,11 @@ public:
 
     // --- Currency rotation -------------------------------------------------------------------
 
-    // Rebuilds LstCurr from the ticked entries of chklst1; curr_index is left alone.
-    void ToCurrList();
-    void chklst1ClickCheck();
-    void Btn_sw_currClick();
-    void Timer_curr_switcherTimer();
+    // Rebuilds rotation_list from the ticked entries of currency_ticks; curr_index is left alone.
+    void rebuild_rotation_list();
+    void currency_ticks_changed();
+    void change_currency_handled();
+    void currency_change_due();
 
     // --- A page lost under the robot (page_loss.cpp) ---------------------------------------------
 
@@ -172,7 +172,7 @@ public:
     // The limits as the controls show them now; they are read afresh at every check.
     PurchaseLimits limits() const;
     const PurchaseCounter& purchases() const { return purchases_; }
-    // The currency the last currency change chose (Label4); empty before the first change.
+    // The currency the last currency change chose (lbl_currency); empty before the first change.
     QString current_currency() const;
     TradeJournal& journal() { return journal_; }
     PriceHistory& price_history() { return price_history_; }
@@ -223,7 +223,7 @@ private:
     void buy_price_check_without_reading();
     void start_purchase(const QString& sell_digits, const QString& buy_digits, const QString& threshold_digits);
     void play_sound();
-    // One currency change; raises HandlerError when curr_index is outside LstCurr.
+    // One currency change; raises HandlerError when curr_index is outside rotation_list.
     void change_currency();
     // With the rotation running: when its interval is shorter than one check
     // (rotation_floor_ms), a protocol line says so and by how much to raise it, once for the

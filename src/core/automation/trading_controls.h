@@ -13,12 +13,12 @@ struct TradingControls {
     // Work tab tool bar.
     TextControl* e_cell_price = nullptr;   // last sell-side price, as the page gave it
     TextControl* e_buy_price = nullptr;    // last buy-side price
-    TextControl* e_porog = nullptr;        // purchase threshold
+    TextControl* e_threshold = nullptr;    // purchase threshold
     TextControl* e_message = nullptr;      // latest protocol line
     CheckControl* chbx_auto = nullptr;     // "автомат"
     CheckControl* chbx_autobuy = nullptr;  // "автопокупка"
-    EnabledControl* GroupBox2 = nullptr;   // the group of step buttons
-    TextControl* Label4 = nullptr;         // current currency, "___" at start
+    EnabledControl* grp_trading = nullptr;  // the group of step buttons
+    TextControl* lbl_currency = nullptr;   // current currency, "___" at start
 
     // Options tab.
     SpinControl* se_start = nullptr;
@@ -29,11 +29,11 @@ struct TradingControls {
     SpinControl* se_buy_all = nullptr;
     SpinControl* se_buy_eth = nullptr;
     SpinControl* se_curr_switcher = nullptr;
-    SpinControl* se_fake1 = nullptr;       // fake band, lower bound
-    SpinControl* se_fake2 = nullptr;       // fake band, upper bound
+    SpinControl* se_fake_low = nullptr;    // fake band, lower bound
+    SpinControl* se_fake_high = nullptr;   // fake band, upper bound
     CheckControl* chbx_sound = nullptr;    // "сигнал"
-    CheckListControl* chklst1 = nullptr;   // currencies ETH, BNB, BUSD, BTC, USDT
-    ListControl* LstCurr = nullptr;        // rotation list
+    CheckListControl* currency_ticks = nullptr;  // currencies ETH, BNB, BUSD, BTC, USDT
+    ListControl* rotation_list = nullptr;  // rotation list
     CheckControl* chbx_prot = nullptr;     // "Вести протокол"
     LogControl* mmo_log = nullptr;         // protocol memo
     TextControl* Memo_html = nullptr;      // captured page HTML

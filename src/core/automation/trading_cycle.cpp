@@ -8,7 +8,7 @@
 
 namespace rx42 {
 
-void TradingAutomation::btn_startClick()
+void TradingAutomation::open_site()
 {
     if (press_GoBtn_)
         press_GoBtn_();
@@ -17,26 +17,26 @@ void TradingAutomation::btn_startClick()
     writelog(QStringLiteral("Загружаем сайт"));
 }
 
-void TradingAutomation::Timer_startTimer()
+void TradingAutomation::site_opening_waited()
 {
     timers.Timer_start.disable();
-    ui_.GroupBox2->set_enabled(true);
+    ui_.grp_trading->set_enabled(true);
 }
 
-void TradingAutomation::btn_searchClick()
+void TradingAutomation::start_cycle()
 {
     wait_orders = false;
     curr_index = 0;
     writelog(QStringLiteral("Запускаем цикл проверки цен"));
     timers.Timer_buy_price.enable();
     // With currencies the change stops the buy-side timer again and starts on the sell side.
-    if (ui_.chbx_auto->checked() && !ui_.LstCurr->items().isEmpty())
-        Btn_sw_currClick();
+    if (ui_.chbx_auto->checked() && !ui_.rotation_list->items().isEmpty())
+        change_currency_handled();
 }
 
-void TradingAutomation::btn_cell_price2Click()
+void TradingAutomation::read_sell_price()
 {
-    if (!on_view(OfferViews::View::sell, OfferViews::Step::price, &TradingAutomation::btn_cell_price2Click))
+    if (!on_view(OfferViews::View::sell, OfferViews::Step::price, &TradingAutomation::read_sell_price))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_cell_price);
     wait_cell_price = true;
@@ -46,9 +46,9 @@ void TradingAutomation::btn_cell_price2Click()
     }
 }
 
-void TradingAutomation::btn_buy_price2Click()
+void TradingAutomation::read_buy_price()
 {
-    if (!on_view(OfferViews::View::buy, OfferViews::Step::price, &TradingAutomation::btn_buy_price2Click))
+    if (!on_view(OfferViews::View::buy, OfferViews::Step::price, &TradingAutomation::read_buy_price))
         return;
     run_reading_script(page_scripts::price_script(), Flag::wait_buy_price);
     wait_buy_price = true;
@@ -58,13 +58,13 @@ void TradingAutomation::btn_buy_price2Click()
     }
 }
 
-void TradingAutomation::btn_switcherClick()
+void TradingAutomation::switch_view()
 {
     run_page_script(page_scripts::view_switch_script());
     views_.switched();
 }
 
-void TradingAutomation::btn_click_buyClick()
+void TradingAutomation::buy_offer()
 {
     // The purchase clicks go to the buy view only: the page is asked once more what it shows, and
     // the offer's button is clicked when its text (where it has one) says buy.
@@ -123,7 +123,7 @@ bool TradingAutomation::purchase_click_on_buy_view()
     return false;
 }
 
-void TradingAutomation::btn_click_allClick()
+void TradingAutomation::click_all_amount()
 {
     if (!purchase_click_on_buy_view())
         return;
@@ -150,7 +150,7 @@ void TradingAutomation::btn_click_allClick()
     }
 }
 
-void TradingAutomation::btn_buy_ethClick()
+void TradingAutomation::finish_purchase()
 {
     if (!purchase_click_on_buy_view())
         return;
@@ -200,7 +200,7 @@ void TradingAutomation::confirm_purchase()
     guarded_confirmation([this] { run_page_script(page_scripts::confirm_purchase_click_script()); });
 }
 
-void TradingAutomation::SpeedButton1Click()
+void TradingAutomation::stop_cycle_at_users_request()
 {
     stop_cycle();
     writelog(QStringLiteral("Цикл остановлен: кнопка \"Остановить цикл\""));
@@ -240,58 +240,58 @@ bool TradingAutomation::cycle_running() const
     return views_.step_waiting() || pending_purchase_.has_value() || recheck_script_ != 0 || buy_click_check_ != 0;
 }
 
-void TradingAutomation::timer_cell_priceTimer()
+void TradingAutomation::sell_order_count_due()
 {
     timers.timer_cell_price.disable();
-    btn_cell_priceClick();
+    read_sell_order_count();
 }
 
-void TradingAutomation::Timer_ff1Timer()
+void TradingAutomation::sell_price_due()
 {
     timers.Timer_ff1.disable();
-    btn_cell_price2Click();
+    read_sell_price();
 }
 
-void TradingAutomation::Timer_buy_priceTimer()
+void TradingAutomation::buy_order_count_due()
 {
     timers.Timer_buy_price.disable();
-    btn_buy_priceClick();
+    read_buy_order_count();
 }
 
-void TradingAutomation::Timer_ff2Timer()
+void TradingAutomation::buy_price_due()
 {
     timers.Timer_ff2.disable();
-    btn_buy_price2Click();
+    read_buy_price();
 }
 
-void TradingAutomation::Timer_switcherTimer()
+void TradingAutomation::view_switch_due()
 {
     timers.Timer_switcher.disable();
     // A page without offers is not clicked at.
     if (offers_gone_)
         return;
-    btn_switcherClick();
+    switch_view();
 }
 
-void TradingAutomation::Timer_buyTimer()
+void TradingAutomation::purchase_due()
 {
     // A purchase ends the currency rotation.
     timers.Timer_curr_switcher.disable();
     rotation_held_ = false;
     timers.Timer_buy.disable();
-    btn_click_buyClick();
+    buy_offer();
 }
 
-void TradingAutomation::Timer_click_allTimer()
+void TradingAutomation::all_amount_click_due()
 {
     timers.Timer_click_all.disable();
-    btn_click_allClick();
+    click_all_amount();
 }
 
-void TradingAutomation::Timer_buy_ethTimer()
+void TradingAutomation::confirming_click_due()
 {
     timers.Timer_buy_eth.disable();
-    btn_buy_ethClick();
+    finish_purchase();
 }
 
 }  // namespace rx42

@@ -61,7 +61,7 @@ struct PriceCheckRow {
     QString buy_text;
     QString sell_orders;  // order count text read before each side's price; empty when none was
     QString buy_orders;
-    QString threshold;    // e_porog as typed (trimmed)
+    QString threshold;    // e_threshold as typed (trimmed)
     int fake_low = 0;     // the fake band at the time
     int fake_high = 0;
     QString spread;       // sell − buy as a plain decimal, empty when not computable

@@ -60,7 +60,7 @@ PurchaseLimits limits_of_settings(const QString& path, const QStringList& curren
     const QString section = QStringLiteral("limits");
     for (auto [key, target] : {std::pair{QStringLiteral("max_session"), &limits.max_per_session},
                                std::pair{QStringLiteral("max_hour"), &limits.max_per_hour}}) {
-        const QString value = settings.readstrini(section, key, QString()).trimmed();
+        const QString value = settings.read_setting(section, key, QString()).trimmed();
         if (value.isEmpty())
             continue;
         const std::optional<int> n = parse_int(value);
@@ -70,7 +70,7 @@ PurchaseLimits limits_of_settings(const QString& path, const QStringList& curren
             print(err, QStringLiteral("rx42: %1: [limits] %2=%3 is not a count; no such limit").arg(path, key, value));
     }
     for (const QString& code : currencies) {
-        const QString value = settings.readstrini(section, QStringLiteral("max_price_") + code, QString()).trimmed();
+        const QString value = settings.read_setting(section, QStringLiteral("max_price_") + code, QString()).trimmed();
         if (!value.isEmpty())
             limits.max_price.insert(code, value);
     }

@@ -142,7 +142,7 @@ NotifySettings read_notify_section(const SettingsFile& settings)
 {
     NotifySettings notify;
     QStringList unreadable;
-    const auto read = [&settings](const QString& key) { return settings.readstrini(kSection, key, kAbsent); };
+    const auto read = [&settings](const QString& key) { return settings.read_setting(kSection, key, kAbsent); };
     const auto present = [](const QString& value) { return !value.isEmpty() && value != kAbsent; };
     const auto text = [&](const QString& key, QString& into) {
         const QString value = read(key);
@@ -206,7 +206,7 @@ NotifySettings read_notify_section(const SettingsFile& settings)
 
 void write_notify_section(const SettingsFile& settings, const NotifySettings& notify)
 {
-    const auto write = [&](const QString& key, const QString& value) { settings.writestrini(kSection, value, key); };
+    const auto write = [&](const QString& key, const QString& value) { settings.write_setting(kSection, value, key); };
     write(QStringLiteral("webhook_url"), notify.webhook_url);
     write(QStringLiteral("telegram_api"), notify.telegram_api);
     write(QStringLiteral("telegram_chat"), notify.telegram_chat);

@@ -47,7 +47,7 @@ std::optional<QString> RemoteControl::handle(const RemoteUpdate& update)
     }
     if (command == QLatin1String("/stop")) {
         robot_.writelog(QStringLiteral("Стоп по команде из Telegram"));
-        run_handler([this]() { robot_.SpeedButton1Click(); });
+        run_handler([this]() { robot_.stop_cycle_at_users_request(); });
         return QStringLiteral("Остановлено (кнопка стоп)");
     }
     if (command == QLatin1String("/paid"))

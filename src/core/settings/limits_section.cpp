@@ -32,9 +32,9 @@ bool has_limit_controls(const TradingControls& c)
 QStringList price_currencies(const TradingControls& c)
 {
     QStringList codes;
-    for (int i = 0; i < c.chklst1->count(); ++i) {
-        if (c.e_max_price.contains(c.chklst1->item(i)))
-            codes << c.chklst1->item(i);
+    for (int i = 0; i < c.currency_ticks->count(); ++i) {
+        if (c.e_max_price.contains(c.currency_ticks->item(i)))
+            codes << c.currency_ticks->item(i);
     }
     return codes;
 }
@@ -46,7 +46,7 @@ void read_limits_section(const SettingsFile& settings, TradingControls& controls
     if (!has_limit_controls(controls))
         return;
     QStringList unreadable;
-    const auto read = [&settings](const QString& key) { return settings.readstrini(kSection, key, kAbsent); };
+    const auto read = [&settings](const QString& key) { return settings.read_setting(kSection, key, kAbsent); };
     const auto present = [](const QString& value) { return !value.isEmpty() && value != kAbsent; };
 
     for (const auto& [key, spin] : {std::pair{kMaxSession, controls.se_max_session}, std::pair{kMaxHour, controls.se_max_hour}}) {
@@ -125,22 +125,22 @@ void write_limits_section(const SettingsFile& settings, const TradingControls& c
     if (!needed && QFileInfo(settings.path()).isFile()) {
         // Written before: then "no limit" has to replace what it holds.
         for (const QString& key : QStringList{kMaxSession, kMaxHour, kDryRun, kRecheckPrice, kWatchdog})
-            needed = needed || settings.readstrini(kSection, key, kAbsent) != kAbsent;
+            needed = needed || settings.read_setting(kSection, key, kAbsent) != kAbsent;
         for (const QString& currency : currencies)
-            needed = needed || settings.readstrini(kSection, price_key(currency), kAbsent) != kAbsent;
+            needed = needed || settings.read_setting(kSection, price_key(currency), kAbsent) != kAbsent;
     }
     if (!needed)
         return;
 
-    settings.writestrini(kSection, controls.se_max_session->text(), kMaxSession);
-    settings.writestrini(kSection, controls.se_max_hour->text(), kMaxHour);
+    settings.write_setting(kSection, controls.se_max_session->text(), kMaxSession);
+    settings.write_setting(kSection, controls.se_max_hour->text(), kMaxHour);
     for (const QString& currency : currencies)
-        settings.writestrini(kSection, controls.e_max_price.value(currency)->text().trimmed(), price_key(currency));
-    settings.writestrini(kSection, controls.chbx_dry_run->checked() ? QStringLiteral("1") : QStringLiteral("0"), kDryRun);
+        settings.write_setting(kSection, controls.e_max_price.value(currency)->text().trimmed(), price_key(currency));
+    settings.write_setting(kSection, controls.chbx_dry_run->checked() ? QStringLiteral("1") : QStringLiteral("0"), kDryRun);
     if (controls.chbx_recheck_price)
-        settings.writestrini(kSection, rechecks ? QStringLiteral("1") : QStringLiteral("0"), kRecheckPrice);
+        settings.write_setting(kSection, rechecks ? QStringLiteral("1") : QStringLiteral("0"), kRecheckPrice);
     if (controls.se_watchdog)
-        settings.writestrini(kSection, QString::number(controls.se_watchdog->value()), kWatchdog);
+        settings.write_setting(kSection, QString::number(controls.se_watchdog->value()), kWatchdog);
 }
 
 }  // namespace rx42

@@ -66,7 +66,7 @@ QString flag_text(bool on)
 // the spin edit's value, which the spin edit brings into its range. Returns whether it was set.
 bool load_spin(const SettingsFile& settings, const QString& key, SpinControl& spin)
 {
-    const QString text = settings.readstrini(section_control, key, no_default);
+    const QString text = settings.read_setting(section_control, key, no_default);
     if (text.isEmpty())
         return false;
     spin.set_value(str_to_int(text));
@@ -86,12 +86,12 @@ QMap<QString, QString> saved_values(const TradingControls& controls)
     QMap<QString, QString> values;
     for (const TimerSpin* entry : save_order)
         values.insert(QLatin1String(entry->key), (controls.*(entry->spin))->text());
-    values.insert(QStringLiteral("e_porog"), controls.e_porog->text());
+    values.insert(QStringLiteral("e_porog"), controls.e_threshold->text());
     values.insert(QStringLiteral("sound"), flag_text(controls.chbx_sound->checked()));
     values.insert(QStringLiteral("prot"), flag_text(controls.chbx_prot->checked()));
-    values.insert(QStringLiteral("curr_list"), curr_list_text(*controls.chklst1));
-    values.insert(QStringLiteral("se_fake1"), controls.se_fake1->text());
-    values.insert(QStringLiteral("se_fake2"), controls.se_fake2->text());
+    values.insert(QStringLiteral("curr_list"), curr_list_text(*controls.currency_ticks));
+    values.insert(QStringLiteral("se_fake1"), controls.se_fake_low->text());
+    values.insert(QStringLiteral("se_fake2"), controls.se_fake_high->text());
     return values;
 }
 
@@ -106,30 +106,30 @@ SettingsFile::SettingsFile(QString path)
 {
 }
 
-QString SettingsFile::readstrini(const QString& section, const QString& key, const QString& default_value) const
+QString SettingsFile::read_setting(const QString& section, const QString& key, const QString& default_value) const
 {
     if (!QFileInfo(path_).isFile())
         return {};
     return IniFile(path_).read_string(section, key, default_value);
 }
 
-void SettingsFile::writestrini(const QString& section, const QString& value, const QString& key) const
+void SettingsFile::write_setting(const QString& section, const QString& value, const QString& key) const
 {
     IniFile(path_).write_string(section, key, value);
 }
 
 void read_window_geometry(const SettingsFile& settings, WindowGeometry& window)
 {
-    QString text = settings.readstrini(section_window, QStringLiteral("left"), no_default);
+    QString text = settings.read_setting(section_window, QStringLiteral("left"), no_default);
     if (!text.isEmpty())
         window.set_left(str_to_int(text));
-    text = settings.readstrini(section_window, QStringLiteral("top"), no_default);
+    text = settings.read_setting(section_window, QStringLiteral("top"), no_default);
     if (!text.isEmpty())
         window.set_top(str_to_int(text));
-    text = settings.readstrini(section_window, QStringLiteral("height"), no_default);
+    text = settings.read_setting(section_window, QStringLiteral("height"), no_default);
     if (!text.isEmpty())
         window.set_height(str_to_int(text));
-    text = settings.readstrini(section_window, QStringLiteral("width"), no_default);
+    text = settings.read_setting(section_window, QStringLiteral("width"), no_default);
     if (!text.isEmpty())
         window.set_width(str_to_int(text));
 }
@@ -158,9 +158,9 @@ void tick_curr_list(const QString& value, CheckListControl& currencies)
 }
 
 void my_initial(const SettingsFile& settings, TradingControls& controls, TradingTimers& timers,
-                const std::function<void()>& ToCurrList, const std::function<void(const QString&)>& protocol_line)
+                const std::function<void()>& rebuild_rotation_list, const std::function<void(const QString&)>& protocol_line)
 {
-    controls.chbx_prot->set_checked(settings.readstrini(section_protocol, QStringLiteral("prot"),
+    controls.chbx_prot->set_checked(settings.read_setting(section_protocol, QStringLiteral("prot"),
                                                         QStringLiteral("0"))
                                     == QLatin1String("1"));
 
@@ -174,63 +174,63 @@ void my_initial(const SettingsFile& settings, TradingControls& controls, Trading
             (timers.*(entry->timer)).set_interval(spin.value());
     }
 
-    const QString porog = trim_blanks(settings.readstrini(section_control, QStringLiteral("e_porog"), no_default));
+    const QString porog = trim_blanks(settings.read_setting(section_control, QStringLiteral("e_porog"), no_default));
     if (threshold_below_zero(porog)) {
         // It would buy at a loss: the box keeps what it holds.
-        const QString kept = trim_blanks(controls.e_porog->text());
+        const QString kept = trim_blanks(controls.e_threshold->text());
         if (protocol_line)
             protocol_line(QStringLiteral("Порог покупки из файла настроек не принят - ниже нуля: e_porog=%1; %2")
                               .arg(porog, kept.isEmpty() ? QStringLiteral("порог не задан, покупок нет")
                                                          : QStringLiteral("оставлен порог ") + kept));
     } else if (!porog.isEmpty()) {
-        controls.e_porog->set_text(porog);
+        controls.e_threshold->set_text(porog);
     }
 
-    if (trim_blanks(settings.readstrini(section_control, QStringLiteral("sound"), QStringLiteral(" 0")))
+    if (trim_blanks(settings.read_setting(section_control, QStringLiteral("sound"), QStringLiteral(" 0")))
         == QLatin1String("1"))
         controls.chbx_sound->set_checked(true);
 
-    const QString currencies = settings.readstrini(section_control, QStringLiteral("curr_list"), no_default);
+    const QString currencies = settings.read_setting(section_control, QStringLiteral("curr_list"), no_default);
     if (!currencies.isEmpty())
-        tick_curr_list(trim_blanks(currencies), *controls.chklst1);
+        tick_curr_list(trim_blanks(currencies), *controls.currency_ticks);
 
-    load_spin(settings, QStringLiteral("se_fake1"), *controls.se_fake1);
-    load_spin(settings, QStringLiteral("se_fake2"), *controls.se_fake2);
+    load_spin(settings, QStringLiteral("se_fake1"), *controls.se_fake_low);
+    load_spin(settings, QStringLiteral("se_fake2"), *controls.se_fake_high);
 
-    ToCurrList();
+    rebuild_rotation_list();
 }
 
 void save_settings(const SettingsFile& settings, const WindowGeometry& window, TradingControls& controls,
-                   TradingTimers& timers, const std::function<void()>& ToCurrList, Dialogs& dialogs)
+                   TradingTimers& timers, const std::function<void()>& rebuild_rotation_list, Dialogs& dialogs)
 {
     // A threshold below zero (typed, its box not yet left) is not written: the file stays as it was.
-    if (threshold_below_zero(controls.e_porog->text()))
+    if (threshold_below_zero(controls.e_threshold->text()))
         throw HandlerError(QStringLiteral("Порог покупки не может быть ниже нуля: %1 - покупка была бы в убыток. "
                                           "Настройки не записаны.")
-                               .arg(trim_blanks(controls.e_porog->text())));
-    settings.writestrini(section_window, QString::number(window.top()), QStringLiteral("top"));
-    settings.writestrini(section_window, QString::number(window.left()), QStringLiteral("left"));
-    settings.writestrini(section_window, QString::number(window.height()), QStringLiteral("Height"));
-    settings.writestrini(section_window, QString::number(window.width()), QStringLiteral("Width"));
+                               .arg(trim_blanks(controls.e_threshold->text())));
+    settings.write_setting(section_window, QString::number(window.top()), QStringLiteral("top"));
+    settings.write_setting(section_window, QString::number(window.left()), QStringLiteral("left"));
+    settings.write_setting(section_window, QString::number(window.height()), QStringLiteral("Height"));
+    settings.write_setting(section_window, QString::number(window.width()), QStringLiteral("Width"));
 
     // The text as shown, even when it is not a number; the timer takes the spin edit's value,
     // unchecked against the range.
     for (const TimerSpin* entry : save_order) {
         const SpinControl& spin = *(controls.*(entry->spin));
-        settings.writestrini(section_control, spin.text(), QLatin1String(entry->key));
+        settings.write_setting(section_control, spin.text(), QLatin1String(entry->key));
         (timers.*(entry->timer)).set_interval(spin.value());
     }
 
-    settings.writestrini(section_control, controls.e_porog->text(), QStringLiteral("e_porog"));
-    settings.writestrini(section_control, flag_text(controls.chbx_sound->checked()), QStringLiteral("sound"));
-    settings.writestrini(section_protocol, flag_text(controls.chbx_prot->checked()), QStringLiteral("prot"));
-    settings.writestrini(section_control, curr_list_text(*controls.chklst1), QStringLiteral("curr_list"));
-    settings.writestrini(section_control, controls.se_fake1->text(), QStringLiteral("se_fake1"));
-    settings.writestrini(section_control, controls.se_fake2->text(), QStringLiteral("se_fake2"));
+    settings.write_setting(section_control, controls.e_threshold->text(), QStringLiteral("e_porog"));
+    settings.write_setting(section_control, flag_text(controls.chbx_sound->checked()), QStringLiteral("sound"));
+    settings.write_setting(section_protocol, flag_text(controls.chbx_prot->checked()), QStringLiteral("prot"));
+    settings.write_setting(section_control, curr_list_text(*controls.currency_ticks), QStringLiteral("curr_list"));
+    settings.write_setting(section_control, controls.se_fake_low->text(), QStringLiteral("se_fake1"));
+    settings.write_setting(section_control, controls.se_fake_high->text(), QStringLiteral("se_fake2"));
     // The safety limits, in a section of their own.
     write_limits_section(settings, controls);
 
-    ToCurrList();
+    rebuild_rotation_list();
     dialogs.message_box(QStringLiteral("Записано!"));
 }
 

@@ -25,11 +25,11 @@ public:
 
     // The key's value without its surrounding blanks, or, when the key is absent, `default_value`
     // without its trailing blanks. An empty text when the file does not exist.
-    QString readstrini(const QString& section, const QString& key, const QString& default_value) const;
+    QString read_setting(const QString& section, const QString& key, const QString& default_value) const;
 
     // Writes one value (note: value before key). Throws HandlerError("Unable to write to <path>")
     // when the write fails; the file is then left as it was.
-    void writestrini(const QString& section, const QString& value, const QString& key) const;
+    void write_setting(const QString& section, const QString& value, const QString& key) const;
 
 private:
     QString path_;
@@ -41,21 +41,21 @@ private:
 void read_window_geometry(const SettingsFile& settings, WindowGeometry& window);
 
 // Loads every other setting into the controls and the spin edits' values into their timers, then
-// calls ToCurrList. Each timer first takes the value its spin edit shows, so that a key the file
+// calls rebuild_rotation_list. Each timer first takes the value its spin edit shows, so that a key the file
 // does not hold (no file at all, a key after one that does not convert) leaves the timer at the
 // interval the window shows. Throws HandlerError at the first value that does not convert or names no
-// currency; the keys after it are not read and ToCurrList is not called. A threshold (e_porog)
+// currency; the keys after it are not read and rebuild_rotation_list is not called. A threshold (key "e_porog")
 // below zero would buy at a loss: it is not taken, the box keeps its text, and `protocol_line`
 // (when given) gets the line that says so.
 void my_initial(const SettingsFile& settings, TradingControls& controls, TradingTimers& timers,
-                const std::function<void()>& ToCurrList,
+                const std::function<void()>& rebuild_rotation_list,
                 const std::function<void(const QString&)>& protocol_line = {});
 
 // The save button: writes every setting, copies the spin edits' values into their timers, calls
-// ToCurrList and shows "Записано!". A failed write throws HandlerError and ends the save there.
+// rebuild_rotation_list and shows "Записано!". A failed write throws HandlerError and ends the save there.
 // A threshold below zero in its box throws HandlerError before anything is written.
 void save_settings(const SettingsFile& settings, const WindowGeometry& window, TradingControls& controls,
-                   TradingTimers& timers, const std::function<void()>& ToCurrList, Dialogs& dialogs);
+                   TradingTimers& timers, const std::function<void()>& rebuild_rotation_list, Dialogs& dialogs);
 
 // Every timer set by a spin edit takes the value its spin edit shows. The window's creation does
 // this first, so that no timer runs at an interval its field does not show, whatever the settings

@@ -2,9 +2,9 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // Adds the tab "История" to the window, reading the trade journal of this copy of the program.
-void bind_history_tab(TVelkoBrowserFrm& form);
+void bind_history_tab(MainWindow& form);
 
 }  // namespace rx42

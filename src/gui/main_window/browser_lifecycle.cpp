@@ -13,8 +13,8 @@ BrowserLifecycle::BrowserLifecycle(BrowserComponent& browser, BrowserPanel* pane
     : browser_(browser)
     , window_(window)
     , panel_(panel)
-    , CEFSentinel1_(scheduler)
-    , Timer1_(scheduler, QStringLiteral("Timer1"), 1000, false)
+    , close_sentinel_(scheduler)
+    , creation_retry_timer_(scheduler, QStringLiteral("Timer1"), 1000, false)
 {
 }
 
@@ -28,14 +28,14 @@ BrowserPanel* BrowserLifecycle::panel() const
 void BrowserLifecycle::create_browser()
 {
     if (!browser_.create_browser(panel_))
-        Timer1_.enable();
+        creation_retry_timer_.enable();
 }
 
 void BrowserLifecycle::retry_creation()
 {
-    Timer1_.disable();
+    creation_retry_timer_.disable();
     if (!browser_.create_browser(panel_) && !browser_.initialized())
-        Timer1_.enable();
+        creation_retry_timer_.enable();
 }
 
 // --- Closing protocol ---------------------------------------------------------------------------
@@ -48,7 +48,7 @@ bool BrowserLifecycle::close_query()
     closing_ = true;
     if (browser_.browser_id() == 0) {
         // No browser yet (still waiting for the runtime): nothing to wait for, close at once.
-        Timer1_.disable();
+        creation_retry_timer_.disable();
         can_close_ = true;
         return true;
     }
@@ -57,7 +57,7 @@ bool BrowserLifecycle::close_query()
     return CanClose;
 }
 
-void BrowserLifecycle::browser_closing(BrowserId browser, TCefCloseBrowserAction& aAction)
+void BrowserLifecycle::browser_closing(BrowserId browser, CloseBrowserAction& aAction)
 {
     if (browser != 0 && browser == browser_.browser_id()) {
         // Destroyed on the window thread once this answer has gone back.
@@ -75,7 +75,7 @@ void BrowserLifecycle::destroy_panel()
 void BrowserLifecycle::browser_gone()
 {
     if (browser_.browser_id() == 0)
-        CEFSentinel1_.Start();
+        close_sentinel_.Start();
 }
 
 void BrowserLifecycle::sentinel_closed()

@@ -14,9 +14,9 @@ class BrowserPanel;
 class Scheduler;
 
 // The life of the main window's browser: its creation in the browser panel, retried every
-// second by Timer1 while the runtime is not ready, and the closing protocol, which keeps the
+// second by creation_retry_timer while the runtime is not ready, and the closing protocol, which keeps the
 // window until the runtime has let go of the browser (its panel destroyed on the window thread)
-// and of its sub-processes (CEFSentinel1):
+// and of its sub-processes (close_sentinel):
 //
 //   close_query        first request: `closing`, the window hidden, the browser closed, forced
 //   browser_closing    our browser closes: destroy_panel queued on the window, the window kept
@@ -27,11 +27,11 @@ class Scheduler;
 // A close asked before the browser exists has nothing to wait for: it is granted at once and the
 // retry stops.
 //
-// The window owns it and calls it from its handlers of the same steps (FormShow, Timer1Timer,
-// FormCloseQuery, Chromium1Close, Chromium1BeforeClose, CEFSentinel1Close); destroy_panel runs as
+// The window owns it and calls it from its handlers of the same steps (start_browser, retry_browser_creation,
+// close_query, browser_close_requested, browser_before_close, sentinel_closed); destroy_panel runs as
 // a queued call on the window.
-// Timer1 and CEFSentinel1 come unbound: their owner binds them, the window to Timer1Timer and
-// CEFSentinel1Close, which call retry_creation and sentinel_closed.
+// creation_retry_timer and close_sentinel come unbound: their owner binds them, the window to retry_browser_creation and
+// sentinel_closed, which call retry_creation and sentinel_closed.
 class BrowserLifecycle final {
 public:
     // `window` is hidden at the first close request and gets the queued calls and the final
@@ -40,9 +40,9 @@ public:
 
     // --- Creation ---------------------------------------------------------------------------
 
-    // Creates the browser in the panel; when the runtime refuses, Timer1 retries.
+    // Creates the browser in the panel; when the runtime refuses, creation_retry_timer retries.
     void create_browser();
-    // Timer1: tries again, and goes on trying while it is refused and there is no browser.
+    // creation_retry_timer: tries again, and goes on trying while it is refused and there is no browser.
     void retry_creation();
 
     // --- Closing protocol -------------------------------------------------------------------------
@@ -52,7 +52,7 @@ public:
     bool close_query();
     // The component closes `browser`: ours waits for its panel to go (cbaDelay), any other keeps
     // `aAction`.
-    void browser_closing(BrowserId browser, TCefCloseBrowserAction& aAction);
+    void browser_closing(BrowserId browser, CloseBrowserAction& aAction);
     // Destroys the panel; every later use of it is skipped.
     void destroy_panel();
     // A browser has gone: once the component has none left, the sentinel starts.
@@ -68,8 +68,8 @@ public:
     bool closing() const { return closing_; }
     // The browser panel, null once destroyed.
     BrowserPanel* panel() const;
-    WindowTimer& Timer1() { return Timer1_; }
-    Sentinel& CEFSentinel1() { return CEFSentinel1_; }
+    WindowTimer& creation_retry_timer() { return creation_retry_timer_; }
+    Sentinel& close_sentinel() { return close_sentinel_; }
 
     // For tests of what the window shows while closing: sets `closing` without starting it.
     void set_closing_for_test(bool closing) { closing_ = closing; }
@@ -78,8 +78,8 @@ private:
     BrowserComponent& browser_;
     QWidget& window_;
     QPointer<BrowserPanel> panel_;
-    Sentinel CEFSentinel1_;
-    WindowTimer Timer1_;  // retries the browser's creation, 1000 ms
+    Sentinel close_sentinel_;
+    WindowTimer creation_retry_timer_;  // retries the browser's creation, 1000 ms
     bool can_close_ = false;
     bool closing_ = false;
 };

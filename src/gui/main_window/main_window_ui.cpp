@@ -114,25 +114,25 @@ void MainWindowUi::setup(QMainWindow* form)
     form->move(192, 123);
     form->resize(1061, 804);
 
-    PageControl1 = new QTabWidget(form);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    tabs = new QTabWidget(form);
+    tabs->setObjectName(QStringLiteral("PageControl1"));
     // The window may be made (or loaded from the settings) smaller than its contents; they are
     // clipped then, never forcing the window's size.
-    PageControl1->setMinimumSize(1, 1);
-    form->setCentralWidget(PageControl1);
+    tabs->setMinimumSize(1, 1);
+    form->setCentralWidget(tabs);
 
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    PageControl1->addTab(TabSheet1, QStringLiteral(" Работа"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Опции"));
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->addTab(TabSheet3, QStringLiteral("График"));
-    TabSheet4 = new QWidget;
-    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    PageControl1->addTab(TabSheet4, QStringLiteral("Что если"));
+    work_page = new QWidget;
+    work_page->setObjectName(QStringLiteral("TabSheet1"));
+    tabs->addTab(work_page, QStringLiteral(" Работа"));
+    options_page = new QWidget;
+    options_page->setObjectName(QStringLiteral("TabSheet2"));
+    tabs->addTab(options_page, QStringLiteral("Опции"));
+    chart_page = new QWidget;
+    chart_page->setObjectName(QStringLiteral("TabSheet3"));
+    tabs->addTab(chart_page, QStringLiteral("График"));
+    replay_page = new QWidget;
+    replay_page->setObjectName(QStringLiteral("TabSheet4"));
+    tabs->addTab(replay_page, QStringLiteral("Что если"));
 
     setup_work_tab();
     setup_options_tab();
@@ -140,17 +140,17 @@ void MainWindowUi::setup(QMainWindow* form)
     setup_replay_tab();
     setup_tools_menu(form);
 
-    PageControl1->setCurrentWidget(TabSheet1);
+    tabs->setCurrentWidget(work_page);
 
-    // The browser panel's designed place, until FormResize takes over.
-    const int top = pnl1->height();
-    CEFWindowParent1->setGeometry(10, top, form->width() - 40, form->height() - top - 100);
+    // The browser panel's designed place, until place_browser_panel takes over.
+    const int top = pnl_tool_bar->height();
+    browser_panel->setGeometry(10, top, form->width() - 40, form->height() - top - 100);
 }
 
 void MainWindowUi::setup_tools_menu(QWidget* form)
 {
-    PopupMenu1 = new QMenu(form);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    tools_menu = new QMenu(form);
+    tools_menu->setObjectName(QStringLiteral("PopupMenu1"));
 
     auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* action = menu->addAction(caption);
@@ -158,27 +158,27 @@ void MainWindowUi::setup_tools_menu(QWidget* form)
         return action;
     };
 
-    DevTools1 = item(PopupMenu1, "DevTools1", QStringLiteral("DevTools"));
-    PopupMenu1->addSeparator();
-    Openfile1 = item(PopupMenu1, "Openfile1", QStringLiteral("Open file with a FILE URL..."));
-    OpenfilewithaDAT1 = item(PopupMenu1, "OpenfilewithaDAT1", QStringLiteral("Open file with a DATA URL..."));
-    PopupMenu1->addSeparator();
-    Print1 = item(PopupMenu1, "Print1", QStringLiteral("Print"));
-    PrintinPDF1 = item(PopupMenu1, "PrintinPDF1", QStringLiteral("Print to PDF"));
-    PopupMenu1->addSeparator();
-    Zoom1 = PopupMenu1->addMenu(QStringLiteral("Zoom"));
-    Zoom1->setObjectName(QStringLiteral("Zoom1"));
-    Inczoom1 = item(Zoom1, "Inczoom1", QStringLiteral("Inc zoom"));
-    Deczoom1 = item(Zoom1, "Deczoom1", QStringLiteral("Dec zoom"));
-    Resetzoom1 = item(Zoom1, "Resetzoom1", QStringLiteral("Reset zoom"));
-    PopupMenu1->addSeparator();
-    Preferences1 = item(PopupMenu1, "Preferences1", QStringLiteral("Preferences..."));
-    Resolvehost1 = item(PopupMenu1, "Resolvehost1", QStringLiteral("Resolve host..."));
-    Downloadimage1 = item(PopupMenu1, "Downloadimage1", QStringLiteral("Download image..."));
-    Simulatekeyboardpresses1 = item(PopupMenu1, "Simulatekeyboardpresses1", QStringLiteral("Simulate keyboard presses"));
-    Flushcookies1 = item(PopupMenu1, "Flushcookies1", QStringLiteral("Flush cookies"));
-    PopupMenu1->addSeparator();
-    Memoryinfo1 = item(PopupMenu1, "Memoryinfo1", QStringLiteral("Memory info..."));
+    act_devtools = item(tools_menu, "DevTools1", QStringLiteral("DevTools"));
+    tools_menu->addSeparator();
+    act_open_file = item(tools_menu, "Openfile1", QStringLiteral("Open file with a FILE URL..."));
+    act_open_file_as_data = item(tools_menu, "OpenfilewithaDAT1", QStringLiteral("Open file with a DATA URL..."));
+    tools_menu->addSeparator();
+    act_print = item(tools_menu, "Print1", QStringLiteral("Print"));
+    act_print_pdf = item(tools_menu, "PrintinPDF1", QStringLiteral("Print to PDF"));
+    tools_menu->addSeparator();
+    zoom_menu = tools_menu->addMenu(QStringLiteral("Zoom"));
+    zoom_menu->setObjectName(QStringLiteral("Zoom1"));
+    act_zoom_in = item(zoom_menu, "Inczoom1", QStringLiteral("Inc zoom"));
+    act_zoom_out = item(zoom_menu, "Deczoom1", QStringLiteral("Dec zoom"));
+    act_zoom_reset = item(zoom_menu, "Resetzoom1", QStringLiteral("Reset zoom"));
+    tools_menu->addSeparator();
+    act_preferences = item(tools_menu, "Preferences1", QStringLiteral("Preferences..."));
+    act_resolve_host = item(tools_menu, "Resolvehost1", QStringLiteral("Resolve host..."));
+    act_download_image = item(tools_menu, "Downloadimage1", QStringLiteral("Download image..."));
+    act_simulate_key_presses = item(tools_menu, "Simulatekeyboardpresses1", QStringLiteral("Simulate keyboard presses"));
+    act_flush_cookies = item(tools_menu, "Flushcookies1", QStringLiteral("Flush cookies"));
+    tools_menu->addSeparator();
+    act_memory_info = item(tools_menu, "Memoryinfo1", QStringLiteral("Memory info..."));
 }
 
 }  // namespace rx42

@@ -36,25 +36,25 @@ class TextBufferMemo;
 // focus. Step buttons without a caption show a standard icon.
 //
 // Geometry the window class drives itself:
-// - CEFWindowParent1 sits directly on TabSheet1 and in no layout: FormResize places it with
-//   setGeometry(); setup() gives it the designed place (left 10, just below pnl1, 40 px
-//   narrower than PageControl1, window height less its top less 100).
-// - DevTools and Splitter1 are docked at the right of TabSheet1 in a box layout, above
-//   CEFWindowParent1 in z-order: show/hide them and give DevTools its width with setFixedWidth().
+// - browser_panel sits directly on work_page and in no layout: place_browser_panel places it with
+//   setGeometry(); setup() gives it the designed place (left 10, just below pnl_tool_bar, 40 px
+//   narrower than tabs, window height less its top less 100).
+// - DevTools and devtools_splitter are docked at the right of work_page in a box layout, above
+//   browser_panel in z-order: show/hide them and give DevTools its width with setFixedWidth().
 struct MainWindowUi {
-    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* tabs = nullptr;
 
     // Work tab " Работа".
-    QWidget* TabSheet1 = nullptr;
-    QFrame* pnl1 = nullptr;                 // trading tool bar along the top
+    QWidget* work_page = nullptr;
+    QFrame* pnl_tool_bar = nullptr;         // trading tool bar along the top
     QPushButton* btn_start = nullptr;       // "Входим на сайт"
-    QFrame* pnl2 = nullptr;                 // small button group
-    QToolButton* btn2 = nullptr;            // "Сохранить страницу в файл "
-    QToolButton* SpeedButton1 = nullptr;    // "Остановить цикл"
-    QToolButton* btn4 = nullptr;            // "Сохранить настройки"
-    QToolButton* btn5 = nullptr;            // quit, no hint
-    QToolButton* btn_size = nullptr;        // "Оптимизировать размеры", below pnl2's visible area, no action
-    QGroupBox* GroupBox2 = nullptr;         // price, threshold and click controls
+    QFrame* pnl_buttons = nullptr;          // small button group
+    QToolButton* btn_save_page = nullptr;   // "Сохранить страницу в файл "
+    QToolButton* btn_stop_cycle = nullptr;  // "Остановить цикл"
+    QToolButton* btn_save_settings = nullptr;  // "Сохранить настройки"
+    QToolButton* btn_quit = nullptr;        // quit, no hint
+    QToolButton* btn_size = nullptr;        // "Оптимизировать размеры", below pnl_buttons's visible area, no action
+    QGroupBox* grp_trading = nullptr;       // price, threshold and click controls
     QCheckBox* chbx_auto = nullptr;         // "автомат"
     QToolButton* btn_search = nullptr;
     QToolButton* btn_cell_price = nullptr;
@@ -65,22 +65,22 @@ struct MainWindowUi {
     QLineEdit* e_buy_price = nullptr;
     QPushButton* btn_switcher = nullptr;
     QPushButton* Btn_sw_curr = nullptr;
-    QLineEdit* e_porog = nullptr;
+    QLineEdit* e_threshold = nullptr;
     QToolButton* btn_click_buy = nullptr;
     QPushButton* btn_click_all = nullptr;
     QPushButton* btn_buy_eth = nullptr;
     QCheckBox* chbx_autobuy = nullptr;      // "автопокупка"
-    QLabel* Label4 = nullptr;               // current currency, "___"
+    QLabel* lbl_currency = nullptr;         // current currency, "___"
     QLabel* lbl_safety = nullptr;           // badge while a dry run or a limit is active, hidden otherwise
     QLineEdit* e_message = nullptr;         // latest protocol line
-    QWidget* CEFWindowParent1 = nullptr;    // browser panel container
-    DockSplitter* Splitter1 = nullptr;      // hidden, 5 px
+    QWidget* browser_panel = nullptr;       // browser panel container
+    DockSplitter* devtools_splitter = nullptr;  // hidden, 5 px
     QWidget* DevTools = nullptr;            // developer-tools container, hidden, width 0
-    PanelStatusBar* StatusBar1 = nullptr;   // panels 100, 500, 100, 100
-    PanelStatusBar* StatusBar2 = nullptr;
+    PanelStatusBar* status_bar = nullptr;   // panels 100, 500, 100, 100
+    PanelStatusBar* lower_status_bar = nullptr;
 
     // Options tab "Опции".
-    QWidget* TabSheet2 = nullptr;
+    QWidget* options_page = nullptr;
     QFrame* pnlNavButtonPnl = nullptr;
     // The navigation buttons draw their pictures; their captions ("3", "4", "q", "=", characters of
     // the Windows symbol font Webdings) are their accessible names.
@@ -91,9 +91,9 @@ struct MainWindowUi {
     QFrame* pnlURLEditPnl = nullptr;
     QComboBox* cbbURLCbx = nullptr;         // the P2P buy-offers address
     QPushButton* GoBtn = nullptr;           // ">"
-    QPushButton* ConfigBtn = nullptr;       // "?", opens PopupMenu1
+    QPushButton* ConfigBtn = nullptr;       // "?", opens tools_menu
 
-    QGroupBox* grp2 = nullptr;              // "Настройки"
+    QGroupBox* grp_settings = nullptr;      // "Настройки"
     QGroupBox* grp_timers = nullptr;        // "Таймеры (ms)"
     SpinEdit* se_start = nullptr;
     SpinEdit* se_cell_price = nullptr;
@@ -103,23 +103,23 @@ struct MainWindowUi {
     SpinEdit* se_buy_all = nullptr;
     SpinEdit* se_buy_eth = nullptr;
     SpinEdit* se_curr_switcher = nullptr;
-    CheckListBox* chklst1 = nullptr;        // ETH, BNB, BUSD, BTC, USDT
-    QListWidget* LstCurr = nullptr;         // rotation list
-    SpinEdit* se_fake1 = nullptr;           // "Фейк - контроль" lower bound
-    SpinEdit* se_fake2 = nullptr;           // upper bound
+    CheckListBox* currency_ticks = nullptr;  // ETH, BNB, BUSD, BTC, USDT
+    QListWidget* rotation_list = nullptr;   // rotation list
+    SpinEdit* se_fake_low = nullptr;        // "Фейк - контроль" lower bound
+    SpinEdit* se_fake_high = nullptr;       // upper bound
     QCheckBox* chbx_sound = nullptr;        // "сигнал"
-    QPushButton* btn1 = nullptr;            // "Записать"
-    QToolButton* SpeedButton11 = nullptr;   // "Мануал", no action
+    QPushButton* btn_write_settings = nullptr;  // "Записать"
+    QToolButton* btn_manual = nullptr;      // "Мануал", no action
 
-    QGroupBox* grp3 = nullptr;              // "Протокол"
+    QGroupBox* grp_protocol = nullptr;      // "Протокол"
     QCheckBox* chbx_prot = nullptr;         // "Вести протокол"
     LogMemo* mmo_log = nullptr;
     QPushButton* btn_save_log = nullptr;    // "Сохранить протокол в файл"
 
-    QGroupBox* GroupBox3 = nullptr;         // debugging script
+    QGroupBox* grp_debug = nullptr;         // debugging script
     QLineEdit* e_script = nullptr;
-    QPushButton* BitBtn1 = nullptr;         // "Для отладки"
-    QToolButton* SpeedButton6 = nullptr;    // "Save options", no action
+    QPushButton* btn_debug_script = nullptr;  // "Для отладки"
+    QToolButton* btn_save_options = nullptr;  // "Save options", no action
     TextBufferMemo* Memo_html = nullptr;    // hidden buffer of the captured page HTML, no wrapping
 
     QGroupBox* grp_limits = nullptr;        // "Ограничения": safety limits, saved with "Записать"
@@ -135,34 +135,34 @@ struct MainWindowUi {
     SpinEdit* se_watchdog = nullptr;        // minutes without a price check before the alarm, 0: off
 
     // Chart tab "График".
-    QWidget* TabSheet3 = nullptr;
+    QWidget* chart_page = nullptr;
     QComboBox* cbb_chart_run = nullptr;       // "этот запуск", then the journal's earlier runs
     QComboBox* cbb_chart_currency = nullptr;  // the currencies whose prices arrived
-    SpreadChart* ChartView1 = nullptr;        // prices, spread, threshold and purchases over time
+    SpreadChart* spread_chart = nullptr;      // prices, spread, threshold and purchases over time
     QPushButton* btn_save_chart = nullptr;    // "Сохранить график (PNG)"
     QTableWidget* tbl_rejected = nullptr;     // rejected offers per currency and reason
 
     // Tab "Что если": the journal decided again with other settings.
-    QWidget* TabSheet4 = nullptr;
-    ReplayTab* ReplayTab1 = nullptr;
+    QWidget* replay_page = nullptr;
+    ReplayTab* replay_tab = nullptr;
 
     // Tools menu, opened by ConfigBtn.
-    QMenu* PopupMenu1 = nullptr;
-    QAction* DevTools1 = nullptr;
-    QAction* Openfile1 = nullptr;
-    QAction* OpenfilewithaDAT1 = nullptr;
-    QAction* Print1 = nullptr;
-    QAction* PrintinPDF1 = nullptr;
-    QMenu* Zoom1 = nullptr;
-    QAction* Inczoom1 = nullptr;
-    QAction* Deczoom1 = nullptr;
-    QAction* Resetzoom1 = nullptr;
-    QAction* Preferences1 = nullptr;
-    QAction* Resolvehost1 = nullptr;
-    QAction* Downloadimage1 = nullptr;
-    QAction* Simulatekeyboardpresses1 = nullptr;
-    QAction* Flushcookies1 = nullptr;
-    QAction* Memoryinfo1 = nullptr;
+    QMenu* tools_menu = nullptr;
+    QAction* act_devtools = nullptr;
+    QAction* act_open_file = nullptr;
+    QAction* act_open_file_as_data = nullptr;
+    QAction* act_print = nullptr;
+    QAction* act_print_pdf = nullptr;
+    QMenu* zoom_menu = nullptr;
+    QAction* act_zoom_in = nullptr;
+    QAction* act_zoom_out = nullptr;
+    QAction* act_zoom_reset = nullptr;
+    QAction* act_preferences = nullptr;
+    QAction* act_resolve_host = nullptr;
+    QAction* act_download_image = nullptr;
+    QAction* act_simulate_key_presses = nullptr;
+    QAction* act_flush_cookies = nullptr;
+    QAction* act_memory_info = nullptr;
 
     // Builds every widget into the form: caption "rx42", designed place 192, 123 and size
     // 1061 x 804, font Tahoma 8 pt, the work tab active.

@@ -21,22 +21,22 @@ void MainWindowUi::setup_chart_tab()
 {
     using namespace ui;
 
-    cbb_chart_run = new QComboBox(TabSheet3);
+    cbb_chart_run = new QComboBox(chart_page);
     cbb_chart_run->setObjectName(QStringLiteral("cbb_chart_run"));
     cbb_chart_run->setToolTip(QStringLiteral("Запуск, цены которого показывает график: этот или один из прежних "
                                              "(из журнала сделок)"));
     cbb_chart_run->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cbb_chart_currency = new QComboBox(TabSheet3);
+    cbb_chart_currency = new QComboBox(chart_page);
     cbb_chart_currency->setObjectName(QStringLiteral("cbb_chart_currency"));
     cbb_chart_currency->setToolTip(QStringLiteral("Валюта графика"));
     cbb_chart_currency->setMinimumContentsLength(6);
-    btn_save_chart = bit_button(TabSheet3, "btn_save_chart", QStringLiteral("Сохранить график (PNG)"),
+    btn_save_chart = bit_button(chart_page, "btn_save_chart", QStringLiteral("Сохранить график (PNG)"),
                                 QStringLiteral("Сохранить график в файл PNG"), QStyle::SP_DialogSaveButton);
 
-    ChartView1 = new SpreadChart(TabSheet3);
-    ChartView1->setObjectName(QStringLiteral("ChartView1"));
+    spread_chart = new SpreadChart(chart_page);
+    spread_chart->setObjectName(QStringLiteral("ChartView1"));
 
-    tbl_rejected = new QTableWidget(0, kRejectReasonCount, TabSheet3);
+    tbl_rejected = new QTableWidget(0, kRejectReasonCount, chart_page);
     tbl_rejected->setObjectName(QStringLiteral("tbl_rejected"));
     tbl_rejected->setToolTip(QStringLiteral("Фейк-диапазон: предложения с числом сделок в диапазоне фейк-контроля; "
                                             "цена изменилась: покупки, отмененные перед подтверждением; "
@@ -61,19 +61,19 @@ void MainWindowUi::setup_chart_tab()
     tbl_rejected->setFixedWidth(75 * kRejectReasonCount);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_run", QStringLiteral("Запуск"), cbb_chart_run));
+    top->addWidget(caption_label(chart_page, "lbl_cbb_chart_run", QStringLiteral("Запуск"), cbb_chart_run));
     top->addWidget(cbb_chart_run);
-    top->addWidget(caption_label(TabSheet3, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
+    top->addWidget(caption_label(chart_page, "lbl_cbb_chart_currency", QStringLiteral("Валюта"), cbb_chart_currency));
     top->addWidget(cbb_chart_currency);
     top->addStretch(1);
     top->addWidget(btn_save_chart);
     auto* side = new QVBoxLayout;
-    side->addWidget(caption_label(TabSheet3, "lbl_tbl_rejected", QStringLiteral("Отклонено"), tbl_rejected));
+    side->addWidget(caption_label(chart_page, "lbl_tbl_rejected", QStringLiteral("Отклонено"), tbl_rejected));
     side->addWidget(tbl_rejected, 1);
     auto* body = new QHBoxLayout;
-    body->addWidget(ChartView1, 1);
+    body->addWidget(spread_chart, 1);
     body->addLayout(side);
-    auto* tab = new QVBoxLayout(TabSheet3);
+    auto* tab = new QVBoxLayout(chart_page);
     tab->addLayout(top);
     tab->addLayout(body, 1);
 }

@@ -19,7 +19,7 @@ void MainWindowUi::setup_limits_group()
 {
     using namespace ui;
 
-    grp_limits = group_box(TabSheet2, "grp_limits", QStringLiteral("Ограничения"));
+    grp_limits = group_box(options_page, "grp_limits", QStringLiteral("Ограничения"));
     se_max_session = spin_edit(grp_limits, "se_max_session", 0, 0, 100000,
                                QStringLiteral("Сколько покупок робот может сделать с запуска программы; 0 - без предела"));
     se_max_hour = spin_edit(grp_limits, "se_max_hour", 0, 0, 100000,

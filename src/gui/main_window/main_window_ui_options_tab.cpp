@@ -68,7 +68,7 @@ void MainWindowUi::setup_options_tab()
     address_font.setPixelSize(13);
     address_font.setBold(true);
 
-    pnlNavButtonPnl = panel(TabSheet2, "pnlNavButtonPnl");
+    pnlNavButtonPnl = panel(options_page, "pnlNavButtonPnl");
     BackBtn = navigation_button(pnlNavButtonPnl, "BackBtn", QStringLiteral("3"), "go-previous", QStyle::SP_ArrowBack,
                                 QStringLiteral("Назад"));
     ForwardBtn = navigation_button(pnlNavButtonPnl, "ForwardBtn", QStringLiteral("4"), "go-next",
@@ -83,7 +83,7 @@ void MainWindowUi::setup_options_tab()
     for (QWidget* w : {BackBtn, ForwardBtn, ReloadBtn, StopBtn})
         nav->addWidget(w);
 
-    pnlURLEditPnl = panel(TabSheet2, "pnlURLEditPnl");
+    pnlURLEditPnl = panel(options_page, "pnlURLEditPnl");
     cbbURLCbx = new QComboBox(pnlURLEditPnl);
     cbbURLCbx->setObjectName(QStringLiteral("cbbURLCbx"));
     cbbURLCbx->setEditable(true);
@@ -106,8 +106,8 @@ void MainWindowUi::setup_options_tab()
     address_bar->addWidget(pnlURLEditPnl, 1);
 
     // Settings.
-    grp2 = group_box(TabSheet2, "grp2", QStringLiteral("Настройки"));
-    grp_timers = group_box(grp2, "grp_timers", QStringLiteral("Таймеры (ms)"));
+    grp_settings = group_box(options_page, "grp2", QStringLiteral("Настройки"));
+    grp_timers = group_box(grp_settings, "grp_timers", QStringLiteral("Таймеры (ms)"));
     struct Delay {
         SpinEdit** spin;
         const char* name;
@@ -144,38 +144,38 @@ void MainWindowUi::setup_options_tab()
     }
     timers->setRowStretch(line, 1);
 
-    chklst1 = new CheckListBox(grp2);
-    chklst1->setObjectName(QStringLiteral("chklst1"));
-    chklst1->setToolTip(QStringLiteral("Контроируемые роботом валюты"));
-    chklst1->add_items({QStringLiteral("ETH"), QStringLiteral("BNB"), QStringLiteral("BUSD"), QStringLiteral("BTC"),
+    currency_ticks = new CheckListBox(grp_settings);
+    currency_ticks->setObjectName(QStringLiteral("chklst1"));
+    currency_ticks->setToolTip(QStringLiteral("Контроируемые роботом валюты"));
+    currency_ticks->add_items({QStringLiteral("ETH"), QStringLiteral("BNB"), QStringLiteral("BUSD"), QStringLiteral("BTC"),
                         QStringLiteral("USDT")});
-    LstCurr = new QListWidget(grp2);
-    LstCurr->setObjectName(QStringLiteral("LstCurr"));
-    for (QListWidget* list : {static_cast<QListWidget*>(chklst1), LstCurr})
+    rotation_list = new QListWidget(grp_settings);
+    rotation_list->setObjectName(QStringLiteral("LstCurr"));
+    for (QListWidget* list : {static_cast<QListWidget*>(currency_ticks), rotation_list})
         list->setFixedSize(80, 96);
-    QLabel* currencies = caption_label(grp2, "lbl_chklst1", QStringLiteral("Валюты"), chklst1);
+    QLabel* currencies = caption_label(grp_settings, "lbl_chklst1", QStringLiteral("Валюты"), currency_ticks);
 
-    se_fake1 = spin_edit(grp2, "se_fake1", 20, 1, 100000);
-    se_fake2 = spin_edit(grp2, "se_fake2", 30, 1, 100000);
-    se_fake1->setFixedWidth(80);
-    se_fake2->setFixedWidth(80);
-    QLabel* fake = caption_label(grp2, "lbl_se_fake", QStringLiteral("Фейк - контроль"), se_fake1);
+    se_fake_low = spin_edit(grp_settings, "se_fake1", 20, 1, 100000);
+    se_fake_high = spin_edit(grp_settings, "se_fake2", 30, 1, 100000);
+    se_fake_low->setFixedWidth(80);
+    se_fake_high->setFixedWidth(80);
+    QLabel* fake = caption_label(grp_settings, "lbl_se_fake", QStringLiteral("Фейк - контроль"), se_fake_low);
 
-    chbx_sound = check_box(grp2, "chbx_sound", QStringLiteral("сигнал"));
-    btn1 = bit_button(grp2, "btn1", QStringLiteral("Записать"), {}, QStyle::SP_DialogSaveButton);
-    SpeedButton11 = speed_button(grp2, "SpeedButton11", QStringLiteral("Мануал"), QStyle::SP_DialogHelpButton);
+    chbx_sound = check_box(grp_settings, "chbx_sound", QStringLiteral("сигнал"));
+    btn_write_settings = bit_button(grp_settings, "btn1", QStringLiteral("Записать"), {}, QStyle::SP_DialogSaveButton);
+    btn_manual = speed_button(grp_settings, "SpeedButton11", QStringLiteral("Мануал"), QStyle::SP_DialogHelpButton);
 
     auto* lists = new QHBoxLayout;
-    lists->addWidget(chklst1);
-    lists->addWidget(LstCurr);
+    lists->addWidget(currency_ticks);
+    lists->addWidget(rotation_list);
     lists->addStretch(1);
     auto* bounds = new QHBoxLayout;
-    bounds->addWidget(se_fake1);
-    bounds->addWidget(se_fake2);
+    bounds->addWidget(se_fake_low);
+    bounds->addWidget(se_fake_high);
     bounds->addStretch(1);
     auto* save = new QHBoxLayout;
-    save->addWidget(btn1);
-    save->addWidget(SpeedButton11);
+    save->addWidget(btn_write_settings);
+    save->addWidget(btn_manual);
     save->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(currencies);
@@ -185,33 +185,33 @@ void MainWindowUi::setup_options_tab()
     right->addWidget(chbx_sound);
     right->addStretch(1);
     right->addLayout(save);
-    auto* settings = new QHBoxLayout(grp2);
+    auto* settings = new QHBoxLayout(grp_settings);
     settings->addWidget(grp_timers);
     settings->addLayout(right);
 
     // Debugging script.
-    GroupBox3 = group_box(TabSheet2, "GroupBox3", {});
-    e_script = edit_box(GroupBox3, "e_script");
-    BitBtn1 = bit_button(GroupBox3, "BitBtn1", QStringLiteral("Для отладки"), QStringLiteral("Отладка"));
-    auto* debug = new QHBoxLayout(GroupBox3);
+    grp_debug = group_box(options_page, "GroupBox3", {});
+    e_script = edit_box(grp_debug, "e_script");
+    btn_debug_script = bit_button(grp_debug, "BitBtn1", QStringLiteral("Для отладки"), QStringLiteral("Отладка"));
+    auto* debug = new QHBoxLayout(grp_debug);
     debug->addWidget(e_script, 1);
-    debug->addWidget(BitBtn1);
+    debug->addWidget(btn_debug_script);
 
-    SpeedButton6 = speed_button(TabSheet2, "SpeedButton6", {}, QStyle::SP_CustomBase, QStringLiteral("Save options"));
+    btn_save_options = speed_button(options_page, "SpeedButton6", {}, QStyle::SP_CustomBase, QStringLiteral("Save options"));
 
     // Protocol.
-    grp3 = group_box(TabSheet2, "grp3", QStringLiteral("Протокол"));
-    chbx_prot = check_box(grp3, "chbx_prot", QStringLiteral("Вести протокол"));
-    mmo_log = new LogMemo(grp3);
+    grp_protocol = group_box(options_page, "grp3", QStringLiteral("Протокол"));
+    chbx_prot = check_box(grp_protocol, "chbx_prot", QStringLiteral("Вести протокол"));
+    mmo_log = new LogMemo(grp_protocol);
     mmo_log->setObjectName(QStringLiteral("mmo_log"));
-    btn_save_log = bit_button(grp3, "btn_save_log", QStringLiteral("Сохранить протокол в файл"), {});
-    auto* protocol = new QVBoxLayout(grp3);
+    btn_save_log = bit_button(grp_protocol, "btn_save_log", QStringLiteral("Сохранить протокол в файл"), {});
+    auto* protocol = new QVBoxLayout(grp_protocol);
     protocol->addWidget(chbx_prot);
     protocol->addWidget(mmo_log, 1);
     protocol->addWidget(btn_save_log, 0, Qt::AlignLeft);
 
     // Hidden buffer of the captured page HTML.
-    Memo_html = new TextBufferMemo(TabSheet2);
+    Memo_html = new TextBufferMemo(options_page);
     Memo_html->setObjectName(QStringLiteral("Memo_html"));
     Memo_html->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo_html->hide();
@@ -219,15 +219,15 @@ void MainWindowUi::setup_options_tab()
     setup_limits_group();
 
     auto* left = new QVBoxLayout;
-    left->addWidget(grp2);
+    left->addWidget(grp_settings);
     left->addWidget(grp_limits);
-    left->addWidget(GroupBox3);
-    left->addWidget(SpeedButton6, 0, Qt::AlignLeft);
+    left->addWidget(grp_debug);
+    left->addWidget(btn_save_options, 0, Qt::AlignLeft);
     left->addStretch(1);
     auto* body = new QHBoxLayout;
     body->addLayout(left);
-    body->addWidget(grp3, 1);
-    auto* tab = new QVBoxLayout(TabSheet2);
+    body->addWidget(grp_protocol, 1);
+    auto* tab = new QVBoxLayout(options_page);
     tab->addLayout(address_bar);
     tab->addLayout(body, 1);
 }

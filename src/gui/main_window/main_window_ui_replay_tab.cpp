@@ -11,11 +11,11 @@ namespace rx42 {
 
 void MainWindowUi::setup_replay_tab()
 {
-    ReplayTab1 = new ReplayTab(TabSheet4);
-    ReplayTab1->setObjectName(QStringLiteral("ReplayTab1"));
-    auto* tab = new QVBoxLayout(TabSheet4);
+    replay_tab = new ReplayTab(replay_page);
+    replay_tab->setObjectName(QStringLiteral("ReplayTab1"));
+    auto* tab = new QVBoxLayout(replay_page);
     tab->setContentsMargins(0, 0, 0, 0);
-    tab->addWidget(ReplayTab1);
+    tab->addWidget(replay_tab);
 }
 
 }  // namespace rx42

@@ -2,7 +2,7 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 struct TradingControls;
 
 // Binds the robot's watch over its page (made by bind_trading_and_read_settings once the robot
@@ -10,6 +10,6 @@ struct TradingControls;
 // ticked, reload the page with a back-off, and the cycle starts again once it is back) and the
 // reading watchdog (its alarm and all-clear go to the protocol and the status bar, the alarm also
 // as a desktop notification). Both live as long as the window.
-void bind_page_watch(TVelkoBrowserFrm& form, const TradingControls& controls);
+void bind_page_watch(MainWindow& form, const TradingControls& controls);
 
 }  // namespace rx42

@@ -5,7 +5,7 @@
 #include "core/settings/limits_section.h"
 #include "core/trading_limits/purchase_limits.h"
 #include "gui/main_window/spin_edit.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -38,7 +38,7 @@ const char kMarkProperty[] = "rx42_mark";
 
 }  // namespace
 
-SettingsWatch::SettingsWatch(TVelkoBrowserFrm& form, const TradingControls& controls, SettingsFile settings)
+SettingsWatch::SettingsWatch(MainWindow& form, const TradingControls& controls, SettingsFile settings)
     : QObject(&form)
     , form_(form)
     , controls_(controls)

@@ -10,7 +10,7 @@
 namespace rx42 {
 
 class SpinEdit;
-class TVelkoBrowserFrm;
+class MainWindow;
 class WindowTimer;
 
 // The window's settings as the trader sees them, made once the settings file was read (by
@@ -27,7 +27,7 @@ class WindowTimer;
 class SettingsWatch final : public QObject {
     Q_OBJECT
 public:
-    SettingsWatch(TVelkoBrowserFrm& form, const TradingControls& controls, SettingsFile settings);
+    SettingsWatch(MainWindow& form, const TradingControls& controls, SettingsFile settings);
 
     // The settings file now holds what the window shows ("Записать" went through): the marks and
     // the unsaved edits start from here.
@@ -59,7 +59,7 @@ private:
     void save_limits();
     void show_badge();
 
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     TradingControls controls_;
     SettingsFile settings_;
     QList<TimerField> timer_fields_;

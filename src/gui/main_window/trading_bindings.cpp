@@ -5,7 +5,7 @@
 #include "gui/main_window/page_watch_bindings.h"
 #include "gui/main_window/settings_watch.h"
 #include "gui/main_window/threshold_box_guard.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/main_window/widget_controls.h"
 #include "core/settings/file_locations.h"
 #include "core/settings/limits_section.h"
@@ -35,14 +35,14 @@ void on_click(QAbstractButton* button, QObject* context, Handler handler)
 
 }  // namespace
 
-void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
+void bind_trading_and_read_settings(MainWindow& form)
 {
     MainWindowUi& ui = form.ui;
     TradingControls controls = bind_trading_controls(ui);
     form.automation = std::make_unique<TradingAutomation>(
         form.scheduler(), form.page(), controls, form.dialogs(),
         // btn_start presses the go button from code, exactly as a click would.
-        [&form]() { form.GoBtnClick(); },
+        [&form]() { form.go_to_address(); },
         // The system's exclamation sound; a machine without sound stays silent.
         []() { QApplication::beep(); });
     TradingAutomation* robot = form.automation.get();
@@ -54,46 +54,46 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // The run before this one, its last lines, marked as such (shown only, not written again).
     robot->show_previous_run_lines(20);
 
-    on_click(ui.btn_start, &form, [robot]() { robot->btn_startClick(); });
-    on_click(ui.btn_search, &form, [robot]() { robot->btn_searchClick(); });
-    on_click(ui.btn_cell_price, &form, [robot]() { robot->btn_cell_priceClick(); });
-    on_click(ui.btn_cell_price2, &form, [robot]() { robot->btn_cell_price2Click(); });
-    on_click(ui.btn_buy_price, &form, [robot]() { robot->btn_buy_priceClick(); });
-    on_click(ui.btn_buy_price2, &form, [robot]() { robot->btn_buy_price2Click(); });
-    on_click(ui.btn_switcher, &form, [robot]() { robot->btn_switcherClick(); });
-    on_click(ui.Btn_sw_curr, &form, [robot]() { robot->Btn_sw_currClick(); });
-    on_click(ui.btn_click_buy, &form, [robot]() { robot->btn_click_buyClick(); });
-    on_click(ui.btn_click_all, &form, [robot]() { robot->btn_click_allClick(); });
-    on_click(ui.btn_buy_eth, &form, [robot]() { robot->btn_buy_ethClick(); });
-    on_click(ui.SpeedButton1, &form, [robot]() { robot->SpeedButton1Click(); });
-    on_click(ui.btn2, &form, [robot]() { robot->btn2Click(); });
-    on_click(ui.BitBtn1, &form, [robot]() { robot->BitBtn1Click(); });
-    QObject::connect(ui.chklst1, &CheckListBox::clickCheck, &form,
-                     [robot](int) { run_handler([robot]() { robot->chklst1ClickCheck(); }); });
+    on_click(ui.btn_start, &form, [robot]() { robot->open_site(); });
+    on_click(ui.btn_search, &form, [robot]() { robot->start_cycle(); });
+    on_click(ui.btn_cell_price, &form, [robot]() { robot->read_sell_order_count(); });
+    on_click(ui.btn_cell_price2, &form, [robot]() { robot->read_sell_price(); });
+    on_click(ui.btn_buy_price, &form, [robot]() { robot->read_buy_order_count(); });
+    on_click(ui.btn_buy_price2, &form, [robot]() { robot->read_buy_price(); });
+    on_click(ui.btn_switcher, &form, [robot]() { robot->switch_view(); });
+    on_click(ui.Btn_sw_curr, &form, [robot]() { robot->change_currency_handled(); });
+    on_click(ui.btn_click_buy, &form, [robot]() { robot->buy_offer(); });
+    on_click(ui.btn_click_all, &form, [robot]() { robot->click_all_amount(); });
+    on_click(ui.btn_buy_eth, &form, [robot]() { robot->finish_purchase(); });
+    on_click(ui.btn_stop_cycle, &form, [robot]() { robot->stop_cycle_at_users_request(); });
+    on_click(ui.btn_save_page, &form, [robot]() { robot->save_page_html(); });
+    on_click(ui.btn_debug_script, &form, [robot]() { robot->run_debug_script(); });
+    QObject::connect(ui.currency_ticks, &CheckListBox::clickCheck, &form,
+                     [robot](int) { run_handler([robot]() { robot->currency_ticks_changed(); }); });
 
     // The robot's answers from the page, one at a time in arrival order, the text as the page
     // gave it (the robot converts it to the single-byte form); page source or text of the
     // context menu's commands.
-    connect_handler(&form.Chromium1, &BrowserComponent::script_answer, &form,
-                     [robot](BrowserId, const PageAnswer& answer) { robot->Chromium1ScriptAnswer(answer); });
-    connect_handler(&form.Chromium1, &BrowserComponent::text_result_available, &form,
-                     [robot](const QString& aText) { robot->Chromium1TextResultAvailable(aText); });
+    connect_handler(&form.browser_component, &BrowserComponent::script_answer, &form,
+                     [robot](BrowserId, const PageAnswer& answer) { robot->take_script_answer(answer); });
+    connect_handler(&form.browser_component, &BrowserComponent::text_result_available, &form,
+                     [robot](const QString& aText) { robot->discard_text_result(aText); });
 
     // Settings: one short-lived file object per read and write, the file chosen at start (beside
     // the executable, or in the user's configuration folder).
     const SettingsFile settings(file_locations().settings_path());
-    auto to_curr_list = [robot]() { robot->ToCurrList(); };
-    on_click(ui.btn1, &form, [settings, &form, controls, robot, to_curr_list]() mutable {
+    auto to_curr_list = [robot]() { robot->rebuild_rotation_list(); };
+    on_click(ui.btn_write_settings, &form, [settings, &form, controls, robot, to_curr_list]() mutable {
         save_settings(settings, form, controls, robot->timers, to_curr_list, form.dialogs());
         if (auto* watch = form.findChild<SettingsWatch*>(QStringLiteral("SettingsWatch")))
             watch->settings_saved();
     });
-    // btn4 presses "Записать" from code; it takes no keyboard focus, so a spin edit being typed
+    // btn_save_settings presses "Записать" from code; it takes no keyboard focus, so a spin edit being typed
     // in is saved as typed.
-    QObject::connect(ui.btn4, &QAbstractButton::clicked, ui.btn1, &QAbstractButton::click);
+    QObject::connect(ui.btn_save_settings, &QAbstractButton::clicked, ui.btn_write_settings, &QAbstractButton::click);
     // Quit: through the closing protocol, so the browser and its sub-processes end properly;
     // nothing is saved. What it would lose is asked first.
-    on_click(ui.btn5, &form, [&form]() { form.close_at_users_request(); });
+    on_click(ui.btn_quit, &form, [&form]() { form.close_at_users_request(); });
 
     bind_trader_tools(form);
     bind_replay_tab(form);
@@ -104,7 +104,7 @@ void bind_trading_and_read_settings(TVelkoBrowserFrm& form)
     // the robot without them.
     run_handler([&settings, &controls]() { read_limits_section(settings, controls); });
     // A threshold below zero, typed into its box, is refused there.
-    new ThresholdBoxGuard(*ui.e_porog, form.dialogs());
+    new ThresholdBoxGuard(*ui.e_threshold, form.dialogs());
     // The notifications on their own too, the unpaid-purchase guard among them: the section
     // "notify", the unpaid purchases and the channels (notify_bindings.h).
     bind_notifications(form, controls, settings);

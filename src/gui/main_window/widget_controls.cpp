@@ -77,12 +77,12 @@ TradingControls bind_trading_controls(MainWindowUi& ui)
     TradingControls c;
     c.e_cell_price = new LineEditControl(ui.e_cell_price);
     c.e_buy_price = new LineEditControl(ui.e_buy_price);
-    c.e_porog = new LineEditControl(ui.e_porog);
+    c.e_threshold = new LineEditControl(ui.e_threshold);
     c.e_message = new LineEditControl(ui.e_message);
     c.chbx_auto = new CheckBoxControl(ui.chbx_auto);
     c.chbx_autobuy = new CheckBoxControl(ui.chbx_autobuy);
-    c.GroupBox2 = new WidgetEnabledControl(ui.GroupBox2);
-    c.Label4 = new LabelControl(ui.Label4);
+    c.grp_trading = new WidgetEnabledControl(ui.grp_trading);
+    c.lbl_currency = new LabelControl(ui.lbl_currency);
 
     c.se_start = new SpinEditControl(ui.se_start);
     c.se_switcher = new SpinEditControl(ui.se_switcher);
@@ -92,11 +92,11 @@ TradingControls bind_trading_controls(MainWindowUi& ui)
     c.se_buy_all = new SpinEditControl(ui.se_buy_all);
     c.se_buy_eth = new SpinEditControl(ui.se_buy_eth);
     c.se_curr_switcher = new SpinEditControl(ui.se_curr_switcher);
-    c.se_fake1 = new SpinEditControl(ui.se_fake1);
-    c.se_fake2 = new SpinEditControl(ui.se_fake2);
+    c.se_fake_low = new SpinEditControl(ui.se_fake_low);
+    c.se_fake_high = new SpinEditControl(ui.se_fake_high);
     c.chbx_sound = new CheckBoxControl(ui.chbx_sound);
-    c.chklst1 = new CheckListBoxControl(ui.chklst1);
-    c.LstCurr = new ListWidgetControl(ui.LstCurr);
+    c.currency_ticks = new CheckListBoxControl(ui.currency_ticks);
+    c.rotation_list = new ListWidgetControl(ui.rotation_list);
     c.chbx_prot = new CheckBoxControl(ui.chbx_prot);
     c.mmo_log = new LogMemoControl(ui.mmo_log);
     c.Memo_html = new MemoTextControl(ui.Memo_html);

@@ -4,7 +4,7 @@
 #include "core/notify/notifier.h"
 #include "core/notify/remote_control.h"
 #include "gui/main_window/main_window_ui.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/notify/notify_section.h"
 #include "gui/trader/purchase_banner.h"
 #include "platform/browser/browser_component.h"
@@ -35,11 +35,11 @@ QString token_state_text(const QString& where)
     return QStringLiteral("Токен не задан");
 }
 
-// Everything of the notifications, owned by the window (TVelkoBrowserFrm::notify), which lets it
+// Everything of the notifications, owned by the window (MainWindow::notify), which lets it
 // go before the robot.
 class NotifyService final : public QObject {
 public:
-    NotifyService(TVelkoBrowserFrm& form, const TradingControls& controls, const SettingsFile& settings)
+    NotifyService(MainWindow& form, const TradingControls& controls, const SettingsFile& settings)
         : form_(form)
         , robot_(*form.automation)
         , settings_file_(settings)
@@ -51,7 +51,7 @@ public:
         webhook_ = new WebhookChannel(MessageChannel::Tuning(), this);
         poller_ = new TelegramPoller(TelegramPoller::Tuning(), this);
         const NotifyProxyProvider proxy = [this](const QUrl& url, QString& why) {
-            return notify_proxy(form_.Chromium1.connection_settings(), settings_.via_proxy, url, why);
+            return notify_proxy(form_.browser_component.connection_settings(), settings_.via_proxy, url, why);
         };
         telegram_->set_proxy_provider(proxy);
         webhook_->set_proxy_provider(proxy);
@@ -83,8 +83,8 @@ public:
 
     void make_section()
     {
-        section_ = new NotifySection(form_.ui.PageControl1);
-        form_.ui.PageControl1->addTab(section_, QStringLiteral("Уведомления"));
+        section_ = new NotifySection(form_.ui.tabs);
+        form_.ui.tabs->addTab(section_, QStringLiteral("Уведомления"));
         section_->show_settings(settings_);
         section_->show_token_state(token_state_text(settings_.token_store));
         section_->show_unpaid(robot_.unpaid().unpaid());
@@ -96,7 +96,7 @@ public:
         connect(section_, &NotifySection::mark_paid_clicked, this,
                 [this]() { run_handler([this]() { mark_paid_in_window(section_->chosen_unpaid()); }); });
         // The banner over the page on the work tab, with the same mark.
-        banner_ = new PurchaseBanner(form_.ui.CEFWindowParent1, form_.ui.TabSheet1);
+        banner_ = new PurchaseBanner(form_.ui.browser_panel, form_.ui.work_page);
         banner_->show_unpaid(robot_.unpaid().unpaid());
         connect(&robot_.events(), &RobotEvents::unpaid_changed, banner_, &PurchaseBanner::show_unpaid);
         connect(banner_, &PurchaseBanner::paid_clicked, this,
@@ -199,7 +199,7 @@ public:
         if (saved.where.isEmpty())
             throw HandlerError(QStringLiteral("Токен не сохранён: %1").arg(saved.error));
         settings_.token_store = saved.where;
-        settings_file_.writestrini(QStringLiteral("notify"), saved.where, QStringLiteral("telegram_token_store"));
+        settings_file_.write_setting(QStringLiteral("notify"), saved.where, QStringLiteral("telegram_token_store"));
         token_ = token;
         apply();
         section_->show_token_state(token_state_text(saved.where));
@@ -264,7 +264,7 @@ public:
     }
 
 private:
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     TradingAutomation& robot_;
     SettingsFile settings_file_;
     NotifySettings settings_;
@@ -290,7 +290,7 @@ void set_notify_practice(bool practice)
     g_practice = practice;
 }
 
-void bind_notifications(TVelkoBrowserFrm& form, const TradingControls& controls, const SettingsFile& settings)
+void bind_notifications(MainWindow& form, const TradingControls& controls, const SettingsFile& settings)
 {
     if (!form.automation)
         return;
@@ -302,7 +302,7 @@ void bind_notifications(TVelkoBrowserFrm& form, const TradingControls& controls,
     service->load_token_then_start();
 }
 
-void finish_notifications(TVelkoBrowserFrm& form, int grace_ms)
+void finish_notifications(MainWindow& form, int grace_ms)
 {
     if (form.notify)
         static_cast<NotifyService*>(form.notify.get())->finish(grace_ms);

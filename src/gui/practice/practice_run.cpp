@@ -7,7 +7,7 @@
 #include "gui/main_window/spin_edit.h"
 #include "platform/inspection/inspection_channel.h"
 #include "platform/shell/run_later.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "core/trading_limits/decimal_price.h"
 #include "platform/shell/handler_connection.h"
 
@@ -194,7 +194,7 @@ void ConsoleDialogs::message_box(const QString& text)
     print_line(stderr, text);
 }
 
-PracticeRun::PracticeRun(TVelkoBrowserFrm& form, PracticeOptions options)
+PracticeRun::PracticeRun(MainWindow& form, PracticeOptions options)
     : QObject(&form)
     , form_(&form)
     , options_(std::move(options))
@@ -214,11 +214,11 @@ void PracticeRun::start()
         watch->stop_saving_limits();
     // Nobody uses the shell's context menu, header report or developer tools in an unattended
     // run: the inspection channel and the renderer of its page stay off.
-    form_->Chromium1.inspection().switch_off(QStringLiteral("not used by the practice run"));
+    form_->browser_component.inspection().switch_off(QStringLiteral("not used by the practice run"));
     // Nor may a page take the run elsewhere (a script, a link, a server's redirect): the main frame
     // stays on pages the run may open (and on the browser's own empty and error pages, which lead
     // nowhere by themselves), and the run ends.
-    connect_handler(&form_->Chromium1, &BrowserComponent::before_browse, this,
+    connect_handler(&form_->browser_component, &BrowserComponent::before_browse, this,
             [this](BrowserId, const QString& url, bool main_frame, bool, bool& cancel) {
                 QString why;
                 if (!main_frame || url.startsWith(QLatin1String("about:")) || url.startsWith(QLatin1String("data:"))
@@ -229,7 +229,7 @@ void PracticeRun::start()
                           [this, url, why]() { finish(2, QStringLiteral("the page went to %1: %2").arg(url, why)); });
             });
     // No one is there to answer a page's dialog: it is dismissed at once, and the protocol says so.
-    connect_handler(&form_->Chromium1, &BrowserComponent::javascript_dialog, this,
+    connect_handler(&form_->browser_component, &BrowserComponent::javascript_dialog, this,
             [robot](BrowserId, const QString&, TCefJsDialogType type, const QString& text, bool& suppress) {
                 suppress = true;
                 robot->protocol().writelog(dismissed_dialog_line(type, text));
@@ -269,7 +269,7 @@ void PracticeRun::wait_for_browser()
     // The run's page is loaded once the browser's own empty page has: a load asked for while that
     // one is under way can end without any report, and then a page that failed to load is never
     // loaded again.
-    if (form_->Chromium1.initialized() && form_->Chromium1.first_load_ended())
+    if (form_->browser_component.initialized() && form_->browser_component.first_load_ended())
         press_start();
     else
         QTimer::singleShot(100, this, [this]() { wait_for_browser(); });

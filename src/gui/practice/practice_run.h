@@ -12,7 +12,7 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // The unattended practice run, `rx42 --practice [URL] [--practice-timeout SECONDS]`: the robot
 // runs as a user would run it, on the built-in practice page (or on URL, a page with the same
@@ -77,7 +77,7 @@ public:
 class PracticeRun final : public QObject {
     Q_OBJECT
 public:
-    PracticeRun(TVelkoBrowserFrm& form, PracticeOptions options);
+    PracticeRun(MainWindow& form, PracticeOptions options);
 
     // Starts the run: waits for the browser and its first (empty) page, then presses start and, after the start delay,
     // search. The window is closed (through its closing protocol) when the run ends.
@@ -89,7 +89,7 @@ private:
     void press_start();
     void finish(int status, const QString& why);
 
-    QPointer<TVelkoBrowserFrm> form_;
+    QPointer<MainWindow> form_;
     PracticeOptions options_;
     int exit_status_ = 1;
     int dry_purchases_ = 0;

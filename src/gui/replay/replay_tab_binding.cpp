@@ -3,27 +3,27 @@
 #include "core/settings/file_locations.h"
 #include "gui/main_window/check_list_box.h"
 #include "gui/main_window/spin_edit.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/replay/replay_tab.h"
 
 #include <QLineEdit>
 
 namespace rx42 {
 
-void bind_replay_tab(TVelkoBrowserFrm& form)
+void bind_replay_tab(MainWindow& form)
 {
     MainWindowUi& ui = form.ui;
-    ui.ReplayTab1->bind(form.dialogs(), [&ui]() {
+    ui.replay_tab->bind(form.dialogs(), [&ui]() {
         ReplayDefaults d;
         d.journal = file_locations().journal_path();
-        for (int i = 0; i < ui.chklst1->count(); ++i) {
-            d.currencies << ui.chklst1->item(i)->text();
-            if (ui.chklst1->checked(i))
-                d.chosen_currencies << ui.chklst1->item(i)->text();
+        for (int i = 0; i < ui.currency_ticks->count(); ++i) {
+            d.currencies << ui.currency_ticks->item(i)->text();
+            if (ui.currency_ticks->checked(i))
+                d.chosen_currencies << ui.currency_ticks->item(i)->text();
         }
-        d.threshold = ui.e_porog->text().trimmed();
-        d.fake_low = ui.se_fake1->value();
-        d.fake_high = ui.se_fake2->value();
+        d.threshold = ui.e_threshold->text().trimmed();
+        d.fake_low = ui.se_fake_low->value();
+        d.fake_high = ui.se_fake_high->value();
         d.max_per_hour = ui.se_max_hour->value();
         d.max_per_session = ui.se_max_session->value();
         const std::pair<const char*, QLineEdit*> caps[] = {{"ETH", ui.e_max_price_ETH},

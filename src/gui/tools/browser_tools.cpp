@@ -1,6 +1,6 @@
 #include "gui/tools/browser_tools.h"
 
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/tools/tools_menu.h"
 #include "gui/tools/connection_tools.h"
 #include "gui/tools/download_tools.h"
@@ -8,7 +8,7 @@
 
 namespace rx42 {
 
-void bind_browser_tools(TVelkoBrowserFrm& form)
+void bind_browser_tools(MainWindow& form)
 {
     bind_tools_menu(form);
     bind_download_tools(form);

@@ -7,8 +7,8 @@
 #include "core/common/int_text.h"
 #include "platform/network/connection_handover.h"
 #include "gui/main_window/main_window_ui.h"
-#include "gui/main_window/velko_browser_frm.h"
-#include "gui/preferences_dialog/preferences_frm.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preferences_dialog/preferences_window.h"
 #include "platform/shell/handler_connection.h"
 
 #include <QAction>
@@ -22,13 +22,13 @@ const QString ConnectionTools::kRestartQuestion = QStringLiteral(
     "The page shown, a run of the robot and settings not saved with \"Записать\" are lost. "
     "No leaves the connection preferences as they were.");
 
-ConnectionTools::ConnectionTools(TVelkoBrowserFrm& form)
+ConnectionTools::ConnectionTools(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {
 }
 
-ConnectionSettings ConnectionTools::read_dialog(const TPreferencesFrm& dialog, QString& problem)
+ConnectionSettings ConnectionTools::read_dialog(const PreferencesWindow& dialog, QString& problem)
 {
     ConnectionSettings s;
     s.proxy_type = qMax(0, dialog.ProxyTypeCbx->currentIndex());
@@ -49,12 +49,12 @@ ConnectionSettings ConnectionTools::read_dialog(const TPreferencesFrm& dialog, Q
     return s;
 }
 
-void ConnectionTools::Preferences1Click()
+void ConnectionTools::edit_connection_preferences()
 {
-    TPreferencesFrm* dialog = form_.PreferencesFrm;
+    PreferencesWindow* dialog = form_.preferences_window;
     if (!dialog)
         return;
-    BrowserComponent& c = form_.Chromium1;
+    BrowserComponent& c = form_.browser_component;
     const ConnectionSettings& s = c.connection_settings();
     dialog->ProxySchemeCb->setCurrentIndex(s.proxy_scheme == ConnectionSettings::scheme_socks4   ? 1
                                            : s.proxy_scheme == ConnectionSettings::scheme_socks5 ? 2
@@ -99,12 +99,12 @@ void ConnectionTools::Preferences1Click()
 
 void ConnectionTools::write_back(const ConnectionSettings& w)
 {
-    BrowserComponent& c = form_.Chromium1;
+    BrowserComponent& c = form_.browser_component;
     c.set_proxy(w);
     c.set_custom_header(w.custom_header_name, w.custom_header_value);
 }
 
-void ConnectionTools::Chromium1ProxyCredentialsRefused(BrowserId, const QString& proxyHost)
+void ConnectionTools::browser_proxy_credentials_refused(BrowserId, const QString& proxyHost)
 {
     form_.dialogs().message_box(
         QStringLiteral("The proxy server %1 did not accept the user name and password of the connection preferences. "
@@ -112,13 +112,13 @@ void ConnectionTools::Chromium1ProxyCredentialsRefused(BrowserId, const QString&
             .arg(proxyHost));
 }
 
-void bind_connection_tools(TVelkoBrowserFrm& form)
+void bind_connection_tools(MainWindow& form)
 {
     auto* tools = new ConnectionTools(form);
-    QObject::connect(form.ui.Preferences1, &QAction::triggered, tools,
-                     [tools]() { run_handler([tools]() { tools->Preferences1Click(); }); });
-    connect_handler(&form.Chromium1, &BrowserComponent::proxy_credentials_refused, tools,
-                     &ConnectionTools::Chromium1ProxyCredentialsRefused);
+    QObject::connect(form.ui.act_preferences, &QAction::triggered, tools,
+                     [tools]() { run_handler([tools]() { tools->edit_connection_preferences(); }); });
+    connect_handler(&form.browser_component, &BrowserComponent::proxy_credentials_refused, tools,
+                     &ConnectionTools::browser_proxy_credentials_refused);
 }
 
 }  // namespace rx42

@@ -4,7 +4,7 @@
 #include "gui/tools/context_menu_tools.h"
 
 #include "core/common/cp1251.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "platform/shell/run_later.h"
 #include "platform/shell/handler_connection.h"
 
@@ -31,7 +31,7 @@ bool is_secret_header(const QString& name)
 
 }  // namespace
 
-ContextMenuTools::ContextMenuTools(TVelkoBrowserFrm& form)
+ContextMenuTools::ContextMenuTools(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {
@@ -69,10 +69,10 @@ QStringList ContextMenuTools::header_report(const ResourceHeaders& request, cons
 
 // --- The menu and its commands ------------------------------------------------------------------
 
-void ContextMenuTools::Chromium1BeforeContextMenu(BrowserId browser, const FrameInfo&, const ContextMenuParams&,
+void ContextMenuTools::browser_before_context_menu(BrowserId browser, const FrameInfo&, const ContextMenuParams&,
                                                   ContextMenuModel& model)
 {
-    if (!form_.Chromium1.is_same_browser(browser))
+    if (!form_.browser_component.is_same_browser(browser))
         return;
     model.add_separator();
     model.add_item(CEF_TAKE_SNAPSHOT, QStringLiteral("Take snapshot..."));
@@ -93,28 +93,28 @@ void ContextMenuTools::Chromium1BeforeContextMenu(BrowserId browser, const Frame
         model.add_item(CEF_HIDE_DEVTOOLS, QStringLiteral("Hide DevTools"));
     else
         model.add_item(CEF_SHOW_DEVTOOLS, QStringLiteral("Show DevTools"));
-    if (form_.Chromium1.audio_muted())
+    if (form_.browser_component.audio_muted())
         model.add_item(CEF_UNMUTE_AUDIO, QStringLiteral("Unmute audio"));
     else
         model.add_item(CEF_MUTE_AUDIO, QStringLiteral("Mute audio"));
 }
 
-void ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame,
+void ContextMenuTools::browser_context_menu_command(BrowserId browser, const FrameInfo& frame,
                                                    const ContextMenuParams& params, int commandId, int, bool&)
 {
-    if (!form_.Chromium1.is_same_browser(browser))
+    if (!form_.browser_component.is_same_browser(browser))
         return;
-    BrowserComponent& c = form_.Chromium1;
+    BrowserComponent& c = form_.browser_component;
     switch (commandId) {
     case CEF_SHOW_DEVTOOLS: {
         // The point where the menu was opened, as it is: negative and large coordinates too.
-        TVelkoBrowserFrm* form = &form_;
+        MainWindow* form = &form_;
         const QPoint point = params.position;
         run_later(form, [form, point]() { form->show_devtools(point); });
         break;
     }
     case CEF_HIDE_DEVTOOLS: {
-        TVelkoBrowserFrm* form = &form_;
+        MainWindow* form = &form_;
         run_later(form, [form]() { form->hide_devtools_and_focus_page(); });
         break;
     }
@@ -149,7 +149,7 @@ void ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
     case CEF_GET_NAVIGATION:
         navigation_entries.clear();
         c.visit_navigation_entries(false, [this](const QString& url, bool current, int index, int total) {
-            return Chromium1NavigationVisitorResultAvailable(url, current, index, total);
+            return visit_navigation_entry(url, current, index, total);
         });
         break;
     case CEF_MUTE_AUDIO:
@@ -168,15 +168,15 @@ void ContextMenuTools::Chromium1ContextMenuCommand(BrowserId browser, const Fram
 
 void ContextMenuTools::ShowZoomMsg()
 {
-    form_.show_status_text(zoom_text(form_.Chromium1.zoom_pct()));
+    form_.show_status_text(zoom_text(form_.browser_component.zoom_pct()));
 }
 
-void ContextMenuTools::Chromium1PrefsAvailable(bool aResultOK)
+void ContextMenuTools::browser_preferences_saved(bool aResultOK)
 {
     run_later(this, [this, aResultOK]() { PreferencesSavedMsg(aResultOK); });
 }
 
-bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& url, bool, int index, int total)
+bool ContextMenuTools::visit_navigation_entry(const QString& url, bool, int index, int total)
 {
     navigation_entries << through_cp1251(url);
     if (index < total - 1)
@@ -187,31 +187,31 @@ bool ContextMenuTools::Chromium1NavigationVisitorResultAvailable(const QString& 
 
 // --- Header hooks -------------------------------------------------------------------------------
 
-void ContextMenuTools::Chromium1BeforeResourceLoad(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)
+void ContextMenuTools::browser_before_resource_load(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request)
 {
-    if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
+    if (!form_.browser_component.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
     request_headers = request;
 }
 
-void ContextMenuTools::Chromium1ResourceResponse(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)
+void ContextMenuTools::browser_resource_response(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response)
 {
-    if (!form_.Chromium1.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
+    if (!form_.browser_component.is_same_browser(browser) || !frame.IsMain() || !frame.IsValid())
         return;
     response_headers = response;
 }
 
 // --- Binding ------------------------------------------------------------------------------------
 
-void bind_context_menu_tools(TVelkoBrowserFrm& form)
+void bind_context_menu_tools(MainWindow& form)
 {
     auto* tools = new ContextMenuTools(form);
-    const BrowserComponent* c = &form.Chromium1;
-    connect_handler(c, &BrowserComponent::before_context_menu, tools, &ContextMenuTools::Chromium1BeforeContextMenu);
-    connect_handler(c, &BrowserComponent::context_menu_command, tools, &ContextMenuTools::Chromium1ContextMenuCommand);
-    connect_handler(c, &BrowserComponent::preferences_saved, tools, &ContextMenuTools::Chromium1PrefsAvailable);
-    connect_handler(c, &BrowserComponent::before_resource_load, tools, &ContextMenuTools::Chromium1BeforeResourceLoad);
-    connect_handler(c, &BrowserComponent::resource_response, tools, &ContextMenuTools::Chromium1ResourceResponse);
+    const BrowserComponent* c = &form.browser_component;
+    connect_handler(c, &BrowserComponent::before_context_menu, tools, &ContextMenuTools::browser_before_context_menu);
+    connect_handler(c, &BrowserComponent::context_menu_command, tools, &ContextMenuTools::browser_context_menu_command);
+    connect_handler(c, &BrowserComponent::preferences_saved, tools, &ContextMenuTools::browser_preferences_saved);
+    connect_handler(c, &BrowserComponent::before_resource_load, tools, &ContextMenuTools::browser_before_resource_load);
+    connect_handler(c, &BrowserComponent::resource_response, tools, &ContextMenuTools::browser_resource_response);
 }
 
 }  // namespace rx42

@@ -8,7 +8,7 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // The commands the browser shell appends to the page's context menu (26500 + n).
 enum ContextMenuCommand : int {
@@ -45,19 +45,19 @@ enum ContextMenuCommand : int {
 class ContextMenuTools final : public QObject {
     Q_OBJECT
 public:
-    explicit ContextMenuTools(TVelkoBrowserFrm& form);
+    explicit ContextMenuTools(MainWindow& form);
 
     // --- Browser events (window thread) ------------------------------------------------------
 
-    void Chromium1BeforeContextMenu(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
+    void browser_before_context_menu(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
                                     ContextMenuModel& model);
     // Never reports the command as handled.
-    void Chromium1ContextMenuCommand(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
+    void browser_context_menu_command(BrowserId browser, const FrameInfo& frame, const ContextMenuParams& params,
                                      int commandId, int eventFlags, bool& handled);
-    void Chromium1PrefsAvailable(bool aResultOK);
-    bool Chromium1NavigationVisitorResultAvailable(const QString& url, bool current, int index, int total);
-    void Chromium1BeforeResourceLoad(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request);
-    void Chromium1ResourceResponse(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response);
+    void browser_preferences_saved(bool aResultOK);
+    bool visit_navigation_entry(const QString& url, bool current, int index, int total);
+    void browser_before_resource_load(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& request);
+    void browser_resource_response(BrowserId browser, const FrameInfo& frame, const ResourceHeaders& response);
 
     // --- Queued commands -----------------------------------------------------------------------
 
@@ -90,7 +90,7 @@ public:
 private:
     void show_in_viewer(const QStringList& lines);
 
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     // The last main-frame request and response as they came (made into the header report's
     // lines only when it is shown) and the navigation history's lines. The component raises
     // every hook on the window thread, so they need no lock.
@@ -101,6 +101,6 @@ private:
 
 // Binds the context menu, its commands, the navigation history and the header signals to the
 // window (bind_browser_tools calls it).
-void bind_context_menu_tools(TVelkoBrowserFrm& form);
+void bind_context_menu_tools(MainWindow& form);
 
 }  // namespace rx42

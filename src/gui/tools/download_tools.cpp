@@ -3,7 +3,7 @@
 
 #include "gui/tools/download_tools.h"
 
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "platform/downloads/download_watch.h"
 #include "platform/shell/handler_connection.h"
 
@@ -151,16 +151,16 @@ QString download_status_text(const DownloadItem& downloadItem)
     return QString();
 }
 
-DownloadTools::DownloadTools(TVelkoBrowserFrm& form)
+DownloadTools::DownloadTools(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {
 }
 
-void DownloadTools::Chromium1BeforeDownload(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
+void DownloadTools::browser_before_download(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
                                             BeforeDownloadCallback& callback)
 {
-    if (!form_.Chromium1.is_same_browser(browser) || !downloadItem.IsValid())
+    if (!form_.browser_component.is_same_browser(browser) || !downloadItem.IsValid())
         return;  // a pop-up's download is not carried out
     if (const auto resumed = targets_.constFind(downloadItem.id); resumed != targets_.constEnd()) {
         callback.Continue(*resumed, false);
@@ -181,25 +181,25 @@ void DownloadTools::Chromium1BeforeDownload(BrowserId browser, const DownloadIte
     callback.Continue(path, false);
 }
 
-void DownloadTools::Chromium1DownloadUpdated(BrowserId browser, const DownloadItem& downloadItem)
+void DownloadTools::browser_download_updated(BrowserId browser, const DownloadItem& downloadItem)
 {
     if (downloadItem.complete || downloadItem.canceled)
         targets_.remove(downloadItem.id);
-    if (!form_.Chromium1.is_same_browser(browser))
+    if (!form_.browser_component.is_same_browser(browser))
         return;
     const QString text = download_status_text(downloadItem);
     if (!text.isEmpty())
         form_.show_status_text(text);
 }
 
-void bind_download_tools(TVelkoBrowserFrm& form)
+void bind_download_tools(MainWindow& form)
 {
     auto* tools = new DownloadTools(form);
-    connect_handler(&form.Chromium1, &BrowserComponent::before_download, tools,
-                     &DownloadTools::Chromium1BeforeDownload);
-    connect_handler(&form.Chromium1, &BrowserComponent::download_updated, tools,
-                     &DownloadTools::Chromium1DownloadUpdated);
-    form.Chromium1.download_folder = []() { return downloads_folder(); };
+    connect_handler(&form.browser_component, &BrowserComponent::before_download, tools,
+                     &DownloadTools::browser_before_download);
+    connect_handler(&form.browser_component, &BrowserComponent::download_updated, tools,
+                     &DownloadTools::browser_download_updated);
+    form.browser_component.download_folder = []() { return downloads_folder(); };
 }
 
 }  // namespace rx42

@@ -11,7 +11,7 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // --- File names and texts of downloads ------------------------------------------------------------
 
@@ -37,24 +37,24 @@ QString download_status_text(const DownloadItem& downloadItem);
 // --- The handlers ---------------------------------------------------------------------------------
 
 // Downloads of the main window's browser: saved into the downloads folder without a dialog, with
-// their progress in panel 1 of StatusBar1. A pop-up's downloads are not carried out.
+// their progress in panel 1 of status_bar. A pop-up's downloads are not carried out.
 class DownloadTools final : public QObject {
     Q_OBJECT
 public:
-    explicit DownloadTools(TVelkoBrowserFrm& form);
+    explicit DownloadTools(MainWindow& form);
 
-    void Chromium1BeforeDownload(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
+    void browser_before_download(BrowserId browser, const DownloadItem& downloadItem, const QString& suggestedName,
                                  BeforeDownloadCallback& callback);
-    void Chromium1DownloadUpdated(BrowserId browser, const DownloadItem& downloadItem);
+    void browser_download_updated(BrowserId browser, const DownloadItem& downloadItem);
 
 private:
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     // Targets of the downloads under way, so that two of the same name never share a file, and
     // a download the runtime resumes after a break keeps its file.
     QHash<quint32, QString> targets_;
 };
 
 // Binds the download handlers to the window's browser (bind_browser_tools).
-void bind_download_tools(TVelkoBrowserFrm& form);
+void bind_download_tools(MainWindow& form);
 
 }  // namespace rx42

@@ -3,7 +3,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/dialogs.h"
 #include "core/common/handler_guard.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "platform/runtime/memory_figures.h"
 #include "platform/shell/run_later.h"
 #include "platform/shell/handler_connection.h"
@@ -28,7 +28,7 @@ constexpr char kSimulatedKeys[] = "QWERTY";
 
 }  // namespace
 
-ToolsMenu::ToolsMenu(TVelkoBrowserFrm& form)
+ToolsMenu::ToolsMenu(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {
@@ -68,20 +68,20 @@ QString ToolsMenu::memory_info_text(const MemoryFigures& figures)
 
 // --- The menu -----------------------------------------------------------------------------------
 
-void ToolsMenu::ConfigBtnClick()
+void ToolsMenu::show_tools_menu()
 {
     // Its top-left corner at the button's bottom-left corner, wherever the window stands.
     QPushButton* button = form_.ui.ConfigBtn;
-    form_.ui.PopupMenu1->popup(button->mapToGlobal(QPoint(0, button->height())));
+    form_.ui.tools_menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void ToolsMenu::PopupMenu1Popup()
+void ToolsMenu::tools_menu_opening()
 {
-    form_.ui.DevTools1->setText(form_.ui.DevTools->isHidden() ? QStringLiteral("Show DevTools")
+    form_.ui.act_devtools->setText(form_.ui.DevTools->isHidden() ? QStringLiteral("Show DevTools")
                                                               : QStringLiteral("Hide DevTools"));
 }
 
-void ToolsMenu::DevTools1Click()
+void ToolsMenu::toggle_devtools_from_menu()
 {
     if (form_.ui.DevTools->isHidden())
         form_.show_devtools(std::nullopt);
@@ -91,15 +91,15 @@ void ToolsMenu::DevTools1Click()
 
 // --- Local files --------------------------------------------------------------------------------
 
-void ToolsMenu::Openfile1Click()
+void ToolsMenu::open_file()
 {
     const Dialogs::OpenAnswer answer = form_.dialogs().open_file(QStringLiteral("Any file (*.*)|*.*"));
     if (answer.path.isEmpty())
         return;
-    form_.Chromium1.load_url(file_url(answer.path));
+    form_.browser_component.load_url(file_url(answer.path));
 }
 
-void ToolsMenu::OpenfilewithaDAT1Click()
+void ToolsMenu::open_file_as_data()
 {
     const Dialogs::OpenAnswer answer =
         form_.dialogs().open_file(QStringLiteral("HTML files (*.html)|*.HTML;*.HTM|PDF files (*.pdf)|*.PDF"));
@@ -116,26 +116,26 @@ void ToolsMenu::OpenfilewithaDAT1Click()
     }
     // The type follows the filter chosen in the dialog, not the file's name or content.
     const QString type = answer.filter_index == 0 ? QStringLiteral("text/html") : QStringLiteral("application/pdf");
-    form_.Chromium1.load_data(bytes, type, QStringLiteral("utf-8"));
+    form_.browser_component.load_data(bytes, type, QStringLiteral("utf-8"));
 }
 
 // --- Printing -----------------------------------------------------------------------------------
 
-void ToolsMenu::Print1Click()
+void ToolsMenu::print_page()
 {
-    form_.Chromium1.print();
+    form_.browser_component.print();
 }
 
-void ToolsMenu::PrintinPDF1Click()
+void ToolsMenu::print_to_pdf()
 {
     const QString path = form_.dialogs().save_file_name(
         Dialogs::SaveRequest{QStringLiteral("PDF files (*.pdf)|*.PDF"), QStringLiteral("pdf"), QString()});
     if (path.isEmpty())
         return;
-    form_.Chromium1.print_to_pdf(path);
+    form_.browser_component.print_to_pdf(path);
 }
 
-void ToolsMenu::Chromium1PdfPrintFinished(bool aResultOK)
+void ToolsMenu::browser_pdf_printed(bool aResultOK)
 {
     run_later(this, [this, aResultOK]() { PdfFinishedMsg(aResultOK); });
 }
@@ -148,32 +148,32 @@ void ToolsMenu::PdfFinishedMsg(bool ok)
 
 // --- Zoom ---------------------------------------------------------------------------------------
 
-void ToolsMenu::Inczoom1Click()
+void ToolsMenu::zoom_in()
 {
-    form_.Chromium1.inc_zoom_step();
+    form_.browser_component.inc_zoom_step();
 }
 
-void ToolsMenu::Deczoom1Click()
+void ToolsMenu::zoom_out()
 {
-    form_.Chromium1.dec_zoom_step();
+    form_.browser_component.dec_zoom_step();
 }
 
-void ToolsMenu::Resetzoom1Click()
+void ToolsMenu::reset_zoom()
 {
-    form_.Chromium1.reset_zoom_step();
+    form_.browser_component.reset_zoom_step();
 }
 
 // --- Host resolution ----------------------------------------------------------------------------
 
-void ToolsMenu::Resolvehost1Click()
+void ToolsMenu::resolve_host()
 {
     const QString url =
         form_.dialogs().input_box(QStringLiteral("Resolve host"), QStringLiteral("URL :"), QLatin1String(kDefaultResolveUrl));
     if (!url.isEmpty())
-        form_.Chromium1.resolve_host(url);
+        form_.browser_component.resolve_host(url);
 }
 
-void ToolsMenu::Chromium1ResolvedHostAvailable(int result, const QStringList& resolvedIps)
+void ToolsMenu::browser_host_resolved(int result, const QStringList& resolvedIps)
 {
     if (result != 0)
         form_.dialogs().message_box(
@@ -184,15 +184,15 @@ void ToolsMenu::Chromium1ResolvedHostAvailable(int result, const QStringList& re
 
 // --- Image download -----------------------------------------------------------------------------
 
-void ToolsMenu::Downloadimage1Click()
+void ToolsMenu::download_image()
 {
     const QString url =
         form_.dialogs().input_box(QStringLiteral("Download Image"), QStringLiteral("URL:"), QLatin1String(kDefaultImageUrl));
     if (!url.isEmpty())
-        form_.Chromium1.download_image(url);
+        form_.browser_component.download_image(url);
 }
 
-void ToolsMenu::Chromium1DownloadImageFinished(const QString& imageUrl, int httpStatusCode, const QImage& image)
+void ToolsMenu::browser_image_downloaded(const QString& imageUrl, int httpStatusCode, const QImage& image)
 {
     if (httpStatusCode != 200 || image.isNull())
         return;
@@ -215,7 +215,7 @@ void ToolsMenu::Chromium1DownloadImageFinished(const QString& imageUrl, int http
 
 // --- Keys, cookies, memory ----------------------------------------------------------------------
 
-void ToolsMenu::Simulatekeyboardpresses1Click()
+void ToolsMenu::simulate_key_presses()
 {
     // For each key: raw key down, character, key up; every other field 0.
     QVector<KeyEvent> events;
@@ -227,16 +227,16 @@ void ToolsMenu::Simulatekeyboardpresses1Click()
             events.append(event);
         }
     }
-    form_.Chromium1.send_key_events(events);
+    form_.browser_component.send_key_events(events);
 }
 
-void ToolsMenu::Flushcookies1Click()
+void ToolsMenu::flush_cookies()
 {
-    if (!form_.Chromium1.flush_cookies())
+    if (!form_.browser_component.flush_cookies())
         form_.dialogs().message_box(QStringLiteral("There was a problem flushing the cookies."));
 }
 
-void ToolsMenu::Chromium1CookiesFlushed(bool flushed)
+void ToolsMenu::browser_cookies_flushed(bool flushed)
 {
     run_later(this, [this, flushed]() { CookiesFlushedMsg(flushed); });
 }
@@ -248,45 +248,45 @@ void ToolsMenu::CookiesFlushedMsg(bool flushed)
                                         : QStringLiteral("There was a problem flushing the cookies."));
 }
 
-void ToolsMenu::Memoryinfo1Click()
+void ToolsMenu::show_memory_info()
 {
     form_.dialogs().information_box(memory_info_text(memory_figures()));
 }
 
 // --- Binding ------------------------------------------------------------------------------------
 
-void bind_tools_menu(TVelkoBrowserFrm& form)
+void bind_tools_menu(MainWindow& form)
 {
     auto* menu = new ToolsMenu(form);
     MainWindowUi& ui = form.ui;
     const auto handle = [menu](void (ToolsMenu::*handler)()) {
         return [menu, handler]() { run_handler([menu, handler]() { (menu->*handler)(); }); };
     };
-    QObject::connect(ui.ConfigBtn, &QPushButton::clicked, menu, handle(&ToolsMenu::ConfigBtnClick));
-    QObject::connect(ui.PopupMenu1, &QMenu::aboutToShow, menu, handle(&ToolsMenu::PopupMenu1Popup));
+    QObject::connect(ui.ConfigBtn, &QPushButton::clicked, menu, handle(&ToolsMenu::show_tools_menu));
+    QObject::connect(ui.tools_menu, &QMenu::aboutToShow, menu, handle(&ToolsMenu::tools_menu_opening));
     const std::pair<QAction*, void (ToolsMenu::*)()> items[] = {
-        {ui.DevTools1, &ToolsMenu::DevTools1Click},
-        {ui.Openfile1, &ToolsMenu::Openfile1Click},
-        {ui.OpenfilewithaDAT1, &ToolsMenu::OpenfilewithaDAT1Click},
-        {ui.Print1, &ToolsMenu::Print1Click},
-        {ui.PrintinPDF1, &ToolsMenu::PrintinPDF1Click},
-        {ui.Inczoom1, &ToolsMenu::Inczoom1Click},
-        {ui.Deczoom1, &ToolsMenu::Deczoom1Click},
-        {ui.Resetzoom1, &ToolsMenu::Resetzoom1Click},
-        {ui.Resolvehost1, &ToolsMenu::Resolvehost1Click},
-        {ui.Downloadimage1, &ToolsMenu::Downloadimage1Click},
-        {ui.Simulatekeyboardpresses1, &ToolsMenu::Simulatekeyboardpresses1Click},
-        {ui.Flushcookies1, &ToolsMenu::Flushcookies1Click},
-        {ui.Memoryinfo1, &ToolsMenu::Memoryinfo1Click},
+        {ui.act_devtools, &ToolsMenu::toggle_devtools_from_menu},
+        {ui.act_open_file, &ToolsMenu::open_file},
+        {ui.act_open_file_as_data, &ToolsMenu::open_file_as_data},
+        {ui.act_print, &ToolsMenu::print_page},
+        {ui.act_print_pdf, &ToolsMenu::print_to_pdf},
+        {ui.act_zoom_in, &ToolsMenu::zoom_in},
+        {ui.act_zoom_out, &ToolsMenu::zoom_out},
+        {ui.act_zoom_reset, &ToolsMenu::reset_zoom},
+        {ui.act_resolve_host, &ToolsMenu::resolve_host},
+        {ui.act_download_image, &ToolsMenu::download_image},
+        {ui.act_simulate_key_presses, &ToolsMenu::simulate_key_presses},
+        {ui.act_flush_cookies, &ToolsMenu::flush_cookies},
+        {ui.act_memory_info, &ToolsMenu::show_memory_info},
     };
     for (const auto& [action, handler] : items)
         QObject::connect(action, &QAction::triggered, menu, handle(handler));
 
-    const BrowserComponent* c = &form.Chromium1;
-    connect_handler(c, &BrowserComponent::resolved_host_available, menu, &ToolsMenu::Chromium1ResolvedHostAvailable);
-    connect_handler(c, &BrowserComponent::download_image_finished, menu, &ToolsMenu::Chromium1DownloadImageFinished);
-    connect_handler(c, &BrowserComponent::cookies_flushed, menu, &ToolsMenu::Chromium1CookiesFlushed);
-    connect_handler(c, &BrowserComponent::pdf_print_finished, menu, &ToolsMenu::Chromium1PdfPrintFinished);
+    const BrowserComponent* c = &form.browser_component;
+    connect_handler(c, &BrowserComponent::resolved_host_available, menu, &ToolsMenu::browser_host_resolved);
+    connect_handler(c, &BrowserComponent::download_image_finished, menu, &ToolsMenu::browser_image_downloaded);
+    connect_handler(c, &BrowserComponent::cookies_flushed, menu, &ToolsMenu::browser_cookies_flushed);
+    connect_handler(c, &BrowserComponent::pdf_print_finished, menu, &ToolsMenu::browser_pdf_printed);
 }
 
 }  // namespace rx42

@@ -7,10 +7,10 @@
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 struct MemoryFigures;
 
-// The tools menu PopupMenu1, opened by the "?" button ConfigBtn of the options tab: the developer
+// The tools menu tools_menu, opened by the "?" button ConfigBtn of the options tab: the developer
 // tools, a local file as a file or a data address, printing and PDF output, zoom steps, host
 // resolution, image download, simulated key presses, the cookie flush and the memory figures.
 // bind_tools_menu makes it a child of the main window, whose controls, browser component and
@@ -19,7 +19,7 @@ struct MemoryFigures;
 class ToolsMenu final : public QObject {
     Q_OBJECT
 public:
-    explicit ToolsMenu(TVelkoBrowserFrm& form);
+    explicit ToolsMenu(MainWindow& form);
 
     // The defaults of the two input boxes: the exchange the robot trades on, and a well-known
     // PNG image with transparency.
@@ -40,37 +40,37 @@ public:
 
     // --- Handlers --------------------------------------------------------------------------------
 
-    void ConfigBtnClick();
-    void PopupMenu1Popup();
-    void DevTools1Click();
-    void Openfile1Click();
-    void OpenfilewithaDAT1Click();
-    void Print1Click();
-    void PrintinPDF1Click();
-    void Inczoom1Click();
-    void Deczoom1Click();
-    void Resetzoom1Click();
-    void Resolvehost1Click();
-    void Downloadimage1Click();
-    void Simulatekeyboardpresses1Click();
-    void Flushcookies1Click();
-    void Memoryinfo1Click();
+    void show_tools_menu();
+    void tools_menu_opening();
+    void toggle_devtools_from_menu();
+    void open_file();
+    void open_file_as_data();
+    void print_page();
+    void print_to_pdf();
+    void zoom_in();
+    void zoom_out();
+    void reset_zoom();
+    void resolve_host();
+    void download_image();
+    void simulate_key_presses();
+    void flush_cookies();
+    void show_memory_info();
 
-    void Chromium1ResolvedHostAvailable(int result, const QStringList& resolvedIps);
-    void Chromium1DownloadImageFinished(const QString& imageUrl, int httpStatusCode, const QImage& image);
-    void Chromium1CookiesFlushed(bool flushed);
-    void Chromium1PdfPrintFinished(bool aResultOK);
+    void browser_host_resolved(int result, const QStringList& resolvedIps);
+    void browser_image_downloaded(const QString& imageUrl, int httpStatusCode, const QImage& image);
+    void browser_cookies_flushed(bool flushed);
+    void browser_pdf_printed(bool aResultOK);
 
-    // The results' message boxes, queued by Chromium1CookiesFlushed (the store's file written or
-    // not) and Chromium1PdfPrintFinished.
+    // The results' message boxes, queued by browser_cookies_flushed (the store's file written or
+    // not) and browser_pdf_printed.
     void CookiesFlushedMsg(bool flushed);
     void PdfFinishedMsg(bool ok);
 
 private:
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
 };
 
 // Binds the tools menu to the main window (part of bind_browser_tools).
-void bind_tools_menu(TVelkoBrowserFrm& form);
+void bind_tools_menu(MainWindow& form);
 
 }  // namespace rx42

@@ -7,8 +7,8 @@
 #include "core/common/atomic_file.h"
 #include "core/common/cp1251.h"
 #include "core/common/dialogs.h"
-#include "gui/main_window/velko_browser_frm.h"
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/main_window/main_window.h"
+#include "gui/text_viewer/text_viewer_window.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,7 +19,7 @@ namespace rx42 {
 
 void ContextMenuTools::show_in_viewer(const QStringList& lines)
 {
-    TSimpleTextViewerFrm* viewer = form_.SimpleTextViewerFrm;
+    TextViewerWindow* viewer = form_.text_viewer;
     if (!viewer)
         return;
     viewer->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
@@ -29,7 +29,7 @@ void ContextMenuTools::show_in_viewer(const QStringList& lines)
 void ContextMenuTools::CopyHtmlMsg()
 {
     Dialogs* dialogs = &form_.dialogs();
-    form_.Chromium1.retrieve_html(QString(), [dialogs](const QString& html) { dialogs->set_clipboard_text(html); });
+    form_.browser_component.retrieve_html(QString(), [dialogs](const QString& html) { dialogs->set_clipboard_text(html); });
 }
 
 void ContextMenuTools::ShowHeadersMsg()
@@ -41,7 +41,7 @@ void ContextMenuTools::CopyFrameIdsMsg()
 {
     // Without the frames (no browser, no inspection channel) the clipboard stays as it was.
     Dialogs* dialogs = &form_.dialogs();
-    form_.Chromium1.request_frames([dialogs](bool ok, const QVector<FrameInfo>& frames) {
+    form_.browser_component.request_frames([dialogs](bool ok, const QVector<FrameInfo>& frames) {
         if (!ok || frames.isEmpty())
             return;
         QString text;
@@ -54,7 +54,7 @@ void ContextMenuTools::CopyFrameIdsMsg()
 void ContextMenuTools::CopyFrameNamesMsg()
 {
     Dialogs* dialogs = &form_.dialogs();
-    form_.Chromium1.request_frames([dialogs](bool ok, const QVector<FrameInfo>& frames) {
+    form_.browser_component.request_frames([dialogs](bool ok, const QVector<FrameInfo>& frames) {
         if (!ok)
             return;
         QString text;
@@ -69,7 +69,7 @@ void ContextMenuTools::SavePreferencesMsg()
     const QString path = form_.dialogs().save_file_name(
         Dialogs::SaveRequest{QStringLiteral("Text files (*.txt)|*.TXT"), QStringLiteral("txt"), QString()});
     if (!path.isEmpty())
-        form_.Chromium1.save_preferences(path);
+        form_.browser_component.save_preferences(path);
 }
 
 void ContextMenuTools::CopyFrameTextMsg()
@@ -77,7 +77,7 @@ void ContextMenuTools::CopyFrameTextMsg()
     const QString name = form_.dialogs().input_box(
         QStringLiteral("Frame name"), QStringLiteral("Type the fame name or leave it blank to select the main frame :"), QString());
     QPointer<ContextMenuTools> self(this);
-    form_.Chromium1.retrieve_text(name, [self](const QString& text) {
+    form_.browser_component.retrieve_text(name, [self](const QString& text) {
         if (self)
             self->show_in_viewer(QStringList{text});
     });
@@ -90,7 +90,7 @@ void ContextMenuTools::TakeSnapshotMsg()
     if (path.isEmpty())
         return;
     QImage bitmap;
-    if (!form_.Chromium1.take_snapshot(bitmap))
+    if (!form_.browser_component.take_snapshot(bitmap))
         return;
     // A Windows bitmap of the view's pixels, 24 bits per pixel.
     QByteArray contents;

@@ -19,7 +19,7 @@ namespace rx42 {
 // across restarts too (the unpaid purchases live in the journal); a dry run's purchases are never
 // unpaid and never shown.
 //
-// The page's panel is placed by hand, in no layout (FormResize keeps its top): while the banner is
+// The page's panel is placed by hand, in no layout (place_browser_panel keeps its top): while the banner is
 // up the panel is moved down by the banner's height and made as much shorter, and given that room
 // back when it goes; the banner follows the panel's width.
 class PurchaseBanner final : public QFrame {

@@ -8,7 +8,7 @@
 #include "core/journal/journal_export.h"
 #include "core/notify/notify_message.h"
 #include "gui/main_window/log_memo.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 #include "gui/main_window/program_icon.h"
 #include "gui/trader/spread_chart.h"
 #include "gui/trader/tray_icon.h"
@@ -34,7 +34,7 @@ QString shown_currency(const QString& currency)
 
 }  // namespace
 
-TraderTools::TraderTools(TVelkoBrowserFrm& form)
+TraderTools::TraderTools(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {
@@ -64,7 +64,7 @@ bool TraderTools::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TraderTools::btn_save_logClick()
+void TraderTools::save_protocol()
 {
     const QString path = form_.dialogs().save_file_name(
         Dialogs::SaveRequest{QStringLiteral("Текст (*.txt)|*.TXT|CSV (*.csv)|*.CSV"), QStringLiteral("txt"),
@@ -102,7 +102,7 @@ void TraderTools::btn_save_logClick()
         form_.dialogs().message_box(QStringLiteral("Unable to write to %1").arg(path));
 }
 
-void TraderTools::btn_save_chartClick()
+void TraderTools::save_chart()
 {
     const QString path = form_.dialogs().save_file_name(
         Dialogs::SaveRequest{QStringLiteral("PNG (*.png)|*.PNG"), QStringLiteral("png"), QStringLiteral("график.png")});
@@ -112,7 +112,7 @@ void TraderTools::btn_save_chartClick()
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!form_.ui.ChartView1->image().save(&buffer, "PNG") || !write_file_atomically(path, png))
+    if (!form_.ui.spread_chart->image().save(&buffer, "PNG") || !write_file_atomically(path, png))
         form_.dialogs().message_box(QStringLiteral("Unable to write to %1").arg(path));
 }
 
@@ -129,7 +129,7 @@ void TraderTools::prices_changed(const QString& currency)
 
 void TraderTools::show_chart_if_seen()
 {
-    if (form_.ui.ChartView1->isVisible())
+    if (form_.ui.spread_chart->isVisible())
         show_chart();
 }
 
@@ -143,7 +143,7 @@ void TraderTools::show_chart()
     const QString currency = form_.ui.cbb_chart_currency->currentData().toString();
     const CurrencyHistory* history =
         form_.ui.cbb_chart_currency->currentIndex() < 0 ? nullptr : shown_history().of(currency);
-    form_.ui.ChartView1->show_history(history ? currency : QString(), history, shown_history().breaks());
+    form_.ui.spread_chart->show_history(history ? currency : QString(), history, shown_history().breaks());
 }
 
 void TraderTools::fill_run_list()
@@ -226,7 +226,7 @@ void TraderTools::notify(const QString& text)
         tray->show_message(text);
 }
 
-void bind_trader_tools(TVelkoBrowserFrm& form)
+void bind_trader_tools(MainWindow& form)
 {
     // The tray icon from the start, before anything notifies.
     new TrayIcon(form);
@@ -236,10 +236,10 @@ void bind_trader_tools(TVelkoBrowserFrm& form)
     MainWindowUi& ui = form.ui;
 
     QObject::connect(ui.btn_save_log, &QAbstractButton::clicked, tools, [tools]() {
-        run_handler([tools]() { tools->btn_save_logClick(); });
+        run_handler([tools]() { tools->save_protocol(); });
     });
     QObject::connect(ui.btn_save_chart, &QAbstractButton::clicked, tools, [tools]() {
-        run_handler([tools]() { tools->btn_save_chartClick(); });
+        run_handler([tools]() { tools->save_chart(); });
     });
     QObject::connect(ui.cbb_chart_currency, &QComboBox::currentIndexChanged, tools, [tools]() {
         run_handler([tools]() { tools->show_chart_if_seen(); });
@@ -247,7 +247,7 @@ void bind_trader_tools(TVelkoBrowserFrm& form)
     QObject::connect(ui.cbb_chart_run, &QComboBox::currentIndexChanged, tools, [tools]() {
         run_handler([tools]() { tools->run_chosen(); });
     });
-    QObject::connect(ui.ChartView1, &SpreadChart::shown, tools, [tools]() {
+    QObject::connect(ui.spread_chart, &SpreadChart::shown, tools, [tools]() {
         run_handler([tools]() {
             tools->fill_run_list();
             tools->show_chart();

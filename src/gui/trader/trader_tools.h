@@ -9,7 +9,7 @@
 namespace rx42 {
 
 class PriceHistory;
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // What the trader has around the robot in the main window, bound once the robot exists (by
 // bind_trading_and_read_settings): the protocol export of "Сохранить протокол в файл", the chart
@@ -18,15 +18,15 @@ class TVelkoBrowserFrm;
 class TraderTools final : public QObject {
     Q_OBJECT
 public:
-    explicit TraderTools(TVelkoBrowserFrm& form);
+    explicit TraderTools(MainWindow& form);
     ~TraderTools() override;
 
     // "Сохранить протокол в файл": through the shared save dialog, a text file of the memo's
     // lines (UTF-8), or with a name ending in ".csv" (the CSV filter gives one) the CSV of the
     // protocol's records and the rejected offers. Written as one step; a failure in a message box.
-    void btn_save_logClick();
+    void save_protocol();
     // "Сохранить график (PNG)": the chart as shown, through the shared save dialog.
-    void btn_save_chartClick();
+    void save_chart();
     // Shows the currency chosen in cbb_chart_currency, of the run chosen in cbb_chart_run, on the
     // chart.
     void show_chart();
@@ -57,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     const PriceHistory& shown_history() const;
     void fill_currency_list(const PriceHistory& history);
 
@@ -65,6 +65,6 @@ private:
 };
 
 // Makes the window's TraderTools and binds them.
-void bind_trader_tools(TVelkoBrowserFrm& form);
+void bind_trader_tools(MainWindow& form);
 
 }  // namespace rx42

@@ -4,7 +4,7 @@
 #include "core/events/robot_events.h"
 #include "core/trading_limits/purchase_limits.h"
 #include "gui/main_window/program_icon.h"
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,7 +14,7 @@
 
 namespace rx42 {
 
-TrayIcon::TrayIcon(TVelkoBrowserFrm& form)
+TrayIcon::TrayIcon(MainWindow& form)
     : QObject(&form)
     , form_(form)
 {

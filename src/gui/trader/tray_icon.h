@@ -10,7 +10,7 @@ class QMenu;
 
 namespace rx42 {
 
-class TVelkoBrowserFrm;
+class MainWindow;
 
 // The program's icon in the desktop's notification area, from the start (where the desktop has
 // one), with a menu: show the window, the robot's state, pause new purchases, stop the cycle. The robot's desktop
@@ -18,7 +18,7 @@ class TVelkoBrowserFrm;
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
-    explicit TrayIcon(TVelkoBrowserFrm& form);
+    explicit TrayIcon(MainWindow& form);
 
     // Null where the desktop has no notification area.
     QSystemTrayIcon* icon() const { return icon_; }
@@ -42,7 +42,7 @@ private slots:
     void stop_robot();
 
 private:
-    TVelkoBrowserFrm& form_;
+    MainWindow& form_;
     QMenu* menu_ = nullptr;
     QAction* show_ = nullptr;
     QAction* status_ = nullptr;

@@ -346,7 +346,7 @@ void BrowserComponent::request_close(BrowserId id)
         post([this, id]() {
             if (!find(id))
                 return;
-            TCefCloseBrowserAction action = cbaClose;
+            CloseBrowserAction action = cbaClose;
             run_handler([&]() { emit close_requested(id, action); });
             apply_close_action(id, action);
         });
@@ -400,7 +400,7 @@ bool BrowserComponent::printing() const
     return modal_->printing() != 0;
 }
 
-void BrowserComponent::apply_close_action(BrowserId id, TCefCloseBrowserAction action)
+void BrowserComponent::apply_close_action(BrowserId id, CloseBrowserAction action)
 {
     Browser* b = find(id);
     if (!b)

@@ -47,7 +47,7 @@ class RobotScripts;
 class WindowThreadQueue;
 
 // What the component does with a browser that is asked to close (answered by close_requested).
-enum TCefCloseBrowserAction {
+enum CloseBrowserAction {
     cbaClose = 0,   // the component destroys the browser's window itself
     cbaDelay = 1,   // the host destroys the browser's panel later; the browser goes with it
     cbaCancel = 2,  // the close is refused
@@ -342,7 +342,7 @@ signals:
 
     void after_created(rx42::BrowserId browser);
     // A browser is asked to close; `action` starts as cbaClose (answered at once).
-    void close_requested(rx42::BrowserId browser, rx42::TCefCloseBrowserAction& action);
+    void close_requested(rx42::BrowserId browser, rx42::CloseBrowserAction& action);
     // The browser is gone (dropped before this is emitted).
     void before_close(rx42::BrowserId browser);
     void loading_state_changed(rx42::BrowserId browser, bool loading, bool can_go_back, bool can_go_forward);
@@ -437,7 +437,7 @@ private:
     void wire(Browser& browser);
     QWebEnginePage* create_popup(BrowserId opener);
     void request_close(BrowserId browser);
-    void apply_close_action(BrowserId browser, TCefCloseBrowserAction action);
+    void apply_close_action(BrowserId browser, CloseBrowserAction action);
     void browser_gone(BrowserId browser);
 
     void loading_changed(BrowserId browser, const QWebEngineLoadingInfo& info);

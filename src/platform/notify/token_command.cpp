@@ -45,7 +45,7 @@ int run_telegram_token_command(const QString& settings_path, std::FILE* in, std:
         return 1;
     }
     try {
-        SettingsFile(settings_path).writestrini(QStringLiteral("notify"), saved.where, QStringLiteral("telegram_token_store"));
+        SettingsFile(settings_path).write_setting(QStringLiteral("notify"), saved.where, QStringLiteral("telegram_token_store"));
     } catch (const HandlerError& error) {
         std::fprintf(err, "rx42: %s\n", error.text().toLocal8Bit().constData());
         return 1;

@@ -1,7 +1,7 @@
-// Navigation and page status: the address box, the navigation buttons, StatusBar1, the caption,
+// Navigation and page status: the address box, the navigation buttons, status_bar, the caption,
 // the error page of a failed load and the certificate policy.
 
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/cp1251.h"
@@ -19,19 +19,19 @@ constexpr int kErrAborted = -3;  // a load cancelled by a newer navigation or th
 
 }  // namespace
 
-QString TVelkoBrowserFrm::caption()
+QString MainWindow::caption()
 {
     return QStringLiteral("rx42 -  ") + file_version_text();
 }
 
-QString TVelkoBrowserFrm::quoted_name(const QString& name)
+QString MainWindow::quoted_name(const QString& name)
 {
     QString quoted = name;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString TVelkoBrowserFrm::error_page_html(const QString& failedUrl, const QString& errorText, int errorCode)
+QString MainWindow::error_page_html(const QString& failedUrl, const QString& errorText, int errorCode)
 {
     // The address and the error text are shown as text: markup in them (a page can choose the
     // address of its frames) must not become part of the error page.
@@ -41,105 +41,105 @@ QString TVelkoBrowserFrm::error_page_html(const QString& failedUrl, const QStrin
     return through_cp1251(html);
 }
 
-void TVelkoBrowserFrm::show_status_text(const QString& text)
+void MainWindow::show_status_text(const QString& text)
 {
     if (!closing())
-        ui.StatusBar1->set_panel_text(1, text);
+        ui.status_bar->set_panel_text(1, text);
 }
 
 // --- Buttons ----------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::BackBtnClick()
+void MainWindow::go_back()
 {
-    Chromium1.go_back();
+    browser_component.go_back();
 }
 
-void TVelkoBrowserFrm::ForwardBtnClick()
+void MainWindow::go_forward()
 {
-    Chromium1.go_forward();
+    browser_component.go_forward();
 }
 
-void TVelkoBrowserFrm::ReloadBtnClick()
+void MainWindow::reload_page()
 {
-    Chromium1.reload();
+    browser_component.reload();
 }
 
-void TVelkoBrowserFrm::StopBtnClick()
+void MainWindow::stop_loading()
 {
-    Chromium1.stop_load();
+    browser_component.stop_load();
 }
 
-void TVelkoBrowserFrm::GoBtnClick()
+void MainWindow::go_to_address()
 {
     // The address as typed: no trimming, no scheme added. The box holds single-byte text.
-    Chromium1.load_url(through_cp1251(ui.cbbURLCbx->currentText()));
+    browser_component.load_url(through_cp1251(ui.cbbURLCbx->currentText()));
 }
 
 // --- Browser events -----------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::Chromium1LoadingStateChange(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward)
+void MainWindow::browser_loading_state_changed(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward)
 {
-    if (!Chromium1.is_same_browser(browser) || closing())
+    if (!browser_component.is_same_browser(browser) || closing())
         return;
     // A main-frame load (a load, reload or navigation): the robot learns the page's view again.
     if (isLoading && automation)
-        automation->page_load_started(Chromium1.document_url());
+        automation->page_load_started(browser_component.document_url());
     ui.BackBtn->setEnabled(canGoBack);
     ui.ForwardBtn->setEnabled(canGoForward);
     if (isLoading) {
-        ui.StatusBar1->set_panel_text(0, QStringLiteral("Loading..."));
+        ui.status_bar->set_panel_text(0, QStringLiteral("Loading..."));
         ui.ReloadBtn->setEnabled(false);
         ui.StopBtn->setEnabled(true);
     } else {
-        ui.StatusBar1->set_panel_text(0, QStringLiteral("Finished"));
+        ui.status_bar->set_panel_text(0, QStringLiteral("Finished"));
         ui.ReloadBtn->setEnabled(true);
         ui.StopBtn->setEnabled(false);
     }
 }
 
-void TVelkoBrowserFrm::Chromium1LoadingProgressChange(BrowserId, double progress)
+void MainWindow::browser_loading_progress_changed(BrowserId, double progress)
 {
     // A whole percentage, no decimals: 0.5 shows 50, 1.0 shows 100.
-    ui.StatusBar1->set_panel_text(0, QStringLiteral("Loading... ") + QString::number(qRound(progress * 100.0)) + QLatin1Char('%'));
+    ui.status_bar->set_panel_text(0, QStringLiteral("Loading... ") + QString::number(qRound(progress * 100.0)) + QLatin1Char('%'));
 }
 
-void TVelkoBrowserFrm::Chromium1LoadEnd(BrowserId browser, const FrameInfo& frame, int)
+void MainWindow::browser_load_ended(BrowserId browser, const FrameInfo& frame, int)
 {
     if (!frame.IsValid())
         return;
     if (frame.IsMain())
-        ui.StatusBar1->set_panel_text(1, QStringLiteral("main frame loaded : ") + quoted_name(frame.name));
+        ui.status_bar->set_panel_text(1, QStringLiteral("main frame loaded : ") + quoted_name(frame.name));
     else
-        ui.StatusBar1->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
-    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser) && automation)
+        ui.status_bar->set_panel_text(1, QStringLiteral("frame loaded : ") + quoted_name(frame.name));
+    if (frame.IsMain() && !closing() && browser_component.is_same_browser(browser) && automation)
         automation->page_loaded(frame.url);
-    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser))
+    if (frame.IsMain() && !closing() && browser_component.is_same_browser(browser))
         emit main_frame_loaded(frame.url);
 }
 
-void TVelkoBrowserFrm::Chromium1LoadError(BrowserId browser, const FrameInfo& frame, int errorCode,
+void MainWindow::browser_load_failed(BrowserId browser, const FrameInfo& frame, int errorCode,
                                           const QString& errorText, const QString& failedUrl)
 {
     if (errorCode == kErrAborted)
         return;
-    Chromium1.load_string(error_page_html(failedUrl, errorText, errorCode), frame);
-    if (frame.IsMain() && !closing() && Chromium1.is_same_browser(browser))
+    browser_component.load_string(error_page_html(failedUrl, errorText, errorCode), frame);
+    if (frame.IsMain() && !closing() && browser_component.is_same_browser(browser))
         emit main_frame_load_failed(errorCode, errorText, failedUrl);
 }
 
-void TVelkoBrowserFrm::Chromium1TitleChange(BrowserId, const QString&)
+void MainWindow::browser_title_changed(BrowserId, const QString&)
 {
     // The page's own title is never shown.
     setWindowTitle(caption());
 }
 
-void TVelkoBrowserFrm::Chromium1StatusMessage(BrowserId browser, const QString& value)
+void MainWindow::browser_status_message(BrowserId browser, const QString& value)
 {
-    if (Chromium1.is_same_browser(browser))
+    if (browser_component.is_same_browser(browser))
         show_status_text(through_cp1251(value));
 }
 
-void TVelkoBrowserFrm::Chromium1CertificateError(BrowserId, int certError, const QString& requestUrl, bool& accept)
+void MainWindow::browser_certificate_error(BrowserId, int certError, const QString& requestUrl, bool& accept)
 {
     // Written to the runtime's log only; the request is cancelled at once.
     runtime_.write_log(BrowserRuntime::LOGSEVERITY_INFO,

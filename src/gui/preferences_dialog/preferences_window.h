@@ -17,10 +17,10 @@ class SpinEdit;
 // The connection preferences window. It has no code of its own: the main window fills the
 // controls, shows it modally and reads them back when it closes with OK. The main window's check
 // (accept_check) may keep it open on OK, with the reason shown in the dialog.
-class TPreferencesFrm : public QDialog {
+class PreferencesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TPreferencesFrm(QWidget* parent = nullptr);
+    explicit PreferencesWindow(QWidget* parent = nullptr);
 
     // The client area without a message; a message adds its own height below the groups.
     static constexpr int kClientWidth = 428;

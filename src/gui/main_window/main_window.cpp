@@ -1,7 +1,7 @@
 // The main window's life: creation, the browser's creation when the window is shown, the closing
 // protocol and the component's signals connected to the window's handlers.
 
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 
 #include "platform/browser/browser_panel.h"
 #include "platform/runtime/browser_runtime.h"
@@ -31,66 +31,66 @@ BrowserPanel* fill_with_panel(QWidget* container)
 
 }  // namespace
 
-TVelkoBrowserFrm::TVelkoBrowserFrm(BrowserRuntime& runtime, Dialogs& dialogs, Startup startup, QWidget* parent)
+MainWindow::MainWindow(BrowserRuntime& runtime, Dialogs& dialogs, Startup startup, QWidget* parent)
     : QMainWindow(parent)
     , runtime_(runtime)
     , dialogs_(dialogs)
-    , Chromium1(runtime)
+    , browser_component(runtime)
     , startup_(std::move(startup))
 {
     ui.setup(this);
-    lifecycle_ = std::make_unique<BrowserLifecycle>(Chromium1, fill_with_panel(ui.CEFWindowParent1), *this, scheduler_);
+    lifecycle_ = std::make_unique<BrowserLifecycle>(browser_component, fill_with_panel(ui.browser_panel), *this, scheduler_);
     devtools_panel_ = fill_with_panel(ui.DevTools);
     bind_handlers();
     // F12 is taken from the application's events before any control sees it.
     qApp->installEventFilter(this);
-    run_handler([this]() { FormCreate(); });
+    run_handler([this]() { finish_creation(); });
 }
 
-TVelkoBrowserFrm::~TVelkoBrowserFrm()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    run_handler([this]() { FormDestroy(); });
+    run_handler([this]() { about_to_be_destroyed(); });
 }
 
-void TVelkoBrowserFrm::bind_handlers()
+void MainWindow::bind_handlers()
 {
-    const auto click = [this](QPushButton* button, void (TVelkoBrowserFrm::*handler)()) {
+    const auto click = [this](QPushButton* button, void (MainWindow::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler]() { run_handler([this, handler]() { (this->*handler)(); }); });
     };
-    click(ui.BackBtn, &TVelkoBrowserFrm::BackBtnClick);
-    click(ui.ForwardBtn, &TVelkoBrowserFrm::ForwardBtnClick);
-    click(ui.ReloadBtn, &TVelkoBrowserFrm::ReloadBtnClick);
-    click(ui.StopBtn, &TVelkoBrowserFrm::StopBtnClick);
-    click(ui.GoBtn, &TVelkoBrowserFrm::GoBtnClick);
+    click(ui.BackBtn, &MainWindow::go_back);
+    click(ui.ForwardBtn, &MainWindow::go_forward);
+    click(ui.ReloadBtn, &MainWindow::reload_page);
+    click(ui.StopBtn, &MainWindow::stop_loading);
+    click(ui.GoBtn, &MainWindow::go_to_address);
 
-    lifecycle_->Timer1().set_on_timer([this]() { Timer1Timer(); });
-    connect_handler(&lifecycle_->CEFSentinel1(), &Sentinel::closed, this, &TVelkoBrowserFrm::CEFSentinel1Close);
+    lifecycle_->creation_retry_timer().set_on_timer([this]() { retry_browser_creation(); });
+    connect_handler(&lifecycle_->close_sentinel(), &Sentinel::closed, this, &MainWindow::sentinel_closed);
 
     // The component emits on the window thread, one event at a time in arrival order: the handlers
     // run inside that delivery (direct connections), each through run_handler (connect_handler).
-    const BrowserComponent* c = &Chromium1;
-    connect_handler(c, &BrowserComponent::after_created, this, &TVelkoBrowserFrm::Chromium1AfterCreated);
-    connect_handler(c, &BrowserComponent::close_requested, this, &TVelkoBrowserFrm::Chromium1Close);
-    connect_handler(c, &BrowserComponent::before_close, this, &TVelkoBrowserFrm::Chromium1BeforeClose);
-    connect_handler(c, &BrowserComponent::fullscreen_mode_changed, this, &TVelkoBrowserFrm::Chromium1FullScreenModeChange);
-    connect_handler(c, &BrowserComponent::loading_state_changed, this, &TVelkoBrowserFrm::Chromium1LoadingStateChange);
-    connect_handler(c, &BrowserComponent::loading_progress_changed, this, &TVelkoBrowserFrm::Chromium1LoadingProgressChange);
-    connect_handler(c, &BrowserComponent::load_ended, this, &TVelkoBrowserFrm::Chromium1LoadEnd);
-    connect_handler(c, &BrowserComponent::load_failed, this, &TVelkoBrowserFrm::Chromium1LoadError);
-    connect_handler(c, &BrowserComponent::title_changed, this, &TVelkoBrowserFrm::Chromium1TitleChange);
-    connect_handler(c, &BrowserComponent::status_message, this, &TVelkoBrowserFrm::Chromium1StatusMessage);
-    connect_handler(c, &BrowserComponent::certificate_error, this, &TVelkoBrowserFrm::Chromium1CertificateError);
-    connect_handler(c, &BrowserComponent::render_process_terminated, this, &TVelkoBrowserFrm::Chromium1RenderProcessTerminated);
+    const BrowserComponent* c = &browser_component;
+    connect_handler(c, &BrowserComponent::after_created, this, &MainWindow::browser_created);
+    connect_handler(c, &BrowserComponent::close_requested, this, &MainWindow::browser_close_requested);
+    connect_handler(c, &BrowserComponent::before_close, this, &MainWindow::browser_before_close);
+    connect_handler(c, &BrowserComponent::fullscreen_mode_changed, this, &MainWindow::browser_full_screen_changed);
+    connect_handler(c, &BrowserComponent::loading_state_changed, this, &MainWindow::browser_loading_state_changed);
+    connect_handler(c, &BrowserComponent::loading_progress_changed, this, &MainWindow::browser_loading_progress_changed);
+    connect_handler(c, &BrowserComponent::load_ended, this, &MainWindow::browser_load_ended);
+    connect_handler(c, &BrowserComponent::load_failed, this, &MainWindow::browser_load_failed);
+    connect_handler(c, &BrowserComponent::title_changed, this, &MainWindow::browser_title_changed);
+    connect_handler(c, &BrowserComponent::status_message, this, &MainWindow::browser_status_message);
+    connect_handler(c, &BrowserComponent::certificate_error, this, &MainWindow::browser_certificate_error);
+    connect_handler(c, &BrowserComponent::render_process_terminated, this, &MainWindow::browser_renderer_ended);
 }
 
 // --- Creation ---------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::FormCreate()
+void MainWindow::finish_creation()
 {
     setWindowTitle(caption());
     // can_close and closing start clear with the lifecycle.
-    ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+    ui.tabs->setCurrentWidget(ui.work_page);
     if (startup_.bind_browser_tools)
         startup_.bind_browser_tools(*this);
     // The trading automation and the settings file (window geometry first, then every other
@@ -99,7 +99,7 @@ void TVelkoBrowserFrm::FormCreate()
         startup_.bind_and_read_settings(*this);
 }
 
-void TVelkoBrowserFrm::FormDestroy()
+void MainWindow::about_to_be_destroyed()
 {
     // The header lists and the navigation history are the context-menu tools' own and go with
     // them (children of the window).
@@ -107,7 +107,7 @@ void TVelkoBrowserFrm::FormDestroy()
 
 // --- The browser ------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!shown_) {
@@ -115,55 +115,55 @@ void TVelkoBrowserFrm::showEvent(QShowEvent* event)
         take_frame_off_the_first_size();
     }
     if (!event->spontaneous() && !changing_border_)
-        run_handler([this]() { FormShow(); });
+        run_handler([this]() { start_browser(); });
 }
 
-void TVelkoBrowserFrm::FormShow()
+void MainWindow::start_browser()
 {
     show_status_text(QStringLiteral("Initializing browser. Please wait..."));
     // WebRTC without non-proxied UDP: the page cannot learn the machine's addresses past a proxy.
-    Chromium1.set_webrtc_ip_handling_policy(3);
-    Chromium1.set_webrtc_multiple_routes(false);
-    Chromium1.set_webrtc_nonproxied_udp(false);
+    browser_component.set_webrtc_ip_handling_policy(3);
+    browser_component.set_webrtc_multiple_routes(false);
+    browser_component.set_webrtc_nonproxied_udp(false);
     lifecycle_->create_browser();
 }
 
-void TVelkoBrowserFrm::Timer1Timer()
+void MainWindow::retry_browser_creation()
 {
     lifecycle_->retry_creation();
 }
 
-void TVelkoBrowserFrm::Chromium1AfterCreated(BrowserId browser)
+void MainWindow::browser_created(BrowserId browser)
 {
-    if (Chromium1.is_same_browser(browser)) {
-        run_later(this, [this]() { BrowserCreatedMsg(); });
+    if (browser_component.is_same_browser(browser)) {
+        run_later(this, [this]() { fit_panel_to_new_browser(); });
         return;
     }
     // A pop-up window the page opened carries the program's icon.
-    Chromium1.set_browser_window_icon(browser, QGuiApplication::windowIcon());
+    browser_component.set_browser_window_icon(browser, QGuiApplication::windowIcon());
 }
 
-void TVelkoBrowserFrm::BrowserCreatedMsg()
+void MainWindow::fit_panel_to_new_browser()
 {
-    if (BrowserPanel* panel = CEFWindowParent1())
+    if (BrowserPanel* panel = browser_panel())
         panel->update_size();
 }
 
 // Both are asked for also while the window's members are made and when they go: the window's own
 // resize and move events come from its construction on.
-BrowserPanel* TVelkoBrowserFrm::CEFWindowParent1() const
+BrowserPanel* MainWindow::browser_panel() const
 {
     return lifecycle_ ? lifecycle_->panel() : nullptr;
 }
 
-bool TVelkoBrowserFrm::closing() const
+bool MainWindow::closing() const
 {
     return lifecycle_ && lifecycle_->closing();
 }
 
 // --- Closing protocol ---------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The window manager's close, asked by the user: what it would lose is asked first.
     if (event->spontaneous() && !may_close_at_users_request()) {
@@ -171,7 +171,7 @@ void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
         return;
     }
     bool CanClose = false;
-    run_handler([&]() { FormCloseQuery(CanClose); });
+    run_handler([&]() { close_query(CanClose); });
     if (!CanClose) {
         event->ignore();
         return;
@@ -180,7 +180,7 @@ void TVelkoBrowserFrm::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-bool TVelkoBrowserFrm::may_close_at_users_request()
+bool MainWindow::may_close_at_users_request()
 {
     if (closing() || !question_before_closing)
         return true;
@@ -192,39 +192,39 @@ bool TVelkoBrowserFrm::may_close_at_users_request()
     return yes;
 }
 
-void TVelkoBrowserFrm::close_at_users_request()
+void MainWindow::close_at_users_request()
 {
     if (may_close_at_users_request())
         close();
 }
 
-void TVelkoBrowserFrm::FormCloseQuery(bool& CanClose)
+void MainWindow::close_query(bool& CanClose)
 {
     CanClose = lifecycle_->close_query();
 }
 
-void TVelkoBrowserFrm::Chromium1Close(BrowserId browser, TCefCloseBrowserAction& aAction)
+void MainWindow::browser_close_requested(BrowserId browser, CloseBrowserAction& aAction)
 {
     lifecycle_->browser_closing(browser, aAction);
 }
 
-void TVelkoBrowserFrm::Chromium1BeforeClose(BrowserId)
+void MainWindow::browser_before_close(BrowserId)
 {
     lifecycle_->browser_gone();
 }
 
-void TVelkoBrowserFrm::CEFSentinel1Close()
+void MainWindow::sentinel_closed()
 {
     lifecycle_->sentinel_closed();
 }
 
 // --- The robot's page ------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode)
+void MainWindow::browser_renderer_ended(BrowserId browser, RendererEnd how, int exitCode)
 {
-    if (closing() || !Chromium1.is_same_browser(browser))
+    if (closing() || !browser_component.is_same_browser(browser))
         return;
-    emit page_renderer_ended(how, exitCode, Chromium1.document_url());
+    emit page_renderer_ended(how, exitCode, browser_component.document_url());
 }
 
 }  // namespace rx42

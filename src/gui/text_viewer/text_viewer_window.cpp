@@ -1,4 +1,4 @@
-#include "gui/text_viewer/simple_text_viewer_frm.h"
+#include "gui/text_viewer/text_viewer_window.h"
 
 #include "gui/gui_common/centre_on_screen.h"
 
@@ -7,7 +7,7 @@
 
 namespace rx42 {
 
-TSimpleTextViewerFrm::TSimpleTextViewerFrm(QWidget* parent)
+TextViewerWindow::TextViewerWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
 {
@@ -27,7 +27,7 @@ TSimpleTextViewerFrm::TSimpleTextViewerFrm(QWidget* parent)
     layout->addWidget(Memo1);
 }
 
-void TSimpleTextViewerFrm::showEvent(QShowEvent* event)
+void TextViewerWindow::showEvent(QShowEvent* event)
 {
     centre_on_screen(this);
     QDialog::showEvent(event);

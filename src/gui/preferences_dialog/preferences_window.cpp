@@ -1,4 +1,4 @@
-#include "gui/preferences_dialog/preferences_frm.h"
+#include "gui/preferences_dialog/preferences_window.h"
 
 #include "gui/gui_common/centre_on_screen.h"
 #include "gui/main_window/main_window_ui_builders.h"
@@ -30,7 +30,7 @@ QComboBox* drop_down(QWidget* parent, const char* name, const QStringList& items
 
 }  // namespace
 
-TPreferencesFrm::TPreferencesFrm(QWidget* parent)
+PreferencesWindow::PreferencesWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
@@ -127,7 +127,7 @@ TPreferencesFrm::TPreferencesFrm(QWidget* parent)
     layout->addLayout(buttons);
 }
 
-void TPreferencesFrm::show_message(const QString& text)
+void PreferencesWindow::show_message(const QString& text)
 {
     MessageLbl->setText(text);
     MessageLbl->setVisible(!text.isEmpty());
@@ -140,7 +140,7 @@ void TPreferencesFrm::show_message(const QString& text)
     setFixedSize(kClientWidth, kClientHeight + extra);
 }
 
-void TPreferencesFrm::accept()
+void PreferencesWindow::accept()
 {
     const QString problem = accept_check ? accept_check() : QString();
     show_message(problem);
@@ -148,7 +148,7 @@ void TPreferencesFrm::accept()
         QDialog::accept();
 }
 
-void TPreferencesFrm::showEvent(QShowEvent* event)
+void PreferencesWindow::showEvent(QShowEvent* event)
 {
     centre_on_screen(this);
     QDialog::showEvent(event);

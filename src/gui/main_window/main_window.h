@@ -19,11 +19,11 @@ namespace rx42 {
 class BrowserPanel;
 class BrowserRuntime;
 class Dialogs;
-class TPreferencesFrm;
-class TSimpleTextViewerFrm;
+class PreferencesWindow;
+class TextViewerWindow;
 
-// The main window: the program's only working window. It owns the browser component Chromium1,
-// the browser panel CEFWindowParent1, every control, timer and handler. Its creation (FormCreate)
+// The main window: the program's only working window. It owns the browser component
+// (browser_component), the browser panel (browser_panel), every control, timer and handler. Its creation (finish_creation)
 // runs in the constructor; its browser is created when it is first shown; closing goes through
 // the closing protocol, which keeps the window until the runtime has let go of the browser and
 // of its sub-processes, then emits `closed`. The browser's creation and the closing protocol are
@@ -32,11 +32,11 @@ class TSimpleTextViewerFrm;
 // Every handler runs on the window thread through the application error handler: an error
 // raised in one shows its text in a message box and skips the rest of that handler.
 //
-// The implementation is split by concern: velko_browser_frm.cpp (creation, the handlers of the
+// The implementation is split by concern: main_window.cpp (creation, the handlers of the
 // browser's creation and of the closing protocol, the component's signals connected),
-// velko_browser_frm_navigation.cpp (address box, navigation buttons, page status),
-// velko_browser_frm_window.cpp (geometry, F12, full screen, developer tools, pop-ups).
-class TVelkoBrowserFrm final : public QMainWindow, public WindowGeometry {
+// main_window_navigation.cpp (address box, navigation buttons, page status),
+// main_window_display.cpp (geometry, F12, full screen, developer tools, pop-ups).
+class MainWindow final : public QMainWindow, public WindowGeometry {
     Q_OBJECT
     // First: the components below are built on them.
     BrowserRuntime& runtime_;
@@ -46,23 +46,23 @@ class TVelkoBrowserFrm final : public QMainWindow, public WindowGeometry {
 public:
     // What the program's start-up binds into the window's creation.
     struct Startup {
-        // Runs at the end of FormCreate: binds the trading automation to the window (its
+        // Runs at the end of finish_creation: binds the trading automation to the window (its
         // controls, page(), the component's script answers and text results) and reads the settings
         // file (window geometry, then every other setting). An error it raises is shown by the
         // application error handler; the window is still created and shown.
-        std::function<void(TVelkoBrowserFrm& form)> bind_and_read_settings;
-        // Runs in FormCreate before bind_and_read_settings: binds the browser shell's tools
+        std::function<void(MainWindow& form)> bind_and_read_settings;
+        // Runs in finish_creation before bind_and_read_settings: binds the browser shell's tools
         // (context menu and its commands, tools menu, downloads, connection preferences).
-        std::function<void(TVelkoBrowserFrm& form)> bind_browser_tools;
+        std::function<void(MainWindow& form)> bind_browser_tools;
     };
 
-    TVelkoBrowserFrm(BrowserRuntime& runtime, Dialogs& dialogs, Startup startup = {}, QWidget* parent = nullptr);
-    ~TVelkoBrowserFrm() override;
+    MainWindow(BrowserRuntime& runtime, Dialogs& dialogs, Startup startup = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // --- Components and state -------------------------------------------------------------
 
     MainWindowUi ui;
-    BrowserComponent Chromium1;
+    BrowserComponent browser_component;
 
     // The trading robot: script channel, price check, trading cycle, currency rotation. Made and
     // bound by the start-up hook (bind_trading_and_read_settings); empty in a bare window.
@@ -74,20 +74,20 @@ public:
     std::shared_ptr<void> notify;
 
     // The hidden windows made at start-up.
-    QPointer<TSimpleTextViewerFrm> SimpleTextViewerFrm;
-    QPointer<TPreferencesFrm> PreferencesFrm;
+    QPointer<TextViewerWindow> text_viewer;
+    QPointer<PreferencesWindow> preferences_window;
 
     // --- What the other parts of the program use ---------------------------------------------
 
     // The page the trading automation drives (the browser component).
-    Page& page() { return Chromium1; }
+    Page& page() { return browser_component; }
     Scheduler& scheduler() { return scheduler_; }
     Dialogs& dialogs() { return dialogs_; }
-    // The browser panel inside ui.CEFWindowParent1, which hosts the browser's view; null once
+    // The browser panel inside ui.browser_panel, which hosts the browser's view; null once
     // the closing protocol has destroyed it.
-    BrowserPanel* CEFWindowParent1() const;
-    // The browser's creation and the closing protocol: `closing`, `can_close`, Timer1 and
-    // CEFSentinel1 are its.
+    BrowserPanel* browser_panel() const;
+    // The browser's creation and the closing protocol: `closing`, `can_close`, creation_retry_timer and
+    // close_sentinel are its.
     BrowserLifecycle& lifecycle() { return *lifecycle_; }
 
     // What closing now would lose, as a question (a running cycle, settings not written); empty:
@@ -99,7 +99,7 @@ public:
     // there is one, is answered Yes.
     void close_at_users_request();
 
-    // Panel 1 of StatusBar1, unless the window is closing.
+    // Panel 1 of status_bar, unless the window is closing.
     void show_status_text(const QString& text);
 
     // The developer tools docked at the right of the work tab, a quarter of the window wide,
@@ -128,37 +128,37 @@ public:
 
     // --- Handlers -----------------------------------------------------------------------------
 
-    void FormCreate();
-    void FormShow();
-    void Timer1Timer();
-    void FormCloseQuery(bool& CanClose);
-    void FormDestroy();
-    void FormResize();
-    void CEFSentinel1Close();
+    void finish_creation();
+    void start_browser();
+    void retry_browser_creation();
+    void close_query(bool& CanClose);
+    void about_to_be_destroyed();
+    void place_browser_panel();
+    void sentinel_closed();
 
-    void Chromium1AfterCreated(BrowserId browser);
-    void Chromium1Close(BrowserId browser, TCefCloseBrowserAction& aAction);
-    void Chromium1BeforeClose(BrowserId browser);
-    void Chromium1FullScreenModeChange(BrowserId browser, bool fullscreen);
-    void BrowserCreatedMsg();
+    void browser_created(BrowserId browser);
+    void browser_close_requested(BrowserId browser, CloseBrowserAction& aAction);
+    void browser_before_close(BrowserId browser);
+    void browser_full_screen_changed(BrowserId browser, bool fullscreen);
+    void fit_panel_to_new_browser();
     // The application's key filter: F12 toggles the developer tools. Returns true when the
     // event is handled (goes no further).
-    bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
+    bool filter_application_key(QObject* receiver, QEvent* event);
 
-    void BackBtnClick();
-    void ForwardBtnClick();
-    void ReloadBtnClick();
-    void StopBtnClick();
-    void GoBtnClick();
-    void Chromium1LoadingStateChange(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward);
-    void Chromium1LoadingProgressChange(BrowserId browser, double progress);
-    void Chromium1LoadEnd(BrowserId browser, const FrameInfo& frame, int httpStatusCode);
-    void Chromium1LoadError(BrowserId browser, const FrameInfo& frame, int errorCode, const QString& errorText,
+    void go_back();
+    void go_forward();
+    void reload_page();
+    void stop_loading();
+    void go_to_address();
+    void browser_loading_state_changed(BrowserId browser, bool isLoading, bool canGoBack, bool canGoForward);
+    void browser_loading_progress_changed(BrowserId browser, double progress);
+    void browser_load_ended(BrowserId browser, const FrameInfo& frame, int httpStatusCode);
+    void browser_load_failed(BrowserId browser, const FrameInfo& frame, int errorCode, const QString& errorText,
                             const QString& failedUrl);
-    void Chromium1TitleChange(BrowserId browser, const QString& title);
-    void Chromium1StatusMessage(BrowserId browser, const QString& value);
-    void Chromium1CertificateError(BrowserId browser, int certError, const QString& requestUrl, bool& accept);
-    void Chromium1RenderProcessTerminated(BrowserId browser, RendererEnd how, int exitCode);
+    void browser_title_changed(BrowserId browser, const QString& title);
+    void browser_status_message(BrowserId browser, const QString& value);
+    void browser_certificate_error(BrowserId browser, int certError, const QString& requestUrl, bool& accept);
+    void browser_renderer_ended(BrowserId browser, RendererEnd how, int exitCode);
 
 signals:
     // The window has closed for good: the message loop may end.
@@ -201,7 +201,7 @@ private:
     bool changing_border_ = false;  // a full-screen change re-shows the window: not a new show
     bool shown_ = false;  // shown at least once
     // Geometry: the outer size still to be taken once the frame is known (invalid: none); the
-    // outer height FormResize last placed the browser panel for.
+    // outer height place_browser_panel last placed the browser panel for.
     QSize outer_size_pending_;
     int form_resize_height_ = -1;
 };

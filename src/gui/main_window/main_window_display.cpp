@@ -1,6 +1,6 @@
 // The window itself: geometry, moves, the F12 key, full-screen pages and the developer tools.
 
-#include "gui/main_window/velko_browser_frm.h"
+#include "gui/main_window/main_window.h"
 
 #include "platform/browser/browser_panel.h"
 #include "core/common/handler_guard.h"
@@ -16,51 +16,51 @@ namespace rx42 {
 
 // --- Geometry -----------------------------------------------------------------------------------
 
-int TVelkoBrowserFrm::left() const
+int MainWindow::left() const
 {
     return frameGeometry().x();
 }
 
-int TVelkoBrowserFrm::top() const
+int MainWindow::top() const
 {
     return frameGeometry().y();
 }
 
-int TVelkoBrowserFrm::height() const
+int MainWindow::height() const
 {
     return frameGeometry().height();
 }
 
-int TVelkoBrowserFrm::width() const
+int MainWindow::width() const
 {
     return frameGeometry().width();
 }
 
-void TVelkoBrowserFrm::set_left(int left)
+void MainWindow::set_left(int left)
 {
     move(left, frameGeometry().y());
 }
 
-void TVelkoBrowserFrm::set_top(int top)
+void MainWindow::set_top(int top)
 {
     move(frameGeometry().x(), top);
 }
 
 // Before the first show the frame is not known: the size given then is the outer size, and the
 // first show takes the frame off it (take_frame_off_the_first_size).
-void TVelkoBrowserFrm::set_height(int height)
+void MainWindow::set_height(int height)
 {
     const int frame = frameGeometry().height() - QWidget::height();
     resize(QWidget::width(), qMax(0, height - frame));
 }
 
-void TVelkoBrowserFrm::set_width(int width)
+void MainWindow::set_width(int width)
 {
     const int frame = frameGeometry().width() - QWidget::width();
     resize(qMax(0, width - frame), QWidget::height());
 }
 
-void TVelkoBrowserFrm::take_frame_off_the_first_size()
+void MainWindow::take_frame_off_the_first_size()
 {
     // The show event comes before the window is mapped, and before the window manager has told
     // Qt the frame: ask for the frame now, so that the window appears at its outer size at once.
@@ -76,7 +76,7 @@ void TVelkoBrowserFrm::take_frame_off_the_first_size()
     outer_size_pending_ = outer;
 }
 
-void TVelkoBrowserFrm::frame_may_have_changed()
+void MainWindow::frame_may_have_changed()
 {
     const QSize frame = frameGeometry().size() - QWidget::size();
     if (outer_size_pending_.isValid() && !frame.isNull()) {
@@ -84,49 +84,49 @@ void TVelkoBrowserFrm::frame_may_have_changed()
         outer_size_pending_ = QSize();
         resize(outer - frame);
     }
-    // FormResize places the browser panel by the outer height; the frame can become known
+    // place_browser_panel places the browser panel by the outer height; the frame can become known
     // without a resize.
     if (height() != form_resize_height_)
-        run_handler([this]() { FormResize(); });
+        run_handler([this]() { place_browser_panel(); });
 }
 
-void TVelkoBrowserFrm::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    run_handler([this]() { FormResize(); });
+    run_handler([this]() { place_browser_panel(); });
 }
 
-void TVelkoBrowserFrm::FormResize()
+void MainWindow::place_browser_panel()
 {
-    if (!CEFWindowParent1())
+    if (!browser_panel())
         return;
-    QWidget* panel = ui.CEFWindowParent1;
+    QWidget* panel = ui.browser_panel;
     const int top = panel->y();
     // The window's height with its frame.
     form_resize_height_ = height();
-    panel->setGeometry(10, top, ui.PageControl1->width() - 40, form_resize_height_ - top - 100);
+    panel->setGeometry(10, top, ui.tabs->width() - 40, form_resize_height_ - top - 100);
 }
 
-void TVelkoBrowserFrm::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    Chromium1.notify_move_or_resize_started();
+    browser_component.notify_move_or_resize_started();
     // The window manager frames a window by moving it into its frame.
     frame_may_have_changed();
 }
 
 // --- F12 ----------------------------------------------------------------------------------------
 
-bool TVelkoBrowserFrm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     bool handled = false;
-    run_handler([&]() { handled = ApplicationEvents1Message(watched, event); });
+    run_handler([&]() { handled = filter_application_key(watched, event); });
     return handled || QMainWindow::eventFilter(watched, event);
 }
 
-bool TVelkoBrowserFrm::ApplicationEvents1Message(QObject* receiver, QEvent* event)
+bool MainWindow::filter_application_key(QObject* receiver, QEvent* event)
 {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F12)
@@ -149,39 +149,39 @@ bool TVelkoBrowserFrm::ApplicationEvents1Message(QObject* receiver, QEvent* even
 
 // --- Developer tools ------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::show_devtools(const std::optional<QPoint>& point)
+void MainWindow::show_devtools(const std::optional<QPoint>& point)
 {
-    ui.Splitter1->show();
+    ui.devtools_splitter->show();
     ui.DevTools->show();
     ui.DevTools->setFixedWidth(frameGeometry().width() / 4);
-    Chromium1.show_dev_tools(point, devtools_panel_);
+    browser_component.show_dev_tools(point, devtools_panel_);
     emit devtools_shown(point);
 }
 
-void TVelkoBrowserFrm::hide_devtools()
+void MainWindow::hide_devtools()
 {
-    Chromium1.close_dev_tools(devtools_panel_);
-    ui.Splitter1->hide();
+    browser_component.close_dev_tools(devtools_panel_);
+    ui.devtools_splitter->hide();
     ui.DevTools->hide();
     ui.DevTools->setFixedWidth(0);
 }
 
-void TVelkoBrowserFrm::hide_devtools_and_focus_page()
+void MainWindow::hide_devtools_and_focus_page()
 {
     hide_devtools();
-    Chromium1.set_focus(true);
+    browser_component.set_focus(true);
 }
 
 // --- Full screen ----------------------------------------------------------------------------------
 
-void TVelkoBrowserFrm::Chromium1FullScreenModeChange(BrowserId browser, bool fullscreen)
+void MainWindow::browser_full_screen_changed(BrowserId browser, bool fullscreen)
 {
-    if (!Chromium1.is_same_browser(browser))
+    if (!browser_component.is_same_browser(browser))
         return;
-    // Changing the border shows the window anew; that is not a new FormShow.
+    // Changing the border shows the window anew; that is not a new start_browser.
     changing_border_ = true;
     if (fullscreen) {
-        ui.StatusBar1->hide();
+        ui.status_bar->hide();
         if (isMaximized())
             showNormal();
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -190,7 +190,7 @@ void TVelkoBrowserFrm::Chromium1FullScreenModeChange(BrowserId browser, bool ful
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                        | Qt::WindowCloseButtonHint);
         showNormal();
-        ui.StatusBar1->show();
+        ui.status_bar->show();
     }
     changing_border_ = false;
 }
