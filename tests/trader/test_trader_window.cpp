@@ -291,16 +291,16 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     const QString days = folder.filePath(QStringLiteral("days.txt"));
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return days; };
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) {
-        return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+        return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     };
     const QStringList memo_lines = ui.mmo_log->toPlainText().split(u'\n').mid(1);
     ui.btn_save_log->click();
     const QStringList exported = QString::fromUtf8(read_bytes(days)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(exported.mid(0, memo_lines.size()), memo_lines);
-    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("13.12.2026"); };
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("31.02.2026"); };
     QFile::remove(days);
     ui.btn_save_log->click();
-    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 13.12.2026. Пример: 2026.12.01 - 2026.12.13")});
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 31.02.2026. Пример: 01.12.2026 - 13.12.2026")});
     QVERIFY(!QFile::exists(days));
     dialogs_.messages.clear();
     dialogs_.answer_input = {};
