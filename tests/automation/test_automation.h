@@ -66,6 +66,7 @@ private slots:
     void decision_holds_the_rotation();
     void cancelled_purchase_lets_the_rotation_go_on();
     void page_without_offers_is_named_and_not_clicked_at();
+    void offers_missing_from_the_start_come_back();
     void a_read_that_finds_nothing_once_is_no_sign_out();
     void first_start_checks_every_currency_within_its_turn();
 };

@@ -664,6 +664,36 @@ void TradingCycleTest::page_without_offers_is_named_and_not_clicked_at()
     QVERIFY(rig.errors.isEmpty());
 }
 
+// A page that shows no offers from its first read on (a sign-in form, a page still loading), met
+// while the sell-side read waits for the switch: the reads go on, and when the offers come the
+// cycle checks prices again.
+void TradingCycleTest::offers_missing_from_the_start_come_back()
+{
+    AutomationRig rig;
+    rig.arm_to_buy("5,00");
+    rig.tick({"ETH", "BTC"});
+    TradingTimers& t = rig.robot.timers;
+    t.timer_cell_price.set_interval(1000);
+    t.Timer_buy_price.set_interval(1000);
+    t.Timer_switcher.set_interval(400);
+    t.Timer_curr_switcher.set_interval(6000);
+    rig.page.set_marks({false, std::nullopt, false});
+
+    rig.robot.start_cycle();
+    rig.clock.advance(20000);
+    QVERIFY2(rig.robot.offers_gone(), qPrintable(rig.messages().join('\n')));
+
+    rig.page.set_marks({});
+    rig.offer("ETH", "96,00", "95,00");
+    rig.offer("BTC", "96,50", "95,50");
+    const qsizetype before = rig.messages().size();
+    rig.clock.advance(30000);
+    const QStringList after = rig.messages().mid(before);
+    QVERIFY2(!rig.robot.offers_gone(), qPrintable(after.join('\n')));
+    QVERIFY2(count_of(after, "Проверяем цены") >= 2, qPrintable(after.join('\n')));
+    QVERIFY(rig.errors.isEmpty());
+}
+
 // A read that finds nothing on a page that still shows its offers (a price element redrawn at the
 // wrong moment) writes its line as before and is no sign-out.
 void TradingCycleTest::a_read_that_finds_nothing_once_is_no_sign_out()

@@ -82,7 +82,7 @@ void NotifyRunTest::practice_purchase_is_told_and_the_next_waits_for_paid()
     QVERIFY2(run.wait_for_end(200000) && run.exit_code() == 0, qPrintable(run.report()));
     const QStringList texts = api.texts();
     const qsizetype bought = texts.indexOf(QRegularExpression(
-        QStringLiteral("^rx42 · desk · запуск \\d+ · практика\nКуплено: ETH по [0-9.]+, спред [0-9.]+\\. Оплатить до (\\d\\d\\.\\d\\d )?\\d\\d:\\d\\d$")));
+        QStringLiteral("^rx42 · desk · запуск \\d+ · практика\nКуплено: ETH по [0-9.]+, спред [0-9.]+, [0-9.]+ RUB\\. Оплатить до (\\d\\d\\.\\d\\d )?\\d\\d:\\d\\d$")));
     QVERIFY2(bought >= 0, qPrintable(texts.join(QStringLiteral("\n---\n"))));
     const qint64 confirmed = confirm_click_ms(run.folder());
     QVERIFY(confirmed > 0);

@@ -63,10 +63,10 @@ QStringList confirmations(const QString& path)
 // with seconds in the window's date format.
 QString summary_as_shown(QString printed)
 {
-    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+)\\), mean spread ")),
-                    QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3), средний спред "));
-    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+)$")),
-                    QStringLiteral("проверок \\1, порогов \\2, робот купил \\3"));
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), purchases (\\d+) \\(live (\\d+), dry (\\d+)\\), mean spread ")),
+                    QStringLiteral("проверок \\1, покупок \\2 (робот купил \\3, пробно \\4), средний спред "));
+    printed.replace(QRegularExpression(QStringLiteral("^checks (\\d+), thresholds (\\d+), live purchases (\\d+), dry (\\d+)$")),
+                    QStringLiteral("проверок \\1, порогов \\2, робот купил \\3, пробно \\4"));
     return printed;
 }
 

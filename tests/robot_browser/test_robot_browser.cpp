@@ -139,6 +139,8 @@ void RobotBrowserTest::click_steps_reach_the_page_elements()
     QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("buy-offer")), 15000);
     r.robot.click_all_amount();
     r.robot.finish_purchase();
+    // The confirming click goes once the form's amount was read.
+    QTRY_VERIFY_WITH_TIMEOUT(r.clicks().contains(QStringLiteral("confirm-purchase")), 15000);
     r.robot.switch_view();
 
     QCOMPARE(r.clicks(), QStringList({"currency:BTC", "buy-offer", "all-amount", "confirm-purchase", "view-switch:sell"}));
@@ -389,13 +391,13 @@ void RobotBrowserTest::cycle_reads_both_views_and_buys_on_a_wide_spread()
 
     const QString confirm = page_scripts::confirm_purchase_click_script();
     QTRY_VERIFY_WITH_TIMEOUT(r.count_sent(confirm) == 1, 60000);
-    QCOMPARE(r.clicks(), QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy", "buy-offer", "all-amount",
-                                      "confirm-purchase"}));
+    QCOMPARE(r.clicks().mid(0, 6), QStringList({"currency:ETH", "view-switch:sell", "view-switch:buy", "buy-offer",
+                                                "all-amount", "confirm-purchase"}));
     const QVariantList purchases = r.purchases();
     QCOMPARE(purchases.size(), 1);
     QCOMPARE(purchases.first().toMap().value("view").toString(), QStringLiteral("buy"));
     QCOMPARE(purchases.first().toMap().value("price").toString(), QStringLiteral("9500.00"));
-    QCOMPARE(r.protocol, QStringList({
+    QCOMPARE(r.protocol.mid(0, 7), QStringList({
                              "Загружаем сайт",
                              "Запускаем цикл проверки цен",
                              "Меняем тип валюты",
@@ -404,7 +406,17 @@ void RobotBrowserTest::cycle_reads_both_views_and_buys_on_a_wide_spread()
                              "Проверяем цены - продажа=9600.50 покупка=9500.00",
                              "960050-950000>5000,запускаем покупку! ",
                          }));
-    // The cycle has ended: no timer runs any more.
+    // After the confirming click: what was bought, the amount the all-amount click filled in, the
+    // time to pay by; and the cycle goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(r.protocol.size() >= 9, 15000);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Куплено: ETH по 9500\\.00, \\d+\\.\\d\\d RUB, оплатить до \\d\\d:\\d\\d$"))
+                 .match(r.protocol.at(7))
+                 .hasMatch(),
+             qPrintable(r.protocol.at(7)));
+    QCOMPARE(r.protocol.at(8), QStringLiteral("Покупка сделана - цикл проверки цен продолжается"));
+    QVERIFY(r.robot.cycle_running());
+    // The stop button ends it: no timer runs any more.
+    r.robot.stop_cycle_at_users_request();
     TradingTimers& t = r.robot.timers;
     for (const WindowTimer* timer : {&t.Timer_start, &t.timer_cell_price, &t.Timer_ff1, &t.Timer_buy_price, &t.Timer_ff2,
                                      &t.Timer_switcher, &t.Timer_buy, &t.Timer_click_all, &t.Timer_buy_eth,

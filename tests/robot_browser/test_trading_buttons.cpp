@@ -135,8 +135,10 @@ void TradingButtonsTest::each_button_data()
         << QStringList{"Timer_click_all"} << false;
     QTest::newRow("all-amount button") << "btn_click_all" << none << QStringList{ps::all_amount_click_script()}
                                        << QStringList{"Timer_buy_eth"} << false;
-    QTest::newRow("confirming purchase button") << "btn_buy_eth" << none
-                                                << QStringList{ps::confirm_purchase_click_script()} << none << false;
+    // The form's amount is read first, for the line saying what was bought; then the cycle goes on.
+    QTest::newRow("confirming purchase button")
+        << "btn_buy_eth" << none << QStringList{ps::pay_amount_script(), ps::confirm_purchase_click_script()}
+        << QStringList{"timer_cell_price"} << false;
     QTest::newRow("stop") << "SpeedButton1" << all << none
                           << QStringList{"Timer_ff1", "Timer_ff2", "Timer_switcher", "Timer_curr_switcher"} << false;
     QTest::newRow("page capture") << "btn2" << none << QStringList{ps::page_html_script()} << none << false;

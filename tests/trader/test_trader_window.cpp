@@ -78,7 +78,7 @@ QStringList csv_fields(const QString& row)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u',') {
+        } else if (c == u';') {
             fields << field;
             field.clear();
         } else {
@@ -249,7 +249,8 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QStringList rows = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList memo = ui.mmo_log->toPlainText().split(u'\n').mid(1);
-    QCOMPARE(rows.takeFirst(), QStringLiteral("дата,время,валюта,событие,цена продажи,цена покупки,спред,решение"));
+    QCOMPARE(csv_fields(rows.takeFirst()),
+             QStringList({"дата", "время", "валюта", "событие", "цена продажи", "цена покупки", "спред", "решение"}));
     const int checks = int(memo.filter(QStringLiteral("Проверяем цены")).size());
     QVERIFY(checks >= 3);
     QCOMPARE(rows.size(), memo.size() + 1);
@@ -290,16 +291,16 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     const QString days = folder.filePath(QStringLiteral("days.txt"));
     dialogs_.answer_save = [&](const Dialogs::SaveRequest&) { return days; };
     dialogs_.answer_input = [](const QString&, const QString&, const QString&) {
-        return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+        return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     };
     const QStringList memo_lines = ui.mmo_log->toPlainText().split(u'\n').mid(1);
     ui.btn_save_log->click();
     const QStringList exported = QString::fromUtf8(read_bytes(days)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(exported.mid(0, memo_lines.size()), memo_lines);
-    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("13.12.2026"); };
+    dialogs_.answer_input = [](const QString&, const QString&, const QString&) { return QStringLiteral("31.02.2026"); };
     QFile::remove(days);
     ui.btn_save_log->click();
-    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 13.12.2026. Пример: 2026.12.01 - 2026.12.13")});
+    QCOMPARE(dialogs_.messages, QStringList{QStringLiteral("Дни не поняты: 31.02.2026. Пример: 01.12.2026 - 13.12.2026")});
     QVERIFY(!QFile::exists(days));
     dialogs_.messages.clear();
     dialogs_.answer_input = {};
@@ -419,7 +420,7 @@ void TraderWindowTest::chart_shows_an_earlier_run_from_the_journal()
         const std::unique_ptr<JournalStore> earlier = JournalStore::open(file_locations().journal_path());
         QVERIFY2(earlier->is_open(), qPrintable(earlier->error()));
         earlier_start = QDateTime::fromMSecsSinceEpoch(earlier->runs()->front().started_ms)
-                            .toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+                            .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         // sell, buy, threshold: two checks compared, one whose sell-side price is no price (its
         // buy-side price is still a price read), one with prices of different layouts (no spread).
         const QStringList rows[] = {{"96,50", "95,00", "1,00"}, {"97,25", "95,00", "1,00"}, {"—", "94,00", "1,00"},
