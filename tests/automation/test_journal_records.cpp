@@ -233,7 +233,7 @@ void JournalRecordsTest::previous_run_lines_are_shown_not_recorded()
     QCOMPARE(shown.mid(2, 3), (QStringList{"[пред.] " + earlier[2], "[пред.] " + earlier[3], "[пред.] " + earlier[4]}));
     QCOMPARE(shown[5], QStringLiteral("----- Конец строк предыдущего запуска -----"));
     QCOMPARE(rows(path, QStringLiteral("SELECT count(*) FROM protocol")).value(0).toInt(), rows_before + 1);
-    QCOMPARE(int(second.robot.journal().records().size()), 1);
+    QCOMPARE(int(second.robot.session_record().records().size()), 1);
 }
 
 void JournalRecordsTest::hourly_limit_counts_other_runs()

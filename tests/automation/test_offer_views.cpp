@@ -247,7 +247,7 @@ void OfferViewsTest::buy_click_checks_the_view_once_more()
     rig.clock.advance(56000);
     QCOMPARE(rig.page.purchase_clicks(), QStringList{});
     QVERIFY2(rig.messages().contains(line), qPrintable(rig.messages().join(u'\n')));
-    QVERIFY(rig.robot.journal().rejections("ETH", RejectReason::wrong_view) >= 1);
+    QVERIFY(rig.robot.session_record().rejections("ETH", RejectReason::wrong_view) >= 1);
     // The cycle goes on: the rotation and the reads run again.
     QVERIFY(rig.robot.timers.Timer_curr_switcher.enabled() || rig.page.received_names().contains("currency BTC"));
     QVERIFY(rig.page.received_names().contains("order count"));

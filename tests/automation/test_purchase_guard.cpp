@@ -117,7 +117,7 @@ void PurchaseGuardTest::count_limits()
     }
     QCOMPARE(got.join(u' '), outcomes);
     QCOMPARE(rig.messages().filter(QRegularExpression(QStringLiteral("^(Достигнут|Покупка отклонена)"))), lines);
-    QCOMPARE(rig.robot.journal().rejections("ETH", RejectReason::limit_reached), int(outcomes.count(u'R')));
+    QCOMPARE(rig.robot.session_record().rejections("ETH", RejectReason::limit_reached), int(outcomes.count(u'R')));
     // A refusal leaves the cycle watching: nothing was stopped but the purchase.
     QVERIFY(rig.errors.isEmpty());
 }
@@ -199,7 +199,7 @@ void PurchaseGuardTest::price_caps()
         QVERIFY(rig.messages().last().endsWith(QStringLiteral(",запускаем покупку! ")));
     } else {
         QCOMPARE(rig.messages().last(), refusal);
-        QCOMPARE(rig.robot.journal().rejections(currency, RejectReason::limit_reached), 1);
+        QCOMPARE(rig.robot.session_record().rejections(currency, RejectReason::limit_reached), 1);
         // The price may come down again: "автопокупка" stays.
         QVERIFY(rig.ui.chbx_autobuy.checked());
     }
@@ -411,12 +411,12 @@ void PurchaseGuardTest::price_read_again_before_confirming()
     QCOMPARE(rig.page.clicks(), clicks);
     const QStringList about = rig.messages().filter(QRegularExpression("^(Покупка отменена|Куплено|Пробный|\\d)"));
     QCOMPARE(about.last(), dry_run && !cancel ? QString("Пробный прогон - купили бы ETH по цене 95.00, спред 1.00") : line);
-    QCOMPARE(rig.robot.journal().rejections("ETH", RejectReason::price_changed), cancel ? 1 : 0);
+    QCOMPARE(rig.robot.session_record().rejections("ETH", RejectReason::price_changed), cancel ? 1 : 0);
     QCOMPARE(rig.robot.purchases().in_session(), cancel ? 0 : 1);
     QCOMPARE(rig.purchases.size(), cancel ? 0 : 1);
     if (cancel) {
         // The cancel's record, before the currency change's.
-        const auto& records = rig.robot.journal().records();
+        const auto& records = rig.robot.session_record().records();
         const rx42::ProtocolRecord& cancelled = records.at(records.size() - 2);
         QVERIFY(cancelled.event.startsWith("Покупка отменена"));
         QCOMPARE(cancelled.decision, QString("цена изменилась"));

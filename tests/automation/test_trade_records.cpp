@@ -2,7 +2,7 @@
 // their CSV export, the rejected offers, and the bounded price history of the chart.
 
 #include "core/automation/price_history.h"
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "automation_rig.h"
 #include "test_automation.h"
 #include "core/trading_limits/decimal_price.h"
@@ -133,7 +133,7 @@ void TradeRecordsTest::csv_rows()
     QFETCH(QStringList, record);
     QFETCH(QString, row);
 
-    TradeJournal journal;
+    SessionRecord journal;
     const QDateTime when(QDate(2021, 3, 17), QTime(9, 5, 7));
     journal.add({when, record[0], record[1], record[2], record[3], record[4], record[5]});
     QCOMPARE(rows_of(protocol_csv(journal, when)), QStringList({kHeader, QStringLiteral(R"("2021-03-17";"09:05:07";)") + row}));
@@ -171,7 +171,7 @@ void TradeRecordsTest::records_follow_the_protocol()
     answer_buy("3,000,100.00", "3,000,000.00");  // a purchase
     rig.robot.stop_cycle_at_users_request();
 
-    QStringList rows = rows_of(protocol_csv(rig.robot.journal(), rig.now));
+    QStringList rows = rows_of(protocol_csv(rig.robot.session_record(), rig.now));
     QCOMPARE(rows.takeFirst(), kHeader);
     for (QString& row : rows)
         row = fields_of(row).remove(QStringLiteral("2021-03-17|09:05:07|"));
@@ -200,12 +200,12 @@ void TradeRecordsTest::records_follow_the_protocol()
 
 void TradeRecordsTest::records_are_bounded()
 {
-    TradeJournal journal;
-    for (int i = 0; i < TradeJournal::kMaxRecords + 5; ++i)
+    SessionRecord journal;
+    for (int i = 0; i < SessionRecord::kMaxRecords + 5; ++i)
         journal.add({QDateTime(), {}, QString::number(i), {}, {}, {}, {}});
-    QCOMPARE(int(journal.records().size()), TradeJournal::kMaxRecords);
+    QCOMPARE(int(journal.records().size()), SessionRecord::kMaxRecords);
     QCOMPARE(journal.records().front().event, QStringLiteral("5"));
-    QCOMPARE(journal.records().back().event, QString::number(TradeJournal::kMaxRecords + 4));
+    QCOMPARE(journal.records().back().event, QString::number(SessionRecord::kMaxRecords + 4));
 }
 
 // However long it runs, a series holds no more than its capacity; recent points keep their

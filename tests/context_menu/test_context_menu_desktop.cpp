@@ -10,7 +10,7 @@
 #include "desktop.h"
 #include "fixture_server.h"
 #include "platform/inspection/inspection_channel.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 #include "gui/main_window/main_window.h"
 #include "test_dialogs.h"
 #include "gui/text_viewer/text_viewer_window.h"

@@ -1,6 +1,6 @@
 #include "test_gui_layout.h"
 
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/preferences_dialog/preferences_window.h"
 #include "gui/text_viewer/text_viewer_window.h"
 

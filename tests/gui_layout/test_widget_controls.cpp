@@ -1,10 +1,10 @@
 #include "test_gui_layout.h"
 
 #include "core/common/handler_guard.h"
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/log_memo.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/log_memo.h"
 #include "gui/main_window/main_window_ui.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/widget_controls.h"
 
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include "gui/main_window/text_buffer_memo.h"
+#include "gui/widgets/text_buffer_memo.h"
 #include <QTest>
 
 using namespace rx42;

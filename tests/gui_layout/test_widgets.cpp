@@ -1,11 +1,11 @@
 #include "test_gui_layout.h"
 
 #include "core/common/handler_guard.h"
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/log_memo.h"
-#include "gui/main_window/panel_status_bar.h"
-#include "gui/main_window/spin_edit.h"
-#include "gui/main_window/text_buffer_memo.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/log_memo.h"
+#include "gui/widgets/panel_status_bar.h"
+#include "gui/widgets/spin_edit.h"
+#include "gui/widgets/text_buffer_memo.h"
 #include "check_list_clicks.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "browser_test_main.h"
 #include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 #include "platform/browser/browser_panel.h"
 #include "gui/main_window/main_window.h"
 #include "test_dialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/main_window/check_list_box.h"
+#include "gui/widgets/check_list_box.h"
 
 #include <QPoint>
 #include <QStyle>

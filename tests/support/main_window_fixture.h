@@ -9,7 +9,7 @@
 
 #include "core/common/dialogs.h"
 #include "gui/main_window/main_window_ui.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/main_window.h"
 #include "gui/tools/browser_tools.h"

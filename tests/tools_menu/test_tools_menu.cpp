@@ -9,7 +9,7 @@
 #include "main_window_fixture.h"
 #include "core/common/handler_guard.h"
 #include "fixture_server.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 #include "gui/main_window/main_window.h"
 #include "platform/runtime/memory_figures.h"
 #include "test_dialogs.h"

@@ -157,7 +157,7 @@ void TraderBrowserTest::limit_of_one_purchase_stops_after_one()
     QCOMPARE(r.page_purchases(), 1);
     QCOMPARE(r.purchases.size(), 1);
     QVERIFY(!r.ui.chbx_autobuy.checked());
-    QCOMPARE(r.robot.journal().rejections(QStringLiteral("ETH"), RejectReason::limit_reached), 2);
+    QCOMPARE(r.robot.session_record().rejections(QStringLiteral("ETH"), RejectReason::limit_reached), 2);
     QVERIFY(handler_errors.isEmpty());
 }
 

@@ -7,13 +7,13 @@
 
 #include "page_value.h"
 #include "main_window_fixture.h"
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "platform/browser/browser_panel.h"
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/log_memo.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/log_memo.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/main_window.h"
 #include "core/journal/journal_store.h"
@@ -272,8 +272,8 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
     }
     QCOMPARE(csv_fields(rows.last()).mid(2),
              QStringList({"ETH", "Итого отклонено: спред мал", "", "", "",
-                          QString::number(form->automation->journal().rejections("ETH", RejectReason::spread_too_small))}));
-    QVERIFY(form->automation->journal().rejections("ETH", RejectReason::spread_too_small) >= checks);
+                          QString::number(form->automation->session_record().rejections("ETH", RejectReason::spread_too_small))}));
+    QVERIFY(form->automation->session_record().rejections("ETH", RejectReason::spread_too_small) >= checks);
     // The chart tab's table: a row per currency, each reason in the column under its own name.
     QTableWidget* table = ui.tbl_rejected;
     QCOMPARE(table->columnCount(), kRejectReasonCount);
@@ -283,7 +283,7 @@ void TraderWindowTest::chart_and_exports_follow_a_running_robot()
         const auto squeezed = [](QString text) { return text.remove(u'\n').remove(u' '); };
         QCOMPARE(squeezed(table->horizontalHeaderItem(reason)->text()), squeezed(reject_reason_text(RejectReason(reason))));
         QCOMPARE(table->item(0, reason)->text(),
-                 QString::number(form->automation->journal().rejections("ETH", RejectReason(reason))));
+                 QString::number(form->automation->session_record().rejections("ETH", RejectReason(reason))));
     }
 
     // Today's lines from the journal: every line the memo shows, in its order (the robot, stopped,

@@ -100,7 +100,7 @@ void TradingAutomation::on_protocol_entry(const QString& text, const QDateTime& 
     record.when = when;
     record.currency = current_currency();
     record.event = text;
-    journal_.add(std::move(record));
+    session_record_.add(std::move(record));
     newest_record_entry_ = entries_;
 }
 
@@ -113,7 +113,7 @@ void TradingAutomation::writelog_with(const QString& text, const ProtocolRecord&
 void TradingAutomation::complete_newest_record(const ProtocolRecord& fields, const QString& decision)
 {
     // Only when the line just written reached the records.
-    ProtocolRecord* newest = journal_.newest();
+    ProtocolRecord* newest = session_record_.newest();
     if (!newest || newest_record_entry_ != entries_)
         return;
     newest->sell = fields.sell;
@@ -136,7 +136,7 @@ ProtocolRecord TradingAutomation::price_fields(const QString& sell_text, const Q
 
 void TradingAutomation::count_rejection(RejectReason reason)
 {
-    journal_.count_rejection(current_currency(), reason);
+    session_record_.count_rejection(current_currency(), reason);
 }
 
 void TradingAutomation::note_fake_control()
@@ -315,7 +315,7 @@ void TradingAutomation::cancel_purchase(const QString& price_now)
     const QString why = QStringLiteral("цена изменилась: было ") + pending.price_text + QStringLiteral(", стало ") + price_now;
     writelog_with(QStringLiteral("Покупка отменена - ") + why, fields);
     record_cancel(pending.currency, fields, dry, why);
-    journal_.count_rejection(pending.currency, RejectReason::price_changed);
+    session_record_.count_rejection(pending.currency, RejectReason::price_changed);
     resume_cycle_after_cancel();
 }
 
@@ -347,7 +347,7 @@ void TradingAutomation::cancel_purchase_chain(const QString& why)
     writelog_with(why, fields);
     if (decided)
         record_cancel(currency, fields, dry, why);
-    journal_.count_rejection(currency, RejectReason::wrong_view);
+    session_record_.count_rejection(currency, RejectReason::wrong_view);
     resume_cycle_after_cancel();
 }
 

@@ -4,7 +4,7 @@
 #include "core/automation/page.h"
 #include "core/automation/price_check.h"
 #include "core/automation/price_history.h"
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "core/automation/trading_controls.h"
 #include "core/automation/trading_timers.h"
 #include "core/automation/watched_text.h"
@@ -174,7 +174,7 @@ public:
     const PurchaseCounter& purchases() const { return purchases_; }
     // The currency the last currency change chose (lbl_currency); empty before the first change.
     QString current_currency() const;
-    TradeJournal& journal() { return journal_; }
+    SessionRecord& session_record() { return session_record_; }
     PriceHistory& price_history() { return price_history_; }
     // A desktop notification: after a purchase (or, in a dry run, what it would have bought) and
     // when a limit stops purchasing. May be empty.
@@ -353,7 +353,7 @@ private:
     Protocol protocol_;
 
     PurchaseCounter purchases_;
-    TradeJournal journal_;
+    SessionRecord session_record_;
     PriceHistory price_history_;
     // The purchase the last passing check decided on, until its confirming click.
     struct PendingPurchase {

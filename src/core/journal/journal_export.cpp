@@ -1,6 +1,6 @@
 #include "core/journal/journal_export.h"
 
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "core/common/date_text.h"
 
 #include <QDateTime>

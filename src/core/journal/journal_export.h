@@ -26,7 +26,7 @@ std::optional<DayRange> parse_day_range(const QString& text);
 
 // The lines as the protocol showed them, each ending in LF, UTF-8.
 QByteArray journal_lines_text(const std::vector<JournalLine>& lines);
-// The lines as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h): date,
+// The lines as CSV for a spreadsheet, in the program's one CSV format (session_record.h): date,
 // time, the run's number in the journal, the message.
 QByteArray journal_lines_csv(const std::vector<JournalLine>& lines);
 

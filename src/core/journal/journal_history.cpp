@@ -1,6 +1,6 @@
 #include "core/journal/journal_history.h"
 
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 
 #include <QDateTime>
 #include <QFileInfo>

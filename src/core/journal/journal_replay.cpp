@@ -1,7 +1,7 @@
 #include "core/journal/journal_replay.h"
 
 #include "core/automation/price_check.h"
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "core/common/scheduler.h"
 #include "core/trading_limits/decimal_price.h"
 

@@ -1,6 +1,6 @@
 #include "core/journal/replay_report.h"
 
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "core/common/date_text.h"
 #include "core/common/int_text.h"
 #include "core/trading_limits/decimal_price.h"

@@ -94,7 +94,7 @@ QStringList report_lines(const ReplayReport& report);
 // пробно 0".
 QString summary_text(const ReplayReport& report);
 
-// The report as CSV for a spreadsheet, in the program's one CSV format (trade_journal.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,
+// The report as CSV for a spreadsheet, in the program's one CSV format (session_record.h). Rows: each purchase of the robot and of the replay, the decisions of both side by side,
 // then the sweep's rows.
 QByteArray report_csv(const ReplayReport& report);
 

@@ -96,7 +96,7 @@ QString RemoteControl::status_text() const
     lines << QStringLiteral("Валюта: %1").arg(robot_.current_currency().isEmpty() ? QStringLiteral("—")
                                                                                   : robot_.current_currency());
     // The newest checked prices, from the records of the protocol (nothing is kept per check here).
-    const std::deque<ProtocolRecord>& records = robot_.journal().records();
+    const std::deque<ProtocolRecord>& records = robot_.session_record().records();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         if (it->buy.isEmpty() || it->sell.isEmpty())
             continue;

@@ -4,8 +4,8 @@
 
 #include "platform/browser/browser_panel.h"
 #include "core/common/handler_guard.h"
-#include "gui/main_window/dock_splitter.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/dock_splitter.h"
+#include "gui/widgets/panel_status_bar.h"
 #include "platform/os/os.h"
 #include "platform/shell/run_later.h"
 

@@ -6,7 +6,7 @@
 #include "platform/runtime/browser_runtime.h"
 #include "core/common/cp1251.h"
 #include "platform/runtime/file_version.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "gui/main_window/main_window_ui.h"
 
 #include "gui/main_window/main_window_ui_builders.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "gui/main_window/main_window_ui.h"
 
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "gui/main_window/main_window_ui_builders.h"
 #include "gui/trader/spread_chart.h"
 

@@ -3,7 +3,7 @@
 #include "gui/main_window/main_window_ui.h"
 
 #include "gui/main_window/main_window_ui_builders.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "core/settings/limits_section.h"
 
 #include <QCheckBox>

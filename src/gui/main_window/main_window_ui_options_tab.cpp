@@ -2,11 +2,11 @@
 
 #include "gui/main_window/main_window_ui.h"
 
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/log_memo.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/log_memo.h"
 #include "gui/main_window/main_window_ui_builders.h"
-#include "gui/main_window/spin_edit.h"
-#include "gui/main_window/text_buffer_memo.h"
+#include "gui/widgets/spin_edit.h"
+#include "gui/widgets/text_buffer_memo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

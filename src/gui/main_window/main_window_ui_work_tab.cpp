@@ -3,9 +3,9 @@
 
 #include "gui/main_window/main_window_ui.h"
 
-#include "gui/main_window/dock_splitter.h"
+#include "gui/widgets/dock_splitter.h"
 #include "gui/main_window/main_window_ui_builders.h"
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 #include "core/common/handler_guard.h"
 #include "core/settings/limits_section.h"
 #include "core/trading_limits/purchase_limits.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/main_window.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "gui/main_window/trading_bindings.h"
 
 #include "core/common/handler_guard.h"
-#include "gui/main_window/check_list_box.h"
+#include "gui/widgets/check_list_box.h"
 #include "gui/main_window/page_watch_bindings.h"
 #include "gui/main_window/settings_watch.h"
 #include "gui/main_window/threshold_box_guard.h"

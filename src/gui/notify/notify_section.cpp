@@ -2,7 +2,7 @@
 
 #include "core/notify/notify_message.h"
 #include "gui/main_window/main_window_ui_builders.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "core/automation/page_scripts.h"
 #include "core/common/int_text.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "platform/inspection/inspection_channel.h"
 #include "platform/shell/run_later.h"
 #include "gui/main_window/main_window.h"

@@ -3,7 +3,7 @@
 #include "gui/gui_common/centre_on_screen.h"
 #include "gui/main_window/main_window_ui_builders.h"
 
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "platform/network/connection_settings.h"
 
 #include <QComboBox>

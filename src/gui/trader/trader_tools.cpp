@@ -1,13 +1,13 @@
 #include "gui/trader/trader_tools.h"
 
 #include "core/automation/journal_price_history.h"
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 #include "core/common/atomic_file.h"
 #include "core/common/date_text.h"
 #include "core/common/handler_guard.h"
 #include "core/journal/journal_export.h"
 #include "core/notify/notify_message.h"
-#include "gui/main_window/log_memo.h"
+#include "gui/widgets/log_memo.h"
 #include "gui/main_window/main_window.h"
 #include "gui/main_window/program_icon.h"
 #include "gui/trader/spread_chart.h"
@@ -80,7 +80,7 @@ void TraderTools::save_protocol()
         QString());
     QByteArray contents;
     if (days.trimmed().isEmpty()) {
-        contents = is_csv_path(path) ? protocol_csv(form_.automation->journal(), QDateTime::currentDateTime())
+        contents = is_csv_path(path) ? protocol_csv(form_.automation->session_record(), QDateTime::currentDateTime())
                                      : protocol_text(form_.ui.mmo_log->toPlainText());
     } else {
         const std::optional<DayRange> range = parse_day_range(days);
@@ -204,7 +204,7 @@ void TraderTools::fill_currency_list(const PriceHistory& history)
 void TraderTools::show_rejections()
 {
     QTableWidget* table = form_.ui.tbl_rejected;
-    const QMap<QString, TradeJournal::Counts>& counts = form_.automation->journal().rejection_table();
+    const QMap<QString, SessionRecord::Counts>& counts = form_.automation->session_record().rejection_table();
     table->setRowCount(int(counts.size()));
     int row = 0;
     QStringList currencies;
@@ -255,7 +255,7 @@ void bind_trader_tools(MainWindow& form)
     });
     tools->fill_run_list();
     robot.price_history().on_changed = [tools](const QString& currency) { tools->prices_changed(currency); };
-    robot.journal().on_rejections_changed = [tools]() { tools->show_rejections(); };
+    robot.session_record().on_rejections_changed = [tools]() { tools->show_rejections(); };
     // The tray's bubbles: a purchase (or a dry run's), a limit reached, the watchdog's alarm.
     RobotEvents& events = robot.events();
     QObject::connect(&events, &RobotEvents::purchase_confirmed, tools, [tools](const PurchaseEvent& purchase) {

@@ -1,4 +1,4 @@
-#include "core/automation/trade_journal.h"
+#include "core/automation/session_record.h"
 
 #include <QRegularExpression>
 
@@ -27,14 +27,14 @@ QString reject_reason_text(RejectReason reason)
     return {};
 }
 
-void TradeJournal::add(ProtocolRecord record)
+void SessionRecord::add(ProtocolRecord record)
 {
     records_.push_back(std::move(record));
     while (records_.size() > std::size_t(kMaxRecords))
         records_.pop_front();
 }
 
-void TradeJournal::count_rejection(const QString& currency, RejectReason reason)
+void SessionRecord::count_rejection(const QString& currency, RejectReason reason)
 {
     auto it = rejections_.find(currency);
     if (it == rejections_.end())
@@ -44,7 +44,7 @@ void TradeJournal::count_rejection(const QString& currency, RejectReason reason)
         on_rejections_changed();
 }
 
-int TradeJournal::rejections(const QString& currency, RejectReason reason) const
+int SessionRecord::rejections(const QString& currency, RejectReason reason) const
 {
     const auto it = rejections_.constFind(currency);
     return it == rejections_.cend() ? 0 : (*it)[std::size_t(reason)];
@@ -78,7 +78,7 @@ QByteArray csv_document(const QString& rows)
     return QByteArray("\xEF\xBB\xBF") + rows.toUtf8();
 }
 
-QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at)
+QByteArray protocol_csv(const SessionRecord& journal, const QDateTime& exported_at)
 {
     QString out;
     out += csv_row({QStringLiteral("дата"), QStringLiteral("время"), QStringLiteral("валюта"), QStringLiteral("событие"),

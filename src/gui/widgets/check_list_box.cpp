@@ -1,4 +1,4 @@
-#include "gui/main_window/check_list_box.h"
+#include "gui/widgets/check_list_box.h"
 
 #include "core/common/controls.h"
 #include "core/common/handler_guard.h"

@@ -1,4 +1,4 @@
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 
 #include "core/common/int_text.h"
 

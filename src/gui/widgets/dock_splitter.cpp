@@ -1,4 +1,4 @@
-#include "gui/main_window/dock_splitter.h"
+#include "gui/widgets/dock_splitter.h"
 
 #include <QMouseEvent>
 

@@ -49,7 +49,7 @@ struct ProtocolRecord {
 // What the robot records beside its protocol for the export and the chart tab: the protocol's
 // lines as records (the latest kMaxRecords of them, like a protocol that runs for days), and the
 // rejected offers counted per currency and reason for the whole session.
-class TradeJournal {
+class SessionRecord {
 public:
     static constexpr int kMaxRecords = 100000;
     using Counts = std::array<int, kRejectReasonCount>;
@@ -82,7 +82,7 @@ private:
 // price, buy price, spread, decision), then one row per non-zero rejection count: the export's date
 // and time, the currency, "Итого отклонено: <reason>", no prices, and the count in the decision
 // column.
-QByteArray protocol_csv(const TradeJournal& journal, const QDateTime& exported_at);
+QByteArray protocol_csv(const SessionRecord& journal, const QDateTime& exported_at);
 // One field, quoted and defused as said above.
 QString csv_field(const QString& text);
 // One row of such fields, ending in CR LF.

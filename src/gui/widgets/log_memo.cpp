@@ -1,4 +1,4 @@
-#include "gui/main_window/log_memo.h"
+#include "gui/widgets/log_memo.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,4 +1,4 @@
-#include "gui/main_window/text_buffer_memo.h"
+#include "gui/widgets/text_buffer_memo.h"
 
 #include <utility>
 

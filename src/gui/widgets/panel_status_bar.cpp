@@ -1,4 +1,4 @@
-#include "gui/main_window/panel_status_bar.h"
+#include "gui/widgets/panel_status_bar.h"
 
 #include "core/common/controls.h"
 #include "core/common/handler_guard.h"
