@@ -10,14 +10,15 @@
 #include "browser_test_main.h"
 #include "core/common/handler_guard.h"
 #include "desktop.h"
-#include "gui/main_window/check_list_box.h"
+#include "gui/widgets/check_list_box.h"
 #include "gui/main_window/settings_watch.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/main_window.h"
 #include "gui/trader/tray_icon.h"
 #include "core/settings/settings_file.h"
 #include "test_dialogs.h"
+#include "user_input.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,28 +45,13 @@ using namespace rx42;
 using rx42::testing::TestDialogs;
 namespace desktop = rx42::testing::desktop;
 
+using rx42::testing::click_check_box;
+using rx42::testing::type_into;
+
 namespace {
 
 constexpr int browser_timeout_ms = 30000;
 constexpr int close_timeout_ms = 15000;
-
-void click_check_box(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, mark.center());
-}
-
-// Replaces what the edit holds by `text`, typed key by key; the focus stays in the edit.
-void type_into(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return edit->hasFocus(); }));
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 QString screenshot(const QString& name)
 {

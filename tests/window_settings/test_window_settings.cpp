@@ -8,12 +8,13 @@
 #include "main_window_fixture.h"
 #include "check_list_clicks.h"
 #include "core/common/handler_guard.h"
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/trading_bindings.h"
 #include "gui/main_window/main_window.h"
 #include "core/settings/settings_file.h"
 #include "test_dialogs.h"
+#include "user_input.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -35,6 +36,9 @@
 
 using namespace rx42;
 using rx42::testing::TestDialogs;
+
+using rx42::testing::click_check_box;
+using rx42::testing::type_into;
 
 namespace {
 
@@ -130,24 +134,6 @@ QString differences(const QMap<QString, QString>& actual, const QMap<QString, QS
         QVERIFY2(diff.isEmpty(), qPrintable(diff));                                                  \
     } while (false)
 
-
-void click_check_box(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, mark.center());
-}
-
-// Replaces what the edit holds by `text`, typed key by key; the focus stays in the edit.
-void type_into(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return edit->hasFocus(); }));
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 }  // namespace
 

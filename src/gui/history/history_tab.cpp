@@ -1,5 +1,7 @@
 #include "gui/history/history_tab.h"
 
+#include "gui/gui_common/result_table.h"
+
 #include "core/common/atomic_file.h"
 #include "core/common/date_text.h"
 #include "core/common/dialogs.h"
@@ -21,13 +23,7 @@ namespace {
 
 QTableWidget* table(QWidget* parent, const char* name, const QStringList& headers)
 {
-    auto* t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->verticalHeader()->setVisible(false);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QTableWidget* t = result_table(parent, name, headers);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }

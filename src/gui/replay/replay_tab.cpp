@@ -1,5 +1,7 @@
 #include "gui/replay/replay_tab.h"
 
+#include "gui/gui_common/result_table.h"
+
 #include "core/common/atomic_file.h"
 #include "core/common/date_text.h"
 #include "core/common/dialogs.h"
@@ -37,17 +39,10 @@ namespace {
 
 QTableWidget* table(QWidget* parent, const char* name, const QStringList& headers)
 {
-    auto* t = new QTableWidget(0, int(headers.size()), parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setHorizontalHeaderLabels(headers);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->verticalHeader()->setVisible(false);
-    // Every column as wide as its content, and the table asks for the width of all its columns,
-    // so that the splitters give it room for them (fit_to_columns).
-    // (A last section stretched to the table's width would make the table ask for the width it
-    // has, whatever its columns need.)
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QTableWidget* t = result_table(parent, name, headers);
+    // The table asks for the width of all its columns, so that the splitters give it room for
+    // them (fit_to_columns). (A last section stretched to the table's width would make the table
+    // ask for the width it has, whatever its columns need.)
     t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     return t;
 }

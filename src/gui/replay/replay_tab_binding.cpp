@@ -1,8 +1,8 @@
 #include "gui/replay/replay_tab_binding.h"
 
 #include "core/settings/file_locations.h"
-#include "gui/main_window/check_list_box.h"
-#include "gui/main_window/spin_edit.h"
+#include "gui/widgets/check_list_box.h"
+#include "gui/widgets/spin_edit.h"
 #include "gui/main_window/main_window.h"
 #include "gui/replay/replay_tab.h"
 
