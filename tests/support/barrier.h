@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QMetaObject>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,6 +55,13 @@ inline bool settle_page(BrowserComponent& component, int timeout_ms = 20000)
         });
     *script = component.execute_for_answer(QStringLiteral("console.log('settled');"));
     settle_scripts().insert({&component, *script});
+    // A component made later at the same address numbers its scripts from 1 again: none of this
+    // one's may be taken for its.
+    QObject::connect(&component, &QObject::destroyed, [gone = &component]() {
+        auto& scripts = settle_scripts();
+        for (auto it = scripts.begin(); it != scripts.end();)
+            it = it->first == gone ? scripts.erase(it) : std::next(it);
+    });
     const bool settled = wait_until([&]() { return *answered; }, timeout_ms);
     QObject::disconnect(connection);
     if (!settled)
