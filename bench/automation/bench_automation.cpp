@@ -8,6 +8,7 @@
 #include "core/journal/journal_store.h"
 #include "plain_trading_controls.h"
 #include "core/settings/protocol.h"
+#include "null_page.h"
 #include "test_dialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +23,6 @@ using namespace rx42;
 using namespace rx42::testing;
 
 namespace {
-
-class NullPage final : public Page {
-public:
-    void execute_in_main_frame(const QString&) override {}
-    quint64 execute_for_answer(const QString&) override { return ++scripts_; }
-    void execute_as_typed(const QString&) override {}
-
-private:
-    quint64 scripts_ = 0;
-};
 
 const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));
 

@@ -14,6 +14,7 @@
 #include "platform/notify/telegram_channel.h"
 #include "platform/notify/telegram_poller.h"
 #include "platform/notify/webhook_channel.h"
+#include "null_page.h"
 #include "test_dialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -26,16 +27,6 @@ using namespace rx42;
 using namespace rx42::testing;
 
 namespace {
-
-class NullPage final : public Page {
-public:
-    void execute_in_main_frame(const QString&) override {}
-    quint64 execute_for_answer(const QString&) override { return ++scripts_; }
-    void execute_as_typed(const QString&) override {}
-
-private:
-    quint64 scripts_ = 0;
-};
 
 const QDateTime kNow(QDate(2021, 3, 17), QTime(9, 5, 7));
 const QString kToken = QStringLiteral("123:bench");

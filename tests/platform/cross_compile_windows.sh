@@ -27,7 +27,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 includes=(-I"$include_root")
 # Qt's own folders only: not this system's C library headers (/usr/include, which Qt Gui names for
-# OpenGL) nor the Linux make specification, which the cross compiler's own replace.
+# OpenGL) nor Qt's Linux build settings (mkspecs), which the cross compiler's own replace.
 for dir in "${qt_dirs[@]}"; do
   case "$dir" in
     ""|/usr/include|/usr/include/|*/mkspecs/*) ;;
